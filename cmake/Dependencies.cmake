@@ -1,0 +1,22 @@
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS thread)
+find_package(nlohmann_json REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(TIFF REQUIRED)
+find_package(ZLIB REQUIRED)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(Glog REQUIRED IMPORTED_TARGET libglog)
+pkg_check_modules(WebP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(Exif REQUIRED IMPORTED_TARGET libexif)
+pkg_check_modules(Zip REQUIRED IMPORTED_TARGET libzip)
+
+# Debian ships OpenCV's own CMake files only with all of its modules, which are seventeen times the size of these three.
+find_path(OpenCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+add_library(OpenCV INTERFACE IMPORTED)
+target_include_directories(OpenCV INTERFACE ${OpenCV_INCLUDE_DIR})
+foreach(module core imgproc photo)
+    find_library(OpenCV_${module}_LIBRARY opencv_${module} REQUIRED)
+    target_link_libraries(OpenCV INTERFACE ${OpenCV_${module}_LIBRARY})
+endforeach()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <Dravik/Core/Exception.h>
+#include <Dravik/Core/Streams.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace Dravik::Core {
+
+/// The file could be opened, but did not take all of its data: the disk is full, say.
+class DRAVIK_API ShortWriteException : public virtual IOException
+{};
+
+/// Gives `path` the content that `write` produces, or throws and leaves it as it was, with no temporary file.
+///
+/// The data goes into a new file beside the target, which is synced and then renamed over it, so a crash at any moment
+/// leaves the old file or the new one. The old file's permissions are kept, and a symbolic link is followed.
+DRAVIK_API void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOutput>&)>& write);
+DRAVIK_API void ReplaceFile(const ioPath& path, std::span<const std::uint8_t> content);
+DRAVIK_API void ReplaceFile(const ioPath& path, std::string_view content);
+
+/// The whole content of a regular file. Throws IOException.
+DRAVIK_API Ptr<IBlob> ReadFile(const ioPath& path);
+
+/// Returns when a file that has been written and closed is on the disk. Throws IOException.
+DRAVIK_API void SyncFile(const ioPath& path);
+
+} // namespace Dravik::Core

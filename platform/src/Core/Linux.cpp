@@ -1,0 +1,289 @@
+// Every call to the operating system is in this file.
+
+#include <Dravik/Core/Files.h>
+#include <Dravik/Core/System.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace Dravik::Core {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666; // before the umask
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kPermissionBits = 0777;
+
+template <class Error = IOException>
+[[noreturn]] void Fail(const char* action, const ioPath& path, int code = errno)
+{
+    DRAVIK_THROW(Error() << TagDescription(std::string(action) + " " + path.utf8string() + ": " +
+                                           std::generic_category().message(code))
+                         << TagFilename(path.utf8string()));
+}
+
+/// An open file. Errors name `shownAs`, which for a temporary file is the file that it is to become.
+class File
+{
+public:
+    File(const ioPath& path, int flags, mode_t mode, ioPath shownAs)
+        : m_path(std::move(shownAs)), m_descriptor(TEMP_FAILURE_RETRY(::open(path.c_str(), flags | O_CLOEXEC, mode)))
+    {
+        if (m_descriptor < 0)
+            Fail((flags & O_CREAT) != 0 ? "Cannot create" : "Cannot open", m_path);
+    }
+
+    File(const ioPath& path, int flags) : File(path, flags, kNewFileMode, path) {}
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    ~File()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+
+    int Descriptor() const { return m_descriptor; }
+    const ioPath& Path() const { return m_path; }
+
+    void Sync() const
+    {
+        // EINVAL comes from a file system that cannot sync, where there is nothing more to be done.
+        if (::fsync(m_descriptor) != 0 && errno != EINVAL)
+            Fail<ShortWriteException>("Cannot write", m_path);
+    }
+
+    void Close()
+    {
+        if (m_descriptor >= 0 && ::close(std::exchange(m_descriptor, -1)) != 0)
+            Fail<ShortWriteException>("Cannot write", m_path);
+    }
+
+private:
+    ioPath m_path;
+    int m_descriptor;
+};
+
+class FileInput final : public IDataInput, public RefCountImpl
+{
+public:
+    explicit FileInput(const ioPath& path) : m_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY)
+    {
+        struct stat status = {};
+        if (::fstat(m_file.Descriptor(), &status) != 0)
+            Fail("Cannot open", path);
+        if (!S_ISREG(status.st_mode))
+            Fail("Cannot open", path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+        m_size = static_cast<std::uint64_t>(status.st_size);
+    }
+
+    std::size_t Read(void* buffer, std::size_t size) override
+    {
+        std::size_t done = 0;
+        while (done < size && m_position < m_size) {
+            const ssize_t count = TEMP_FAILURE_RETRY(::pread(m_file.Descriptor(), static_cast<char*>(buffer) + done,
+                                                             size - done, static_cast<off_t>(m_position)));
+            if (count < 0)
+                Fail("Cannot read", m_file.Path());
+            if (count == 0)
+                break;
+            done += count;
+            m_position += count;
+        }
+        return done;
+    }
+
+    std::uint64_t GetSize() const override { return m_size; }
+    std::uint64_t GetPosition() const override { return m_position; }
+    void Seek(std::uint64_t position) override { m_position = position; }
+
+private:
+    File m_file;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+};
+
+class FileOutput final : public IDataOutput, public RefCountImpl
+{
+public:
+    enum class Durability
+    {
+        Cached,
+        Synced,
+    };
+
+    FileOutput(const ioPath& path, int flags, mode_t mode, const ioPath& shownAs, Durability durability)
+        : m_file(path, O_WRONLY | O_CREAT | flags, mode, shownAs), m_durability(durability)
+    {}
+
+    std::size_t Write(const void* data, std::size_t size) override
+    {
+        for (std::size_t done = 0; done < size && m_error == 0;) {
+            const ssize_t count =
+                TEMP_FAILURE_RETRY(::write(m_file.Descriptor(), static_cast<const char*>(data) + done, size - done));
+            if (count > 0)
+                done += count;
+            else
+                m_error = count < 0 ? errno : ENOSPC;
+        }
+        ThrowIfFailed();
+        return size;
+    }
+
+    void Close() override
+    {
+        ThrowIfFailed();
+        if (m_file.Descriptor() < 0)
+            return;
+        m_error = EIO; // until both calls have returned
+        if (m_durability == Durability::Synced)
+            m_file.Sync();
+        m_file.Close();
+        m_error = 0;
+    }
+
+    /// As far as we may: only root gives files away, and some file systems have no permissions.
+    void TakeOwnershipFrom(const struct stat& old) const
+    {
+        if (::fchown(m_file.Descriptor(), old.st_uid, old.st_gid) != 0)
+            std::ignore = ::fchown(m_file.Descriptor(), static_cast<uid_t>(-1), old.st_gid);
+        ::fchmod(m_file.Descriptor(), old.st_mode & kPermissionBits);
+    }
+
+private:
+    void ThrowIfFailed() const
+    {
+        if (m_error != 0)
+            Fail<ShortWriteException>("Cannot write", m_file.Path(), m_error);
+    }
+
+    File m_file;
+    Durability m_durability;
+    int m_error = 0; ///< Sticks, so that a writer that swallowed a failure cannot close the file as a good one.
+};
+
+/// The file at the end of a chain of symbolic links. It need not exist.
+ioPath FollowLinks(const ioPath& path)
+{
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path current = path.utf8string();
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code notALink;
+        const std::filesystem::path next = std::filesystem::read_symlink(current, notALink);
+        if (notALink)
+            return current.string();
+        current = current.parent_path() / next;
+    }
+    Fail("Cannot create", path, ELOOP);
+}
+
+/// Short, because the target's own name may be as long as names get.
+ioPath TemporaryName()
+{
+    std::random_device random;
+    return ".saving-" + std::to_string(std::uint64_t{random()} << 32 | random());
+}
+
+/// Makes a rename survive a power failure. The new file is in place either way, so a failure is not an error.
+void SyncDirectory(const ioPath& directory)
+{
+    const int descriptor = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+} // namespace
+
+Ptr<IDataInput> DataInputFile::Create(const ioPath& path)
+{
+    return MakeRef<FileInput>(path);
+}
+
+Ptr<IDataOutput> DataOutputFile::Create(const ioPath& path)
+{
+    return MakeRef<FileOutput>(path, O_TRUNC, kNewFileMode, path, FileOutput::Durability::Cached);
+}
+
+void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOutput>&)>& write)
+{
+    const ioPath target = FollowLinks(path);
+    struct stat old = {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        Fail("Cannot replace", path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    // A rename asks only the folder, and would get round the protection of a read-only file.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        Fail("Cannot replace", path);
+
+    const ioPath temporary = target.parent_path() / TemporaryName();
+    const auto output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
+                                            FileOutput::Durability::Synced);
+    try {
+        if (exists)
+            output->TakeOwnershipFrom(old);
+        write(output);
+        output->Close();
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            Fail("Cannot replace", path);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    SyncDirectory(target.parent_path());
+}
+
+void SyncFile(const ioPath& path)
+{
+    File(path, O_RDONLY).Sync();
+}
+
+std::uint64_t GetAvailableMemory()
+{
+    constexpr std::string_view kKey = "MemAvailable:";
+    std::ifstream file("/proc/meminfo");
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with(kKey))
+            return std::strtoull(line.c_str() + kKey.size(), nullptr, 10) * 1024;
+    }
+    return static_cast<std::uint64_t>(::sysconf(_SC_AVPHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+}
+
+unsigned GetProcessorCount()
+{
+    cpu_set_t allowed;
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(CPU_COUNT(&allowed), 1) : 1;
+}
+
+std::shared_ptr<std::uint8_t> AllocatePixels(std::size_t size)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    constexpr std::size_t kCacheLine = 64;
+    const bool huge = size >= kHugePage;
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, huge ? kHugePage : kCacheLine, std::max<std::size_t>(size, 1)) != 0)
+        throw std::bad_alloc();
+    if (huge)
+        ::madvise(memory, size, MADV_HUGEPAGE);
+    return {static_cast<std::uint8_t*>(memory), [](std::uint8_t* pixels) { std::free(pixels); }};
+}
+
+} // namespace Dravik::Core
+
+void Dravik::Tavrin::SetThreadLowPriority()
+{
+    constexpr int kNiceness = 5;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
+}

@@ -1,0 +1,1 @@
+#include <Lumetra/Export.h>

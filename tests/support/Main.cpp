@@ -1,0 +1,16 @@
+#include <glog/logging.h>
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    // Many tests provoke failures. To see what the library logs of them, set GLOG_minloglevel=0.
+    if (!std::getenv("GLOG_minloglevel"))
+        FLAGS_minloglevel = google::GLOG_FATAL;
+    FLAGS_logtostderr = true;
+    google::InitGoogleLogging(argv[0]);
+
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
