@@ -24,7 +24,7 @@ else()
     add_link_options(LINKER:--no-undefined)
 endif()
 
-# The base folder and the sloppiness let precompiled headers be cached, and checkouts share one cache.
+# The sloppiness lets ccache work with precompiled headers.
 find_program(CCACHE ccache)
 if(CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER

@@ -10,6 +10,7 @@
 
 namespace Dravik::Core {
 
+/// Compare one only with another: under C++20, the == of Boost 1.74 between a rational and an integer calls itself.
 using Ratio = boost::rational<std::int64_t>;
 
 /// The fraction nearest to `value` whose denominator is at most `maxDenominator`. Values beyond 32 bits saturate.

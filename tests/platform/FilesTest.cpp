@@ -1,0 +1,82 @@
+#include "support/Files.h"
+
+#include <Dravik/Core/Files.h>
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace Dravik::Core {
+namespace {
+
+using namespace Test;
+using testing::ElementsAre;
+namespace fs = std::filesystem;
+
+TEST(ReplaceFile, AFailedWriteLeavesTheOldFileAndNothingElse)
+{
+    const TempDir folder;
+    const ioPath path = folder / "photo";
+    WriteText(path, "old");
+    const std::string content(1000, 'n');
+    {
+        const FileSizeLimit limit(500);
+        EXPECT_THROW(ReplaceFile(path, content), ShortWriteException);
+        const auto swallowing = [&](const Ptr<IDataOutput>& output) {
+            EXPECT_THROW(output->Write(content.data(), content.size()), IOException);
+        };
+        EXPECT_THROW(ReplaceFile(path, swallowing), IOException);
+    }
+    EXPECT_THROW(ReplaceFile(path, [](const Ptr<IDataOutput>&) { throw std::bad_alloc(); }), std::bad_alloc);
+    EXPECT_THROW(ReplaceFile(folder / "missing/photo", content), IOException);
+    EXPECT_THROW(ReplaceFile(folder.Path(), content), IOException);
+
+    EXPECT_EQ(ReadText(path), "old");
+    EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("photo"));
+}
+
+TEST(ReplaceFile, KeepsPermissionsAndFollowsLinks)
+{
+    const TempDir folder;
+    const ioPath target = folder / std::string(255, 'p');
+    const ioPath link = folder / "link";
+    fs::create_symlink(target.filename().c_str(), link.c_str());
+    ReplaceFile(link, "old");
+    fs::permissions(target.c_str(), fs::perms(0640));
+
+    ReplaceFile(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link.c_str()));
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_EQ(fs::status(target.c_str()).permissions(), fs::perms(0640));
+}
+
+TEST(Streams, ReadSeekAndRefuseWhatIsNoFile)
+{
+    const TempDir folder;
+    WriteText(folder / "file", "abcdef");
+    for (const auto& input : {DataInputFile::Create(folder / "file"), DataInputString::Create("abcdef")}) {
+        char buffer[8] = {};
+        input->Seek(4);
+        EXPECT_EQ(input->Read(buffer, 5), 2U);
+        EXPECT_STREQ(buffer, "ef");
+        input->Seek(100);
+        EXPECT_EQ(input->Read(buffer, 5), 0U);
+    }
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    for (const ioPath& path : {folder / "pipe", folder / "missing", folder.Path()})
+        EXPECT_THROW(DataInputFile::Create(path), IOException) << path;
+    EXPECT_THROW(DataOutputFile::Create("/dev/full")->Write("x", 1), IOException);
+}
+
+TEST(Path, OnlyPlainNamesStayInTheirFolder)
+{
+    EXPECT_TRUE(IsPlainFileName("frame..1"));
+    for (const char* name : {"", ".", "..", "../evil", "/root", "a\\b", "C:evil"})
+        EXPECT_FALSE(IsPlainFileName(name)) << name;
+    EXPECT_FALSE(IsPlainFileName(std::string("..\0x", 4)));
+    EXPECT_EQ(ioPath("a/") / "b", ioPath("a") / "b");
+}
+
+} // namespace
+} // namespace Dravik::Core
