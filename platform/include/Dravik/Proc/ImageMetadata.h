@@ -1,0 +1,88 @@
+#pragma once
+
+#include <Dravik/Conf/FormatCodec.h>
+#include <Dravik/Core/Blob.h>
+#include <Dravik/Core/Path.h>
+#include <Dravik/Core/Property.h>
+#include <Dravik/Core/RefCount.h>
+#include <Dravik/Core/Streams.h>
+
+#include <string>
+#include <vector>
+
+namespace Dravik::Proc {
+
+/// What an image file says beside its pixels. Values are addressed by kind, block and tag. Every operation may be
+/// called from any thread.
+class DRAVIK_API IImageMetadata : public virtual IRefCountable
+{
+public:
+    /// A kind with the blocks below. Its tags go by the standard's names ("Make", "DateTimeOriginal") where they are
+    /// common, and all of them by number ("0x829A"). Numbers are decimal, fractions "n/d", and lists space-separated.
+    static constexpr char EXIF[] = "Exif";
+    static constexpr char BLOCK_IMAGE[] = "Image";
+    static constexpr char BLOCK_PHOTO[] = "Photo";
+    static constexpr char BLOCK_GPS[] = "GPS";
+
+    static constexpr char TAG_COMPRESSION[] = "Compression";
+    static constexpr char TAG_ORIENTATION[] = "Orientation";
+    static constexpr char TAG_XRESOLUTION[] = "XResolution";
+    static constexpr char TAG_YRESOLUTION[] = "YResolution";
+    static constexpr char TAG_RESOLUTION_UOM[] = "ResolutionUnit";
+    static constexpr char VAL_RESOLUTION_UOM_PPI[] = "2";
+
+    /// Kinds that are one value, the bytes as the file has them; block and tag are ignored. Of several comments, the
+    /// first is the value.
+    static constexpr char COMMENT[] = "Comment";
+    static constexpr char IPTC[] = "Iptc";
+    static constexpr char XMP[] = "Xmp";
+    static constexpr char XMP_PACKET[] = "XmpPacket"; ///< The same value as XMP.
+    static constexpr char ICC_PROFILE[] = "IccProfile";
+
+    /// A kind, and its one block, for notes about the opened file under any tag. They never go into an image.
+    static constexpr char BASE_INFO_MAIN[] = "BaseInfoMain";
+    static constexpr char BASE_INFO[] = "BaseInfo";
+
+    static constexpr char TEXT_VALUE[] = "TextValue";
+
+    /// A node whose child TEXT_VALUE is the value as a string; a node without children when there is no such value.
+    virtual Core::Property GetValue(const std::string& kind, const std::string& block,
+                                    const std::string& tag) const = 0;
+
+    /// Throws Exception, changing nothing, for an unknown kind, block or EXIF tag and for a text that the tag's type
+    /// cannot hold.
+    virtual void SetValue(const std::string& kind, const std::string& block, const std::string& tag,
+                          const std::string& text) = 0;
+
+    /// Removes values of one kind, except those whose tag is in `keep`. An empty block or tag stands for all.
+    virtual void Clear(const std::string& kind, const std::string& block, const std::string& tag,
+                       const std::vector<std::string>& keep) = 0;
+
+    virtual Ptr<IImageMetadata> Clone() const = 0;
+
+    /// Writes everything as ASCII text.
+    virtual void Write(const Ptr<Core::IDataOutput>& output) const = 0;
+
+    /// Replaces everything with what Write wrote. Throws Exception, changing nothing, for any other text.
+    virtual void Read(const Ptr<Core::IDataInput>& input) = 0;
+
+    /// Returns `image`, fresh from an encoder, with the metadata that its format can hold:
+    /// - JPEG: EXIF with `thumbnail` (a JPEG file, or null), ICC profile, XMP, IPTC and comments;
+    /// - PNG: EXIF, ICC profile and XMP;
+    /// - TIFF: resolution and ICC profile.
+    ///
+    /// Stored pixel dimensions are brought up to date, and a profile of another colour space is left out.
+    virtual Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const = 0;
+};
+
+struct DRAVIK_API ImageMetadata
+{
+    /// Empty metadata.
+    static Ptr<IImageMetadata> Create();
+
+    /// The metadata of a file, without its thumbnails. What is missing or damaged, even the file, is left out without
+    /// an error. The content decides the format, so `codec` is not consulted and may be null.
+    static Ptr<IImageMetadata> Create(const ioPath& path, const Ptr<const Conf::IFormatCodecVideo>& codec);
+};
+
+} // namespace Dravik::Proc
