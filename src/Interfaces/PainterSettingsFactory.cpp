@@ -1,0 +1,32 @@
+#include <Lumetra/Exceptions.h>
+#include <Lumetra/Settings/SettingsPainter.h>
+
+#include <array>
+#include <string_view>
+
+namespace Dravik::Lumetra {
+namespace {
+
+struct Creator
+{
+    std::string_view ClassId;
+    Ptr<ISettingsPainter> (*Create)();
+};
+
+template <class Settings>
+constexpr Creator kCreatorOf{Settings::CLASS_ID, &Settings::CreateBase};
+
+constexpr std::array<Creator, 0> kCreators = {};
+
+} // namespace
+
+Ptr<ISettingsPainter> ISettingsPainter::CreatePainterSettings(const std::string& classId)
+{
+    for (const Creator& creator : kCreators) {
+        if (creator.ClassId == classId)
+            return creator.Create();
+    }
+    DRAVIK_THROW(LumetraException() << TagDescription("Unknown Painter Setting type (" + classId + ")!"));
+}
+
+} // namespace Dravik::Lumetra

@@ -1,1 +1,0 @@
-#include <Lumetra/Export.h>
