@@ -1,7 +1,6 @@
 #include <Lumetra/Exceptions.h>
-#include <Lumetra/Settings/SettingsPainter.h>
+#include <Lumetra/Settings/SelectionPainterSettings.h>
 
-#include <array>
 #include <string_view>
 
 namespace Dravik::Lumetra {
@@ -16,7 +15,21 @@ struct Creator
 template <class Settings>
 constexpr Creator kCreatorOf{Settings::CLASS_ID, &Settings::CreateBase};
 
-constexpr std::array<Creator, 0> kCreators = {};
+constexpr Creator kCreators[] = {
+    kCreatorOf<SettingsPainterSelBrush>,
+    kCreatorOf<SettingsPainterSelEraser>,
+    kCreatorOf<SettingsPainterSelLasso>,
+    kCreatorOf<SettingsPainterSelPolygon>,
+    kCreatorOf<SettingsPainterSelWand>,
+    kCreatorOf<SettingsPainterClone>,
+    kCreatorOf<SettingsPainterSelBrushForegroundRemoveBackground>,
+    kCreatorOf<SettingsPainterSelBrushBackgroundRemoveBackground>,
+    kCreatorOf<SettingsPainterSelBrushRefineRemoveBackground>,
+    kCreatorOf<SettingsPainterSelEraserRemoveBackground>,
+    kCreatorOf<SettingsPainterColorBrush>,
+    kCreatorOf<SettingsPainterSelSmoothRemoveBackgroundSelect>,
+    kCreatorOf<SettingsPainterSelSmoothRemoveBackgroundErase>,
+};
 
 } // namespace
 
