@@ -78,7 +78,9 @@ class DRAVIK_API SettingsEffectGuidedFilter final : public SettingsOf<SettingsEf
 {
 public:
     SettingsEffectGuidedFilter() = default;
-    SettingsEffectGuidedFilter(int radius, int depth, double epsilon) : m_Radius(radius), m_Depth(depth), m_Epsilon(epsilon) {}
+    SettingsEffectGuidedFilter(int radius, int depth, double epsilon)
+        : m_Radius(radius), m_Depth(depth), m_Epsilon(epsilon)
+    {}
 
     DRAVIK_SETTINGS(SettingsEffectGuidedFilter,
         (int, Radius, 10, Between(0, 100), "Radius of the window in pixels"),

@@ -145,7 +145,9 @@ class DRAVIK_API SettingsEffectReplaceChroma final : public SettingsOf<SettingsE
 {
 public:
     SettingsEffectReplaceChroma() = default;
-    SettingsEffectReplaceChroma(const Color& replaceColor, const Color& baseColor) : m_ReplaceColor(replaceColor), m_BaseColor(baseColor) {}
+    SettingsEffectReplaceChroma(const Color& replaceColor, const Color& baseColor)
+        : m_ReplaceColor(replaceColor), m_BaseColor(baseColor)
+    {}
 
     DRAVIK_SETTINGS(SettingsEffectReplaceChroma,
         (Color, ReplaceColor, Color::White(), kAnyValue, "The new colour"),
