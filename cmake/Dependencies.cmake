@@ -9,7 +9,6 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(Glog REQUIRED IMPORTED_TARGET libglog)
 pkg_check_modules(WebP REQUIRED IMPORTED_TARGET libwebp)
-pkg_check_modules(Exif REQUIRED IMPORTED_TARGET libexif)
 pkg_check_modules(Zip REQUIRED IMPORTED_TARGET libzip)
 
 # Debian ships OpenCV's own CMake files only with all of its modules, which are seventeen times the size of these three.

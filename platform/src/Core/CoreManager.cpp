@@ -1,5 +1,6 @@
 #include <Dravik/Core/CoreManager.h>
 
+#include "Proc/Codecs/Encoding.h"
 #include "Proc/Effects/Families.h"
 
 namespace Dravik::Core {
@@ -23,6 +24,11 @@ CoreManager& CoreManager::Instance()
     return instance;
 }
 
-CoreManager::CoreManager() : m_effectFactory(Proc::CreateEffectFactory()), m_frameFactory(MakeRef<FrameFactory>()) {}
+CoreManager::CoreManager()
+    : m_effectFactory(Proc::CreateEffectFactory()),
+      m_frameFactory(MakeRef<FrameFactory>()),
+      m_filterFactory(Proc::CreateFilterFactory()),
+      m_codecFactory(Proc::CreateCodecFactory())
+{}
 
 } // namespace Dravik::Core

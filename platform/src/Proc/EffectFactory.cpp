@@ -13,6 +13,7 @@ namespace Dravik::Proc {
 namespace {
 
 constexpr void (*kFamilies[])(IEffectFactory&) = {
+    AddEncodingEffects,
     AddToneEffects,
 };
 

@@ -8,6 +8,7 @@ namespace Dravik::Proc {
 Ptr<IEffectFactory> CreateEffectFactory();
 
 // Each file of effects adds its own.
+void AddEncodingEffects(IEffectFactory& factory);
 void AddToneEffects(IEffectFactory& factory);
 
 } // namespace Dravik::Proc

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <Dravik/Conf/FormatCodec.h>
+#include <Dravik/Core/Exception.h>
+#include <Dravik/Core/Path.h>
+#include <Dravik/Core/PerformanceTimer.h>
+#include <Dravik/Proc/DataVideo.h>
+#include <Dravik/Proc/ImageMetadata.h>
+#include <Dravik/Proc/Settings/Frame.h>
+
+namespace Dravik::Tavrin {
+
+/// A file is missing, empty, damaged, too large or no image. The description names the file and the cause.
+class DRAVIK_API ImageLoaderException : public virtual Exception
+{};
+
+/// Opens JPEG, PNG, TIFF, BMP, PGM and WebP files, recognised by their content.
+class DRAVIK_API ImageLoader
+{
+public:
+    /// Frames come out as the converter leaves them under `formats`. The timer must outlive the loader.
+    ImageLoader(Core::PerformanceTimer& timer, const Proc::SettingsColorspaceConverter& formats);
+
+    /// Returns the picture, upright and in pixels of its own, and sets `codec` to the file's format and the picture's
+    /// size. `metadata`, which may be null, has its orientation reset to match.
+    ///
+    /// A non-null `initial` is taken for the upright picture and nothing is decoded. The file then need not exist, in
+    /// which case the codec is PNG.
+    ///
+    /// Throws ImageLoaderException and leaves `codec` and `metadata` as they were. A picture whose pixel data is cut
+    /// off is refused rather than shown in part: saving it would make the loss permanent.
+    Proc::FramePtr LoadFrame(const Proc::ConstFramePtr& initial, const ioPath& path,
+                             Ptr<const Conf::IFormatCodecVideo>& codec,
+                             const Ptr<Proc::IImageMetadata>& metadata) const;
+
+private:
+    Core::PerformanceTimer& m_timer;
+    Proc::SettingsColorspaceConverter m_formats;
+};
+
+} // namespace Dravik::Tavrin

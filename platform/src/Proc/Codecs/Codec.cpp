@@ -1,0 +1,41 @@
+#include "Proc/Codecs/Codec.h"
+
+#include <cstring>
+
+namespace Dravik::Proc::Codecs {
+
+void CopyRow(const IDataVideo& frame, std::uint32_t y, bool blueFirst, void* destination)
+{
+    const PixFmtDescription layout = frame.GetFormatDescription();
+    const std::size_t size = frame.GetPlane().Width;
+    auto* row = static_cast<std::uint8_t*>(std::memcpy(destination, frame.GetPlane().Row(y), size));
+    if (layout.Format != PixFmt::Gray && IsBlueFirst(layout) != blueFirst)
+        for (std::size_t at = 0; at < size; at += layout.BytesPerPixel)
+            std::swap(row[at], row[at + 2]);
+}
+
+void CheckClaimedSize(std::uint64_t width, std::uint64_t height, std::uint64_t leastBytes, Bytes file)
+{
+    const std::string claim = "the header claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width == 0 || height == 0)
+        Fail(claim);
+    if (std::max(width, height) > DataVideoFF::kMaxSide || width * height > DataVideoFF::kMaxPixels)
+        Fail(claim + ", more than can be opened");
+    if (leastBytes > file.size())
+        Fail(claim + ", more than the file can hold");
+}
+
+void ErrorTrap::Run(const std::function<void()>& calls)
+{
+    if (setjmp(m_resume) != 0) // NOLINT(cert-err52-cpp)
+        Fail(m_message.data());
+    calls();
+}
+
+void ErrorTrap::Spring(const char* message)
+{
+    m_message.at(std::string_view(message).copy(m_message.data(), m_message.size() - 1)) = '\0';
+    std::longjmp(m_resume, 1); // NOLINT(cert-err52-cpp)
+}
+
+} // namespace Dravik::Proc::Codecs

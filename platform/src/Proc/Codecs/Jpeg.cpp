@@ -1,0 +1,244 @@
+#include "Proc/Codecs/Codec.h"
+#include "Proc/Codecs/JpegSegments.h"
+
+#include <Dravik/Core/Parallel.h>
+
+#include <algorithm>
+#include <cstdio> // jpeglib.h needs FILE.
+#include <vector>
+
+#include <jpeglib.h>
+
+#include <jerror.h>
+
+namespace Dravik::Proc::Codecs {
+namespace {
+
+/// A compressor or decompressor of libjpeg whose errors become exceptions and whose warnings are not printed.
+template <class State>
+class Session
+{
+public:
+    Session()
+    {
+        Jpeg.err = jpeg_std_error(&m_errors);
+        Jpeg.client_data = &Trap;
+        m_errors.error_exit = [](j_common_ptr jpeg) {
+            std::array<char, JMSG_LENGTH_MAX> message{};
+            jpeg->err->format_message(jpeg, message.data());
+            static_cast<ErrorTrap*>(jpeg->client_data)->Spring(message.data());
+        };
+        m_errors.output_message = [](j_common_ptr) {};
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&Jpeg)); }
+
+    State Jpeg{};
+    ErrorTrap Trap;
+
+private:
+    jpeg_error_mgr m_errors{};
+};
+
+J_COLOR_SPACE ColorSpaceOf(PixFmt format)
+{
+    switch (format) {
+    case PixFmt::Gray:
+        return JCS_GRAYSCALE;
+    case PixFmt::Bgr:
+        return JCS_EXT_BGR;
+    case PixFmt::Bgrx:
+        return JCS_EXT_BGRX;
+    default:
+        return JCS_EXT_RGB;
+    }
+}
+
+/// libjpeg only warns when pixel data is missing, and invents grey. Those warnings have to be errors.
+void OnDecoderMessage(j_common_ptr common, int /*level*/)
+{
+    const auto& jpeg = *reinterpret_cast<j_decompress_ptr>(common);
+    switch (common->err->msg_code) {
+    case JWRN_JPEG_EOF:
+        // A single Huffman scan that lacks nothing but the end marker is whole; were it not, the next case would
+        // follow.
+        if (jpeg.progressive_mode || jpeg.arith_code || jpeg.comps_in_scan < jpeg.num_components)
+            common->err->error_exit(common);
+        break;
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+        common->err->error_exit(common);
+        break;
+    default:
+        break;
+    }
+}
+
+/// Each scan is a pass over the whole picture yet may take only a few bytes. Real files have about ten.
+void LimitScans(j_common_ptr common)
+{
+    constexpr int kMaxScans = 256;
+    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxScans)
+        static_cast<ErrorTrap*>(common->client_data)->Spring("the JPEG file has too many scans");
+}
+
+/// Every block of every component takes at least one bit.
+std::uint64_t LeastBytes(const jpeg_decompress_struct& jpeg)
+{
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < jpeg.num_components; ++i)
+        blocks += std::uint64_t{jpeg.comp_info[i].width_in_blocks} * jpeg.comp_info[i].height_in_blocks;
+    return blocks / 8;
+}
+
+/// Files with the marker of the usual CMYK writers store 255 for no ink; the rare others store 0.
+void InkToLight(const std::vector<std::uint8_t>& inks, bool inverted, const PixFmtDescription& layout,
+                std::uint8_t* pixel)
+{
+    const unsigned flip = inverted ? 0 : UINT8_MAX;
+    for (std::size_t at = 0; at < inks.size(); at += 4, pixel += layout.BytesPerPixel) {
+        const auto light = [&](std::size_t ink) {
+            return ToByte(std::uint64_t{inks[at + ink] ^ flip} * (inks[at + 3] ^ flip), std::uint64_t{255} * 255);
+        };
+        StorePixel(layout, pixel, light(0), light(1), light(2));
+    }
+}
+
+/// Collects a compressor's output in a string.
+class Destination : public jpeg_destination_mgr
+{
+public:
+    Destination() : jpeg_destination_mgr{}
+    {
+        init_destination = [](j_compress_ptr jpeg) { Drain(jpeg, 0); };
+        empty_output_buffer = [](j_compress_ptr jpeg) { return Drain(jpeg, kBufferSize); };
+        term_destination = [](j_compress_ptr jpeg) { Drain(jpeg, kBufferSize - jpeg->dest->free_in_buffer); };
+    }
+
+    std::string File;
+
+private:
+    static constexpr std::size_t kBufferSize = 65536;
+
+    static boolean Drain(j_compress_ptr jpeg, std::size_t size)
+    {
+        auto& self = static_cast<Destination&>(*jpeg->dest);
+        if (!TryAppend(self.File, AsBytes(self.m_buffer.data(), size)))
+            static_cast<ErrorTrap*>(jpeg->client_data)->Spring(kOutOfMemory);
+        self.next_output_byte = self.m_buffer.data();
+        self.free_in_buffer = kBufferSize;
+        return TRUE;
+    }
+
+    std::vector<JOCTET> m_buffer = std::vector<JOCTET>(kBufferSize);
+};
+
+/// Encodes some rows as a JPEG file of their own, with a restart marker between each row of blocks and the next.
+std::string EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t rows, const EncodeOptions& options)
+{
+    constexpr std::uint8_t kDotsPerInch = 1;
+    Destination destination;
+    Session<jpeg_compress_struct> session;
+    auto& jpeg = session.Jpeg;
+    session.Trap.Run([&] {
+        jpeg_create_compress(&jpeg);
+        jpeg.dest = &destination;
+        jpeg.image_width = frame.GetWidth();
+        jpeg.image_height = rows;
+        jpeg.input_components = frame.GetFormatDescription().BytesPerPixel;
+        jpeg.in_color_space = ColorSpaceOf(frame.GetPixelFormat());
+        jpeg_set_defaults(&jpeg);
+        jpeg_set_quality(&jpeg, options.Quality, TRUE);
+        jpeg.restart_in_rows = 1;
+        if (options.Dpi > 0) {
+            jpeg.density_unit = kDotsPerInch;
+            jpeg.X_density = jpeg.Y_density = static_cast<UINT16>(std::min<std::uint32_t>(options.Dpi, UINT16_MAX));
+        }
+        jpeg_start_compress(&jpeg, TRUE);
+        while (jpeg.next_scanline < rows) {
+            auto* row = const_cast<JSAMPROW>(frame.GetPlane().Row(top + jpeg.next_scanline)); // Only read.
+            jpeg_write_scanlines(&jpeg, &row, 1);
+        }
+        jpeg_finish_compress(&jpeg);
+    });
+    return std::move(destination.File);
+}
+
+/// The first strip's header, given the whole height, followed by the coded data of all strips.
+Ptr<IBlob> JoinStrips(const std::vector<std::string>& strips, std::uint32_t height)
+{
+    const std::string restart = MarkerBytes(JpegMarker::LastRestart);
+    const std::string end = MarkerBytes(JpegMarker::EndOfImage);
+
+    const Bytes header = Bytes(strips.front()).substr(0, FindJpegSegment(strips.front(), JpegMarker::StartOfScan).End);
+    const JpegSegment frame = FindJpegSegment(header, JpegMarker::BaselineFrame);
+    const std::size_t heightAt = frame.End - frame.Payload.size() + JpegFrameHeader::kHeight;
+    const std::string wholeHeight = IntBytes(height, 2, ByteOrder::Big);
+
+    std::vector<Bytes> pieces{header.substr(0, heightAt), wholeHeight, header.substr(heightAt + wholeHeight.size())};
+    for (const std::string& strip : strips) {
+        pieces.push_back(Bytes(strip).substr(header.size(), strip.size() - header.size() - end.size()));
+        pieces.emplace_back(&strip == &strips.back() ? end : restart);
+    }
+    return Concatenate(pieces);
+}
+
+} // namespace
+
+FramePtr DecodeJpeg(Bytes file, const DecodeTarget& target)
+{
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = LimitScans;
+    Session<jpeg_decompress_struct> session;
+    auto& jpeg = session.Jpeg;
+    jpeg.err->emit_message = OnDecoderMessage;
+    session.Trap.Run([&] {
+        jpeg_create_decompress(&jpeg);
+        jpeg.progress = &progress;
+        jpeg_mem_src(&jpeg, Data(file), file.size());
+        jpeg_read_header(&jpeg, TRUE);
+    });
+    CheckClaimedSize(jpeg.image_width, jpeg.image_height, LeastBytes(jpeg), file);
+
+    const bool cmyk = jpeg.out_color_space == JCS_CMYK;
+    FramePtr frame = NewFrame(jpeg.image_width, jpeg.image_height, target.Opaque);
+    const PixFmtDescription layout = frame->GetFormatDescription();
+    std::vector<std::uint8_t> inks(cmyk ? std::size_t{jpeg.image_width} * 4 : 0);
+    session.Trap.Run([&] {
+        jpeg.out_color_space = cmyk ? JCS_CMYK : ColorSpaceOf(target.Opaque);
+        jpeg_start_decompress(&jpeg);
+        while (jpeg.output_scanline < jpeg.output_height) {
+            std::uint8_t* pixels = frame->GetWritablePlane().Row(jpeg.output_scanline);
+            JSAMPROW row = cmyk ? inks.data() : pixels;
+            jpeg_read_scanlines(&jpeg, &row, 1);
+            InkToLight(inks, jpeg.saw_Adobe_marker != FALSE, layout, pixels);
+        }
+    });
+    return frame;
+}
+
+Ptr<IBlob> EncodeJpeg(const IDataVideo& frame, const EncodeOptions& options)
+{
+    // The coder forgets everything at a restart marker, so strips can be encoded side by side and joined. The markers
+    // count from 0 to 7 and a row of blocks is 8 or 16 pixels high: with this height every strip continues the count.
+    constexpr std::uint32_t kStripHeight = 128;
+
+    const std::uint32_t height = frame.GetHeight();
+    if (std::max(frame.GetWidth(), height) > JPEG_MAX_DIMENSION)
+        Fail("the picture is too large for a JPEG file");
+    std::vector<std::string> strips((height + kStripHeight - 1) / kStripHeight);
+    const auto encode = [&](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t index = begin; index < end; ++index) {
+            const std::uint32_t top = index * kStripHeight;
+            strips[index] = EncodeStrip(frame, top, std::min(kStripHeight, height - top), options);
+        }
+    };
+    Core::ForEachBand(static_cast<std::uint32_t>(strips.size()), std::uint64_t{kStripHeight} * frame.GetWidth(),
+                      encode);
+    return JoinStrips(strips, height);
+}
+
+} // namespace Dravik::Proc::Codecs

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Proc/Metadata/Exif.h"
+
+#include <vector>
+
+namespace Dravik::Proc::Metadata {
+
+/// The metadata of an image, free of the format that carried it.
+struct Blocks
+{
+    Exif Tags;
+    std::string IccProfile;
+    std::string Xmp;
+    std::vector<std::string> XmpExtension; ///< The pieces of a packet too long for one JPEG segment.
+    std::string Iptc;
+    std::vector<std::string> Comments;
+};
+
+/// Never fails: what is damaged is left out.
+Blocks ReadBlocks(Bytes file);
+
+/// `image` comes from one of our encoders. Null for a format without room for metadata.
+Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail);
+
+// What follows is for the code of the single formats.
+
+/// Precedes the EXIF block in a JPEG file, and in other formats when a writer has copied it along.
+inline constexpr Bytes kExifPrefix{"Exif\0\0", 6};
+
+Exif ParseExif(Bytes block);
+
+/// Leaves the tags alone unless both densities round to at least 1.
+void SetWholeDpi(Exif& tags, double x, double y);
+
+/// The blocks as they should accompany a newly encoded picture.
+Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bool grey);
+
+// A reader that meets damage may throw; what it has put into `blocks` by then is kept.
+void ReadJpegBlocks(Bytes file, Blocks& blocks);
+void ReadPngBlocks(Bytes file, Blocks& blocks);
+void ReadTiffBlocks(Bytes file, Blocks& blocks);
+
+Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail);
+Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks);
+Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks);
+
+} // namespace Dravik::Proc::Metadata

@@ -1,0 +1,344 @@
+#include "Proc/Metadata/Exif.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace Dravik::Proc::Metadata {
+
+using namespace Codecs;
+
+namespace {
+
+constexpr Bytes kLittleEndianSignature{"II*\0", 4};
+constexpr Bytes kBigEndianSignature{"MM\0*", 4};
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kEntrySize = 12;
+constexpr std::size_t kInlineSize = 4; // A longer value stands outside its entry, which holds the offset.
+
+constexpr std::uint16_t kThumbnailOffset = 0x0201;
+constexpr std::uint16_t kThumbnailLength = 0x0202;
+constexpr std::uint16_t kJpegCompression = 6;
+
+/// The tag of one directory that holds the offset of another.
+struct Link
+{
+    ExifKey From;
+    Directory To;
+};
+
+constexpr std::array kLinks{Link{{Directory::Image, 0x8769}, Directory::Photo},
+                            Link{{Directory::Image, 0x8825}, Directory::Gps},
+                            Link{{Directory::Photo, 0xA005}, Directory::Interoperability}};
+
+/// Strips, tiles, sub-images and thumbnails: they locate pixels of the old file and would dangle in a new one.
+bool LocatesPixels(const ExifKey& key)
+{
+    constexpr std::array<std::uint16_t, 7> kNumbers{0x0111, 0x0117,           0x0144,          0x0145,
+                                                    0x014A, kThumbnailOffset, kThumbnailLength};
+    return key.Home == Directory::Image && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
+}
+
+/// A value is a list of items, each made of one word or, for a fraction, two.
+struct TypeLayout
+{
+    std::size_t WordSize = 0;
+    std::size_t Words = 1;
+    bool Signed = false;
+
+    std::size_t ItemSize() const { return WordSize * Words; }
+    std::int64_t Range() const { return std::int64_t{1} << (8 * WordSize); }
+    std::int64_t Min() const { return Signed ? -Range() / 2 : 0; }
+    std::int64_t Max() const { return Min() + Range() - 1; }
+};
+
+/// Of size 0 for an unknown type.
+TypeLayout LayoutOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::Byte:
+    case FieldType::Ascii:
+    case FieldType::Undefined:
+        return {1};
+    case FieldType::Short:
+        return {2};
+    case FieldType::Long:
+    case FieldType::Float:
+        return {4};
+    case FieldType::Rational:
+        return {4, 2};
+    case FieldType::SignedByte:
+        return {1, 1, true};
+    case FieldType::SignedShort:
+        return {2, 1, true};
+    case FieldType::SignedLong:
+        return {4, 1, true};
+    case FieldType::SignedRational:
+        return {4, 2, true};
+    case FieldType::Double:
+        return {8};
+    }
+    return {};
+}
+
+/// Integers and fractions have a text form; values of the remaining types are given and taken as their bytes.
+bool IsNumeric(FieldType type)
+{
+    return type != FieldType::Ascii && type != FieldType::Undefined && type != FieldType::Float &&
+           type != FieldType::Double;
+}
+
+std::int64_t ReadWord(Bytes value, std::size_t index, const TypeLayout& layout, ByteOrder order)
+{
+    const std::int64_t word = ReadInt(value, index * layout.WordSize, layout.WordSize, order);
+    return word > layout.Max() ? word - layout.Range() : word;
+}
+
+std::string NumbersToText(Bytes value, const TypeLayout& layout, ByteOrder order)
+{
+    std::string text;
+    for (std::size_t i = 0; i < value.size() / layout.WordSize; ++i) {
+        if (i > 0)
+            text += i % layout.Words == 0 ? ' ' : '/';
+        text += std::to_string(ReadWord(value, i, layout, order));
+    }
+    return text;
+}
+
+/// Empty unless the whole text is a list of numbers that fit the layout.
+std::string NumbersFromText(std::string_view text, const TypeLayout& layout, ByteOrder order)
+{
+    std::string value;
+    const auto takeWord = [&] {
+        std::int64_t word = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), word);
+        text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+        value += IntBytes(static_cast<std::uint64_t>(word), layout.WordSize, order);
+        return error == std::errc() && word >= layout.Min() && word <= layout.Max();
+    };
+    const auto takeDenominator = [&] {
+        if (Consume(text, "/")) {
+            return takeWord();
+        }
+        value += IntBytes(1, layout.WordSize, order);
+        return true;
+    };
+    do {
+        if (!takeWord() || (layout.Words == 2 && !takeDenominator()))
+            return {};
+    } while (Consume(text, " "));
+    return text.empty() ? value : std::string();
+}
+
+} // namespace
+
+class Exif::Reader
+{
+public:
+    Reader(Bytes block, Exif& exif) : m_block(block), m_exif(exif), m_budget(2 * block.size()) {}
+
+    /// Links only lead downward and each directory is read once, so offsets cannot form a loop.
+    void ReadDirectory(Directory directory, std::uint64_t offset)
+    {
+        if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2))
+            return;
+        std::uint64_t entry = offset + 2;
+        for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
+            ReadEntry(directory, entry);
+            entry += kEntrySize;
+        }
+    }
+
+private:
+    std::uint32_t Int(std::uint64_t offset, std::size_t size) const
+    {
+        return ReadInt(m_block, offset, size, m_exif.m_order);
+    }
+
+    void ReadEntry(Directory directory, std::uint64_t entry)
+    {
+        const ExifKey key{directory, static_cast<std::uint16_t>(Int(entry, 2))};
+        const auto type = static_cast<FieldType>(Int(entry + 2, 2));
+        const std::uint64_t size = LayoutOf(type).ItemSize() * Int(entry + 4, 4);
+        const std::uint64_t slot = entry + kEntrySize - kInlineSize;
+
+        if (const auto* link = std::ranges::find(kLinks, key, &Link::From); link != kLinks.end()) {
+            ReadDirectory(link->To, Int(slot, 4));
+            return;
+        }
+        const std::uint64_t offset = size > kInlineSize ? Int(slot, 4) : slot;
+        if (size == 0 || size > m_budget || !Holds(m_block, offset, size) || LocatesPixels(key) || m_exif.Has(key))
+            return;
+        m_budget -= size;
+        m_exif.m_fields.emplace(key, Field{type, std::string(m_block.substr(offset, size))});
+        if (key == Tags::kMakerNote)
+            m_exif.m_makerNoteOffset = static_cast<std::uint32_t>(offset);
+    }
+
+    Bytes m_block;
+    Exif& m_exif;
+    std::uint64_t m_budget; // Without it, many entries sharing one long value would multiply the block's size.
+    std::array<bool, kLinks.size() + 1> m_visited{};
+};
+
+class Exif::Writer
+{
+public:
+    explicit Writer(const Exif& exif) : m_exif(exif) {}
+
+    std::string Write(Bytes thumbnail)
+    {
+        m_block = m_exif.m_order == ByteOrder::Big ? kBigEndianSignature : kLittleEndianSignature;
+        m_block.resize(kHeaderSize);
+        PinMakerNote();
+
+        // Like every other directory, the first one is written after what it points to.
+        const Entries image = Collect(Directory::Image);
+        const std::size_t next = thumbnail.empty() ? 0 : WriteThumbnail(thumbnail);
+        const std::size_t first = WriteDirectory(image, next);
+        return m_block.replace(kLittleEndianSignature.size(), 4, Int(first, 4));
+    }
+
+private:
+    using Entries = std::map<std::uint16_t, std::string>; // Readers expect them in the order of their tags.
+
+    std::string Int(std::uint64_t value, std::size_t size) const { return IntBytes(value, size, m_exif.m_order); }
+
+    void PinMakerNote()
+    {
+        const auto note = m_exif.m_fields.find(Tags::kMakerNote);
+        if (note == m_exif.m_fields.end())
+            return;
+        m_noteOffset = std::max<std::size_t>(m_exif.m_makerNoteOffset, kHeaderSize);
+        m_block.resize(m_noteOffset);
+        m_block += note->second.Value;
+    }
+
+    /// Puts bytes at an even offset: in the gap before the maker note while they fit, else at the end.
+    std::size_t Place(Bytes bytes)
+    {
+        const bool inGap = m_gap + bytes.size() <= m_noteOffset;
+        const std::size_t offset = inGap ? m_gap : m_block.size() + m_block.size() % 2;
+        if (inGap)
+            m_gap += bytes.size() + bytes.size() % 2;
+        else
+            m_block.resize(offset);
+        m_block.replace(offset, bytes.size(), bytes);
+        return offset;
+    }
+
+    void Add(Entries& entries, const ExifKey& key, const Field& field)
+    {
+        std::string slot = field.Value;
+        if (slot.size() > kInlineSize)
+            slot = Int(key == Tags::kMakerNote ? m_noteOffset : Place(field.Value), 4);
+        slot.resize(kInlineSize);
+        const std::size_t count = field.Value.size() / LayoutOf(field.Type).ItemSize();
+        entries[key.Number] =
+            Int(key.Number, 2) + Int(static_cast<std::uint64_t>(field.Type), 2) + Int(count, 4) + slot;
+    }
+
+    Entries Collect(Directory directory)
+    {
+        Entries entries;
+        for (const auto& [key, field] : m_exif.m_fields)
+            if (key.Home == directory)
+                Add(entries, key, field);
+        for (const Link& link : kLinks)
+            if (const Entries below = link.From.Home == directory ? Collect(link.To) : Entries(); !below.empty())
+                Add(entries, link.From, {FieldType::Long, Int(WriteDirectory(below, 0), 4)});
+        return entries;
+    }
+
+    std::size_t WriteDirectory(const Entries& entries, std::size_t next)
+    {
+        std::string bytes = Int(entries.size(), 2);
+        for (const auto& entry : entries)
+            bytes += entry.second;
+        return Place(bytes + Int(next, 4));
+    }
+
+    std::size_t WriteThumbnail(Bytes thumbnail)
+    {
+        constexpr std::uint32_t kNominalDpi = 72;
+        constexpr std::uint32_t kInches = 2;
+        const Field resolution{FieldType::Rational, Int(kNominalDpi, 4) + Int(1, 4)};
+
+        Entries entries;
+        Add(entries, Tags::kCompression, {FieldType::Short, Int(kJpegCompression, 2)});
+        Add(entries, Tags::kXResolution, resolution);
+        Add(entries, Tags::kYResolution, resolution);
+        Add(entries, Tags::kResolutionUnit, {FieldType::Short, Int(kInches, 2)});
+        Add(entries, {Directory::Image, kThumbnailOffset}, {FieldType::Long, Int(Place(thumbnail), 4)});
+        Add(entries, {Directory::Image, kThumbnailLength}, {FieldType::Long, Int(thumbnail.size(), 4)});
+        return WriteDirectory(entries, 0);
+    }
+
+    const Exif& m_exif;
+    std::string m_block;
+    std::size_t m_gap = kHeaderSize; // The first free byte before the maker note.
+    std::size_t m_noteOffset = 0;
+};
+
+Exif Exif::Parse(Bytes block)
+{
+    Exif exif;
+    const bool big = block.starts_with(kBigEndianSignature);
+    if (block.size() >= kHeaderSize && (big || block.starts_with(kLittleEndianSignature))) {
+        exif.m_order = big ? ByteOrder::Big : ByteOrder::Little;
+        Reader(block, exif).ReadDirectory(Directory::Image, ReadInt(block, 4, 4, exif.m_order));
+    }
+    return exif;
+}
+
+std::string Exif::Write(Bytes thumbnail) const
+{
+    return Writer(*this).Write(thumbnail);
+}
+
+std::optional<FieldType> Exif::GetType(const ExifKey& key) const
+{
+    const auto found = m_fields.find(key);
+    return found == m_fields.end() ? std::nullopt : std::optional(found->second.Type);
+}
+
+std::optional<std::string> Exif::GetText(const ExifKey& key) const
+{
+    if (!Has(key))
+        return std::nullopt;
+    const auto& [type, value] = m_fields.at(key);
+    if (IsNumeric(type))
+        return NumbersToText(value, LayoutOf(type), m_order);
+    return type == FieldType::Ascii ? value.substr(0, value.find('\0')) : value;
+}
+
+std::optional<double> Exif::GetNumber(const ExifKey& key) const
+{
+    if (!IsNumeric(GetType(key).value_or(FieldType::Undefined)))
+        return std::nullopt;
+    const auto& [type, value] = m_fields.at(key);
+    const TypeLayout layout = LayoutOf(type);
+    const std::int64_t denominator = layout.Words == 2 ? ReadWord(value, 1, layout, m_order) : 1;
+    if (denominator == 0)
+        return std::nullopt;
+    return static_cast<double>(ReadWord(value, 0, layout, m_order)) / static_cast<double>(denominator);
+}
+
+void Exif::SetText(const ExifTag& tag, std::string_view text)
+{
+    const TypeLayout layout = LayoutOf(tag.Type);
+    std::string value = IsNumeric(tag.Type) ? NumbersFromText(text, layout, m_order) : std::string(text);
+    if (tag.Type == FieldType::Ascii)
+        value += '\0';
+    if (value.empty() || value.size() % layout.ItemSize() != 0)
+        Fail("\"" + std::string(text) + "\" does not fit the type of the EXIF tag");
+    m_fields.insert_or_assign(tag, Field{tag.Type, std::move(value)});
+}
+
+void Exif::EraseIf(const std::function<bool(const ExifKey&)>& predicate)
+{
+    std::erase_if(m_fields, [&](const auto& entry) { return predicate(entry.first); });
+}
+
+} // namespace Dravik::Proc::Metadata

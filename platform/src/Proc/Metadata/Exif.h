@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Proc/Codecs/Bytes.h"
+
+#include <compare>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace Dravik::Proc::Metadata {
+
+using Codecs::Bytes;
+
+enum class Directory : std::int32_t
+{
+    Image,
+    Photo,
+    Gps,
+    Interoperability
+};
+
+enum class FieldType : std::int32_t
+{
+    Byte = 1,
+    Ascii = 2,
+    Short = 3,
+    Long = 4,
+    Rational = 5,
+    SignedByte = 6,
+    Undefined = 7,
+    SignedShort = 8,
+    SignedLong = 9,
+    SignedRational = 10,
+    Float = 11,
+    Double = 12
+};
+
+struct ExifKey
+{
+    Directory Home;
+    std::uint16_t Number;
+
+    auto operator<=>(const ExifKey&) const = default;
+};
+
+/// A tag with the type that the standard gives it.
+struct ExifTag : ExifKey
+{
+    FieldType Type;
+};
+
+namespace Tags {
+inline constexpr ExifTag kImageWidth{{Directory::Image, 0x0100}, FieldType::Long};
+inline constexpr ExifTag kImageLength{{Directory::Image, 0x0101}, FieldType::Long};
+inline constexpr ExifTag kCompression{{Directory::Image, 0x0103}, FieldType::Short};
+inline constexpr ExifTag kOrientation{{Directory::Image, 0x0112}, FieldType::Short};
+inline constexpr ExifTag kXResolution{{Directory::Image, 0x011A}, FieldType::Rational};
+inline constexpr ExifTag kYResolution{{Directory::Image, 0x011B}, FieldType::Rational};
+inline constexpr ExifTag kResolutionUnit{{Directory::Image, 0x0128}, FieldType::Short};
+inline constexpr ExifTag kMakerNote{{Directory::Photo, 0x927C}, FieldType::Undefined};
+inline constexpr ExifTag kPixelXDimension{{Directory::Photo, 0xA002}, FieldType::Long};
+inline constexpr ExifTag kPixelYDimension{{Directory::Photo, 0xA003}, FieldType::Long};
+} // namespace Tags
+
+/// The tags of an EXIF block, without its thumbnail. Values keep their bytes and their byte order, known or not.
+///
+/// A camera's maker note is a private structure that often holds offsets from the start of the whole block. It stays
+/// valid, whoever made it, because Write puts it back at the offset where it was found.
+class Exif
+{
+public:
+    /// Takes what is sound from a block that begins with a TIFF header.
+    static Exif Parse(Bytes block);
+
+    /// The block, with `thumbnail` (a JPEG file) unless that is empty.
+    std::string Write(Bytes thumbnail = {}) const;
+
+    bool IsEmpty() const { return m_fields.empty(); }
+    bool Has(const ExifKey& key) const { return m_fields.contains(key); }
+    std::optional<FieldType> GetType(const ExifKey& key) const;
+    std::optional<std::string> GetText(const ExifKey& key) const;
+
+    /// The tag's first number, if that is finite.
+    std::optional<double> GetNumber(const ExifKey& key) const;
+
+    /// Throws Exception when the tag's type cannot hold the text.
+    void SetText(const ExifTag& tag, std::string_view text);
+    void SetNumber(const ExifTag& tag, std::uint32_t value) { SetText(tag, std::to_string(value)); }
+
+    void Erase(const ExifKey& key) { m_fields.erase(key); }
+    void EraseIf(const std::function<bool(const ExifKey&)>& predicate);
+
+private:
+    struct Field
+    {
+        FieldType Type;
+        std::string Value;
+    };
+    class Reader;
+    class Writer;
+
+    std::map<ExifKey, Field> m_fields;
+    Codecs::ByteOrder m_order = Codecs::ByteOrder::Little;
+    std::uint32_t m_makerNoteOffset = 0;
+};
+
+} // namespace Dravik::Proc::Metadata

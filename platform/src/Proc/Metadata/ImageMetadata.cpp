@@ -1,0 +1,217 @@
+#include <Dravik/Proc/ImageMetadata.h>
+
+#include "Proc/Codecs/Formats.h"
+#include "Proc/Metadata/Blocks.h"
+#include "Proc/Metadata/ExifNames.h"
+
+#include <Dravik/Core/Exception.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace Dravik::Proc {
+namespace {
+
+using namespace Metadata;
+using Codecs::Fail;
+using Names = IImageMetadata;
+
+constexpr char kTextFormRoot[] = "ImageMetadata";
+constexpr char kXmpExtensionKey[] = "XmpExtension";
+
+struct Content : Blocks
+{
+    std::map<std::string, std::string> BaseInfo;
+};
+
+/// The member for a kind that is one string of bytes; null for any other kind.
+std::string Blocks::*FindSingle(std::string_view kind)
+{
+    if (kind == Names::XMP || kind == Names::XMP_PACKET)
+        return &Blocks::Xmp;
+    if (kind == Names::IPTC)
+        return &Blocks::Iptc;
+    return kind == Names::ICC_PROFILE ? &Blocks::IccProfile : nullptr;
+}
+
+std::optional<ExifTag> FindExifTag(std::string_view block, std::string_view name)
+{
+    const std::optional<Directory> directory = FindDirectory(block);
+    return directory ? FindTag(*directory, name) : std::nullopt;
+}
+
+std::optional<std::string> GetText(const Content& content, const std::string& kind, const std::string& block,
+                                   const std::string& tag)
+{
+    if (const auto key = FindExifTag(block, tag); kind == Names::EXIF && key)
+        return content.Tags.GetText(*key);
+    if (kind == Names::BASE_INFO_MAIN && block == Names::BASE_INFO && content.BaseInfo.contains(tag))
+        return content.BaseInfo.at(tag);
+    if (kind == Names::COMMENT && !content.Comments.empty())
+        return content.Comments.front();
+    if (const auto single = FindSingle(kind); single && !(content.*single).empty())
+        return content.*single;
+    return std::nullopt;
+}
+
+/// The text form is a tree with a child for each value, named for its kind and holding its bytes in hexadecimal.
+Core::Property ToTree(const Content& content)
+{
+    Core::Property tree(kTextFormRoot);
+    const auto add = [&tree](const char* kind, const std::string& bytes) {
+        tree.Add(Core::Property(kind, Codecs::ToHex(bytes)));
+    };
+    add(Names::EXIF, content.Tags.Write());
+    for (const char* kind : {Names::ICC_PROFILE, Names::XMP, Names::IPTC})
+        add(kind, content.*FindSingle(kind));
+    for (const std::string& piece : content.XmpExtension)
+        add(kXmpExtensionKey, piece);
+    for (const std::string& comment : content.Comments)
+        add(Names::COMMENT, comment);
+    for (const auto& [tag, text] : content.BaseInfo) {
+        add(Names::BASE_INFO_MAIN, tag);
+        add(Names::BASE_INFO, text);
+    }
+    return tree;
+}
+
+Content FromTree(const Core::Property& tree)
+{
+    if (tree.Name() != kTextFormRoot)
+        Fail("The text is not image metadata");
+    Content content;
+    std::string baseInfoTag;
+    for (const Core::Property& value : tree) {
+        const std::string& kind = value.Name();
+        const std::optional<std::string> bytes = Codecs::FromHex(value.GetString());
+        if (!bytes)
+            Fail("The image metadata is damaged");
+        if (const auto single = FindSingle(kind))
+            content.*single = *bytes;
+        else if (kind == Names::EXIF)
+            content.Tags = Exif::Parse(*bytes);
+        else if (kind == kXmpExtensionKey)
+            content.XmpExtension.push_back(*bytes);
+        else if (kind == Names::COMMENT)
+            content.Comments.push_back(*bytes);
+        else if (kind == Names::BASE_INFO_MAIN)
+            baseInfoTag = *bytes;
+        else if (kind == Names::BASE_INFO)
+            content.BaseInfo[baseInfoTag] = *bytes;
+    }
+    return content;
+}
+
+/// Locked, because save settings share one object between the host's thread and the save thread.
+class ImageMetadataImpl final : public IImageMetadata, public RefCountImpl
+{
+public:
+    explicit ImageMetadataImpl(Content content = {}) : m_content(std::move(content)) {}
+
+    Core::Property GetValue(const std::string& kind, const std::string& block, const std::string& tag) const override
+    {
+        const std::lock_guard lock(m_mutex);
+        Core::Property value;
+        if (std::optional<std::string> text = GetText(m_content, kind, block, tag))
+            value.SetChild(TEXT_VALUE, std::move(*text));
+        return value;
+    }
+
+    void SetValue(const std::string& kind, const std::string& block, const std::string& tag,
+                  const std::string& text) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (std::optional<ExifTag> key = FindExifTag(block, tag); kind == EXIF && key) {
+            if (key->Type == FieldType::Undefined) // The file knows the type of an uncommon tag better than we do.
+                key->Type = m_content.Tags.GetType(*key).value_or(key->Type);
+            m_content.Tags.SetText(*key, text);
+        } else if (kind == BASE_INFO_MAIN && block == BASE_INFO) {
+            m_content.BaseInfo[tag] = text;
+        } else if (kind == COMMENT) {
+            m_content.Comments = {text};
+        } else if (const auto single = FindSingle(kind)) {
+            m_content.*single = text;
+        } else {
+            Fail("There is no metadata value " + kind + "." + block + "." + tag);
+        }
+    }
+
+    void Clear(const std::string& kind, const std::string& block, const std::string& tag,
+               const std::vector<std::string>& keep) override
+    {
+        const auto selected = [&](const auto& isNamed) {
+            return (tag.empty() || isNamed(tag)) && std::ranges::none_of(keep, isNamed);
+        };
+        const std::lock_guard lock(m_mutex);
+        if (kind == EXIF) {
+            m_content.Tags.EraseIf([&](const ExifKey& key) {
+                return (block.empty() || FindDirectory(block) == key.Home) &&
+                       selected([&](const std::string& name) { return FindTag(key.Home, name) == key; });
+            });
+        } else if (kind == BASE_INFO_MAIN) {
+            std::erase_if(m_content.BaseInfo, [&](const auto& entry) {
+                return selected([&](const std::string& name) { return name == entry.first; });
+            });
+        } else if (kind == COMMENT) {
+            m_content.Comments.clear();
+        } else if (const auto single = FindSingle(kind)) {
+            (m_content.*single).clear();
+            if (single == &Blocks::Xmp)
+                m_content.XmpExtension.clear();
+        }
+    }
+
+    Ptr<IImageMetadata> Clone() const override { return MakeRef<ImageMetadataImpl>(Snapshot()); }
+
+    void Write(const Ptr<Core::IDataOutput>& output) const override
+    {
+        Core::PropertySerializer::Serialize(ToTree(Snapshot()), output);
+    }
+
+    void Read(const Ptr<Core::IDataInput>& input) override
+    {
+        Core::Property tree;
+        Core::PropertySerializer::Deserialize(tree, input);
+        Content content = FromTree(tree);
+        const std::lock_guard lock(m_mutex);
+        m_content = std::move(content);
+    }
+
+    Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const override
+    {
+        if (!image)
+            Fail("There is no image to embed metadata in");
+        const Bytes small = thumbnail ? Codecs::AsBytes(*thumbnail) : Bytes();
+        const Ptr<IBlob> embedded = EmbedBlocks(Codecs::AsBytes(*image), Snapshot(), small);
+        return embedded ? embedded : image;
+    }
+
+private:
+    Content Snapshot() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_content;
+    }
+
+    mutable std::mutex m_mutex;
+    Content m_content;
+};
+
+} // namespace
+
+Ptr<IImageMetadata> ImageMetadata::Create()
+{
+    return MakeRef<ImageMetadataImpl>();
+}
+
+Ptr<IImageMetadata> ImageMetadata::Create(const ioPath& path, const Ptr<const Conf::IFormatCodecVideo>& /*codec*/)
+{
+    try {
+        const Codecs::ImageFile file = Codecs::ReadImageFile(path);
+        return MakeRef<ImageMetadataImpl>(Content{ReadBlocks(Codecs::AsBytes(*file.Content))});
+    } catch (const Exception&) {
+        return Create();
+    }
+}
+
+} // namespace Dravik::Proc

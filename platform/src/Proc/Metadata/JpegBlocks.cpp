@@ -1,0 +1,149 @@
+#include "Proc/Codecs/JpegSegments.h"
+#include "Proc/Metadata/Blocks.h"
+
+#include <glog/logging.h>
+
+namespace Dravik::Proc::Metadata {
+
+using namespace Codecs;
+using namespace std::string_view_literals;
+
+namespace {
+
+// The signatures by which the payloads of application segments are told apart.
+constexpr Bytes kXmpPrefix = "http://ns.adobe.com/xap/1.0/\0"sv;
+constexpr Bytes kXmpExtensionPrefix = "http://ns.adobe.com/xmp/extension/\0"sv;
+constexpr Bytes kIccPrefix = "ICC_PROFILE\0"sv;
+constexpr Bytes kResourcesPrefix = "Photoshop 3.0\0"sv;
+
+// IPTC is one of a list of resources. The others, a thumbnail among them, describe the old picture and are not kept.
+constexpr Bytes kResourceSignature = "8BIM";
+constexpr std::uint32_t kIptcResource = 0x0404;
+
+/// Each piece begins with its number, counted from 1, and the number of pieces. Empty when one is missing.
+std::string JoinProfile(const std::vector<Bytes>& pieces)
+{
+    std::map<std::size_t, Bytes> ordered;
+    for (const Bytes piece : pieces)
+        if (piece.size() >= 2 && Data(piece)[1] == pieces.size())
+            ordered.emplace(Data(piece)[0], piece.substr(2));
+    std::string profile;
+    for (const auto& numbered : ordered)
+        profile += numbered.second;
+    return ordered.size() == pieces.size() ? profile : std::string();
+}
+
+Bytes FindIptc(Bytes resources)
+{
+    while (Consume(resources, kResourceSignature)) {
+        // An id, a counted name and counted data; name and data are padded to even lengths.
+        const std::size_t sizeAt = 2 + (ReadInt(resources, 2, 1, ByteOrder::Big) / 2 + 1) * 2;
+        const Bytes data = Slice(resources, sizeAt + 4, ReadInt(resources, sizeAt, 4, ByteOrder::Big));
+        if (ReadInt(resources, 0, 2, ByteOrder::Big) == kIptcResource)
+            return data;
+        resources.remove_prefix(std::min(resources.size(), sizeAt + 4 + data.size() + data.size() % 2));
+    }
+    return {};
+}
+
+void AppendSegment(std::string& out, JpegMarker marker, Bytes prefix, Bytes data)
+{
+    const std::size_t size = prefix.size() + data.size();
+    if (size > JpegSegment::kMaxPayload)
+        LOG(WARNING) << "A metadata block of " << data.size() << " bytes is too long for a JPEG file and is left out";
+    else if (!data.empty())
+        out.append(MarkerBytes(marker)).append(IntBytes(size + 2, 2, ByteOrder::Big)).append(prefix).append(data);
+}
+
+/// EXIF has to fit one segment. The thumbnail gives way first, then the maker note.
+void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
+{
+    constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kExifPrefix.size();
+    if (tags.IsEmpty() && thumbnail.empty())
+        return;
+    std::string block = tags.Write(thumbnail);
+    if (block.size() > kRoom)
+        block = tags.Write();
+    if (block.size() > kRoom) {
+        tags.Erase(Tags::kMakerNote);
+        block = tags.Write();
+    }
+    AppendSegment(out, JpegMarker::App1, kExifPrefix, block);
+}
+
+void AppendProfile(std::string& out, Bytes profile)
+{
+    constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kIccPrefix.size() - 2;
+    const std::size_t count = (profile.size() + kRoom - 1) / kRoom;
+    if (count > UINT8_MAX) {
+        LOG(WARNING) << "The colour profile is too long for a JPEG file and is left out";
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string prefix = std::string(kIccPrefix) + static_cast<char>(i + 1) + static_cast<char>(count);
+        AppendSegment(out, JpegMarker::App2, prefix, profile.substr(i * kRoom, kRoom));
+    }
+}
+
+void AppendIptc(std::string& out, Bytes iptc)
+{
+    constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kResourcesPrefix.size();
+    constexpr Bytes kNoName = "\0\0"sv;
+    if (iptc.empty())
+        return;
+    std::string resource(kResourceSignature);
+    resource.append(IntBytes(kIptcResource, 2, ByteOrder::Big)).append(kNoName);
+    resource.append(IntBytes(iptc.size(), 4, ByteOrder::Big)).append(iptc).append(iptc.size() % 2, '\0');
+    for (std::size_t at = 0; at < resource.size(); at += kRoom)
+        AppendSegment(out, JpegMarker::App13, kResourcesPrefix, Bytes(resource).substr(at, kRoom));
+}
+
+} // namespace
+
+void ReadJpegBlocks(Bytes file, Blocks& blocks)
+{
+    std::vector<Bytes> profile;
+    std::string resources;
+    for (const JpegSegment& segment : ReadJpegSegments(file)) {
+        Bytes data = segment.Payload;
+        const auto is = [&](JpegMarker marker, Bytes prefix) {
+            return segment.Marker == marker && Consume(data, prefix);
+        };
+        if (blocks.Tags.IsEmpty() && is(JpegMarker::App1, kExifPrefix))
+            blocks.Tags = Exif::Parse(data);
+        else if (blocks.Xmp.empty() && is(JpegMarker::App1, kXmpPrefix))
+            blocks.Xmp = data;
+        else if (is(JpegMarker::App1, kXmpExtensionPrefix))
+            blocks.XmpExtension.emplace_back(data);
+        else if (is(JpegMarker::App2, kIccPrefix))
+            profile.push_back(data);
+        else if (is(JpegMarker::App13, kResourcesPrefix))
+            resources += data;
+        else if (segment.Marker == JpegMarker::Comment)
+            blocks.Comments.emplace_back(data);
+    }
+    blocks.IccProfile = JoinProfile(profile);
+    blocks.Iptc = FindIptc(resources);
+}
+
+Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
+{
+    const Bytes frame = FindJpegSegment(image, JpegMarker::BaselineFrame).Payload;
+    const Blocks fitted = FitToPicture(blocks, ReadInt(frame, JpegFrameHeader::kWidth, 2, ByteOrder::Big),
+                                       ReadInt(frame, JpegFrameHeader::kHeight, 2, ByteOrder::Big),
+                                       ReadInt(frame, JpegFrameHeader::kComponents, 1, ByteOrder::Big) == 1);
+
+    const std::size_t afterJfif = FindJpegSegment(image, JpegMarker::App0).End; // JFIF has to stay first.
+    std::string out;
+    AppendExif(out, fitted.Tags, thumbnail);
+    AppendSegment(out, JpegMarker::App1, kXmpPrefix, fitted.Xmp);
+    for (const std::string& piece : fitted.XmpExtension)
+        AppendSegment(out, JpegMarker::App1, kXmpExtensionPrefix, piece);
+    AppendProfile(out, fitted.IccProfile);
+    AppendIptc(out, fitted.Iptc);
+    for (const std::string& comment : fitted.Comments)
+        AppendSegment(out, JpegMarker::Comment, {}, comment);
+    return Concatenate({image.substr(0, afterJfif), out, image.substr(afterJfif)});
+}
+
+} // namespace Dravik::Proc::Metadata
