@@ -120,10 +120,4 @@ private:
     bool m_waitApply = true;
 };
 
-/// Replaces the content of `target` by clones of the effects in `source`.
-LUMETRA_API void CloneEffects(const EffectList& source, EffectList& target);
-
-/// Whether two lists hold equal effects in the same order.
-LUMETRA_API bool IsEqualEffects(const EffectList& a, const EffectList& b);
-
 } // namespace Dravik::Lumetra

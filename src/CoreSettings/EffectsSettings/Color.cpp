@@ -1,0 +1,32 @@
+#include <Lumetra/Effects/Color.h>
+
+namespace Dravik::Lumetra {
+namespace {
+
+constexpr char kStops[] = "GRADIENTS";
+constexpr char kColor[] = "COLOR";
+constexpr char kPosition[] = "KEY";
+
+} // namespace
+
+void GradientSettings::SaveParameters(const Tavrin::WriterPtr& writer) const
+{
+    const auto list = writer->CreateList(kStops);
+    for (const auto& [position, color] : GetTypedSettings().GetGradients()) {
+        const auto item = list->AddItem();
+        item->Set(kColor, color.rgba());
+        item->Set(kPosition, position);
+    }
+}
+
+void GradientSettings::LoadParameters(const Tavrin::ReaderPtr& reader)
+{
+    const auto list = reader->GetList(kStops);
+    for (std::uint64_t i = 0; list && i < list->GetCount(); ++i) {
+        const auto item = list->GetItem(i);
+        const auto color = Proc::Color::FromRGBA(item->Get(kColor, Proc::Color::Black().rgba()));
+        GetTypedSettings().AddGradient({item->Get(kPosition, std::uint8_t{0}), color});
+    }
+}
+
+} // namespace Dravik::Lumetra

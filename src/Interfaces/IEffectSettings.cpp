@@ -1,0 +1,61 @@
+#include <Lumetra/IEffectSettings.h>
+
+#include <algorithm>
+
+namespace Dravik::Lumetra {
+namespace {
+
+template <class List>
+typename List::value_type FindIn(const List& effects, const std::string& classId)
+{
+    const auto found = std::ranges::find_if(effects, [&](const auto& effect) { return effect->Holds(classId); });
+    return found == effects.end() ? nullptr : *found;
+}
+
+} // namespace
+
+Ptr<IEffectSettings> IEffectSettings::Find(const EffectList& effects, const std::string& classId)
+{
+    return FindIn(effects, classId);
+}
+
+Ptr<const IEffectSettings> IEffectSettings::Find(const ConstEffectList& effects, const std::string& classId)
+{
+    return FindIn(effects, classId);
+}
+
+bool IEffectSettings::Equals(const Ptr<const IEffectSettings>& a, const Ptr<const IEffectSettings>& b)
+{
+    return a == b || (a && b && *a == *b);
+}
+
+bool IEffectSettings::Equal(const ConstEffectList& a, const ConstEffectList& b)
+{
+    return std::ranges::equal(a, b, Equals);
+}
+
+ConstEffectList IEffectSettings::ToConstList(const EffectList& effects)
+{
+    return {effects.begin(), effects.end()};
+}
+
+bool IEffectSettings::Holds(const std::string& classId) const
+{
+    return HasEffectSettings() && GetEffectSettings().GetClassId() == classId;
+}
+
+void CloneEffects(const EffectList& source, EffectList& target)
+{
+    EffectList clones;
+    clones.reserve(source.size());
+    for (const auto& effect : source)
+        clones.push_back(effect->Clone());
+    target = std::move(clones);
+}
+
+bool IsEqualEffects(const EffectList& a, const EffectList& b)
+{
+    return std::ranges::equal(a, b, [](const auto& left, const auto& right) { return *left == *right; });
+}
+
+} // namespace Dravik::Lumetra
