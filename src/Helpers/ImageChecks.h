@@ -1,0 +1,29 @@
+#pragma once
+
+#include <Dravik/Core/Path.h>
+#include <Dravik/Proc/DataVideo.h>
+#include <Lumetra/Settings/MetadataSettings.h>
+#include <Lumetra/Settings/SettingsCore.h>
+
+#include <cstdint>
+#include <string>
+
+// What a freshly opened image goes through, in this order, before it becomes the first step. The two checks that resize
+// leave `holder` alone when there is nothing to do; it may be the very pointer that is passed as `picture`.
+namespace Dravik::Lumetra::Helpers {
+
+/// Gives the step the resolution of the metadata, else of the file's header, else 96 dpi, and normalises the tags.
+void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& codecId,
+                     const Ptr<Proc::IImageMetadata>& metadata);
+
+/// Stretches a picture whose pixels are not square, and records the resolution that results.
+void CheckAspect(Proc::FramePtr& holder, SettingsCore& step, const Proc::FramePtr& picture,
+                 const Ptr<Proc::IImageMetadata>& metadata);
+
+/// Notes the TIFF compression that comes closest to the original's among the format settings.
+void CheckCompression(MetadataSettings& settings);
+
+/// Resizes the picture to the size that the host has asked for. A side that is not positive stays as it is.
+void CheckImageSize(Proc::FramePtr& holder, const Proc::FramePtr& picture, std::int32_t width, std::int32_t height);
+
+} // namespace Dravik::Lumetra::Helpers
