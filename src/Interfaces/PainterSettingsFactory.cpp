@@ -1,5 +1,5 @@
 #include <Lumetra/Exceptions.h>
-#include <Lumetra/Settings/SelectionPainterSettings.h>
+#include <Lumetra/Settings/EffectPainterSettings.h>
 
 #include <string_view>
 
@@ -22,11 +22,26 @@ constexpr Creator kCreators[] = {
     kCreatorOf<SettingsPainterSelPolygon>,
     kCreatorOf<SettingsPainterSelWand>,
     kCreatorOf<SettingsPainterClone>,
+    kCreatorOf<SettingsPainterEffectBrush>,
+    kCreatorOf<SettingsPainterEffectsPackageOneInput>,
+    kCreatorOf<SettingsPainterEffectsPackageTwoInput>,
+    kCreatorOf<SettingsPainterEffectsPackageBlendSource>,
     kCreatorOf<SettingsPainterSelBrushForegroundRemoveBackground>,
     kCreatorOf<SettingsPainterSelBrushBackgroundRemoveBackground>,
     kCreatorOf<SettingsPainterSelBrushRefineRemoveBackground>,
     kCreatorOf<SettingsPainterSelEraserRemoveBackground>,
+    kCreatorOf<SettingsPainterOneInputEffectBrush>,
+    kCreatorOf<SettingsPainterOneInputEffectEraser>,
+    kCreatorOf<SettingsPainterOneInputEffectLasso>,
+    kCreatorOf<SettingsPainterOneInputEffectPolygon>,
+    kCreatorOf<SettingsPainterOneInputEffectRectangle>,
+    kCreatorOf<SettingsPainterOneInputEffectStub>,
+    kCreatorOf<SettingsPainterOneInputEffectWand>,
+    kCreatorOf<SettingsPainterEffectBlenderWithBrush>,
+    kCreatorOf<SettingsPainterEffectBlenderWithErase>,
+    kCreatorOf<SettingsPainterEdgeRemove>,
     kCreatorOf<SettingsPainterColorBrush>,
+    kCreatorOf<SettingsPainterFace>,
     kCreatorOf<SettingsPainterSelSmoothRemoveBackgroundSelect>,
     kCreatorOf<SettingsPainterSelSmoothRemoveBackgroundErase>,
 };

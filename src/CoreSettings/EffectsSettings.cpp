@@ -1,0 +1,114 @@
+#include <Lumetra/Settings/EffectsSettings.h>
+
+#include <Dravik/Proc/Settings/Frame.h>
+#include <Lumetra/Effects/PackageWithBrush.h>
+
+namespace Dravik::Lumetra {
+namespace {
+
+constexpr char kPackage[] = "tagEffectSettingsPackage";
+constexpr char kPackageName[] = "keyEffectSettingsPackageName";
+constexpr char kPackageIndex[] = "keyEffectSettingsPackageIndex";
+constexpr char kPresetName[] = "keyEffectSettingsPackagePresetName";
+constexpr char kDrawingTool[] = "keyEffectSettingsPackageDrawingTool";
+constexpr char kEffectIndex[] = "keyEffectSettingsEffectIndex";
+constexpr char kBlendSource[] = "keyEffectSettingsBlendSource";
+
+} // namespace
+
+void EffectsSettingsPackage::Serialize(const Tavrin::WriterPtr& writer) const
+{
+    writer->Set(kPackageName, m_packageName);
+    writer->Set(kPackageIndex, m_packageIndex);
+    writer->Set(kPresetName, m_presetName);
+    writer->Set(kDrawingTool, m_drawingToolName);
+    writer->Set(kEffectIndex, m_effectIndex);
+    writer->Set(kBlendSource, m_blendSource);
+    ToolsId::Serialize(writer);
+}
+
+void EffectsSettingsPackage::Deserialize(const Tavrin::ReaderPtr& reader)
+{
+    reader->Read(kPackageName, m_packageName);
+    reader->Read(kPackageIndex, m_packageIndex);
+    reader->Read(kPresetName, m_presetName);
+    reader->Read(kDrawingTool, m_drawingToolName);
+    reader->Read(kEffectIndex, m_effectIndex);
+    reader->Read(kBlendSource, m_blendSource);
+    ToolsId::Deserialize(reader);
+}
+
+EffectsSettings::EffectsSettings(const Ptr<const IEffectSettings>& effect)
+{
+    if (effect)
+        m_effects.push_back(effect->Clone());
+}
+
+EffectsSettings::EffectsSettings(const EffectsSettings& other)
+    : IRefCountable(),
+      ISerializableBase(),
+      ISerializable(),
+      RefCountImpl(),
+      m_package(other.m_package),
+      m_statistics(other.m_statistics),
+      m_waitApply(other.m_waitApply)
+{
+    CloneEffects(other.m_effects, m_effects);
+}
+
+EffectsSettings& EffectsSettings::operator=(const EffectsSettings& other)
+{
+    if (this != &other)
+        *this = EffectsSettings(other);
+    return *this;
+}
+
+ConstEffectList EffectsSettings::EffectsConst() const
+{
+    return {m_effects.begin(), m_effects.end()};
+}
+
+void EffectsSettings::SetEffectsConst(const ConstEffectList& effects)
+{
+    m_effects.clear();
+    for (const auto& effect : effects)
+        m_effects.push_back(effect->Clone());
+}
+
+bool EffectsSettings::IsReset() const
+{
+    if (m_package.GetPackageName() == EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET)
+        return true;
+    if (m_effects.size() != 1)
+        return false;
+    const IEffectSettings& effect = *m_effects.front();
+    return effect.GetClassId() == Proc::SettingsEffectEmpty::CLASS_ID ||
+           (effect.GetClassId() == SettingsEffectMaskBlender::CLASS_ID && effect.IsEmpty());
+}
+
+bool EffectsSettings::IsResetAll() const
+{
+    return m_package.GetCurrentToolID() == IToolsId::Value::NONE && IsReset();
+}
+
+bool EffectsSettings::operator==(const EffectsSettings& other) const
+{
+    return m_package.GetPackageName() == other.m_package.GetPackageName() &&
+           m_package.GetPresetName() == other.m_package.GetPresetName() &&
+           m_package.GetPackageIndex() == other.m_package.GetPackageIndex() &&
+           IsEqualEffects(m_effects, other.m_effects);
+}
+
+void EffectsSettings::Serialize(const Tavrin::WriterPtr& writer) const
+{
+    writer->Set(kPackage, m_package);
+    EffectSettings::Serialize(writer, IEffectSettings::EFFECTS, m_effects);
+}
+
+void EffectsSettings::Deserialize(const Tavrin::ReaderPtr& reader)
+{
+    reader->Read(kPackage, m_package);
+    EffectSettings::Deserialize(reader, IEffectSettings::EFFECTS, m_effects);
+}
+
+} // namespace Dravik::Lumetra
