@@ -13,8 +13,9 @@ namespace Dravik::Proc {
 namespace {
 
 constexpr void (*kFamilies[])(IEffectFactory&) = {
-    AddEncodingEffects,
-    AddToneEffects,
+    AddBlendEffects,       AddContourEffects,  AddConversionEffects, AddCutoutEffects, AddEvenBlurEffect,
+    AddFloodFillEffect,    AddGeometryEffects, AddMorphologyEffect,  AddResizeEffects, AddRetouchEffects,
+    AddSegmentationEffect, AddShapeMaskEffect, AddEncodingEffects,   AddToneEffects,
 };
 
 class EffectFactory final : public IEffectFactory, public RefCountImpl

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Dravik/Proc/DataVideo.h>
+#include "Proc/Effects/Driver.h"
 
 #include <opencv2/core.hpp>
 
@@ -18,6 +18,21 @@ inline cv::Mat AsMat(const IDataVideo& frame)
 inline cv::Mat Band(const cv::Mat& mat, std::uint32_t begin, std::uint32_t end)
 {
     return mat.rowRange(static_cast<int>(begin), static_cast<int>(end));
+}
+
+/// One pass of `work(cv::Range rows)` over a matrix. `pixelCost` is the work for each pixel: see Job::ForEachBand.
+template <class Work>
+void ForEachBand(Job& job, const cv::Mat& mat, const Work& work, std::uint64_t pixelCost = 1)
+{
+    job.ForEachBand(mat.rows, mat.cols * pixelCost, [&](std::uint32_t begin, std::uint32_t end) {
+        work(cv::Range(static_cast<int>(begin), static_cast<int>(end)));
+    });
+}
+
+/// The bytes of a pixel of this colour.
+inline cv::Scalar AsScalar(Color color, PixFmt format)
+{
+    return cv::sum(AsMat(*DataVideoFF::Create(format, {1, 1}, color)));
 }
 
 inline cv::Rect AsRect(const CropInfo& rect)
