@@ -8,6 +8,12 @@
 
 namespace Dravik::Conf {
 
+/// The tags that describe a file rather than its encoding.
+struct DRAVIK_API IFormatFile
+{
+    static constexpr char TAG_FILENAME[] = "FileName";
+};
+
 /// Says how a file is, or is to be, encoded: a codec id and the codec's parameters, one child of a tree for each tag.
 class DRAVIK_API IFormatCodec : public virtual IRefCountable
 {
