@@ -112,7 +112,7 @@ public:
     {
         int code = ZIP_ER_NOENT;
         if (path.is_regular_file())
-            m_archive.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
+            m_archive.reset(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
         if (!m_archive)
             Refuse(Describe(code));
 
@@ -126,26 +126,32 @@ public:
         }
         if (m_names.empty())
             Refuse("it has no entries");
-        Open(m_names.front()); // Tries the password.
+        Open(m_names.front(), 0); // Tries the password.
     }
 
     const std::vector<std::string>& GetEntryNames() const override { return m_names; }
 
     void ReadEntry(const std::string& name, const Ptr<Core::IDataOutput>& output) override
     {
+        // libzip authenticates an entry only when the decrypted data is read past its end, which inflating never does.
+        ReadToEnd(name, ZIP_FL_COMPRESSED, nullptr);
+        ReadToEnd(name, 0, output.get());
+    }
+
+private:
+    void ReadToEnd(const std::string& name, zip_flags_t flags, Core::IDataOutput* output) const
+    {
         constexpr std::size_t kBufferSize = std::size_t{1} << 18;
-        const EntryHandle entry = Open(name);
+        const EntryHandle entry = Open(name, flags);
         std::vector<std::uint8_t> buffer(kBufferSize);
-        // libzip verifies an entry only on the read that finds nothing more.
         while (const zip_int64_t count = zip_fread(entry.get(), buffer.data(), buffer.size())) {
             if (count < 0)
                 Refuse(name + ": " + zip_file_strerror(entry.get()));
-            if (std::cmp_not_equal(output->Write(buffer.data(), static_cast<std::size_t>(count)), count))
+            if (output && std::cmp_not_equal(output->Write(buffer.data(), static_cast<std::size_t>(count)), count))
                 DRAVIK_THROW(Core::ShortWriteException() << TagDescription("Cannot unpack all of " + name));
         }
     }
 
-private:
     static std::string Describe(int code)
     {
         zip_error_t error;
@@ -154,9 +160,9 @@ private:
         return zip_error_strerror(&error);
     }
 
-    EntryHandle Open(const std::string& name) const
+    EntryHandle Open(const std::string& name, zip_flags_t flags) const
     {
-        EntryHandle entry(zip_fopen_encrypted(m_archive.get(), name.c_str(), 0, m_password.c_str()));
+        EntryHandle entry(zip_fopen_encrypted(m_archive.get(), name.c_str(), flags, m_password.c_str()));
         if (!entry)
             Refuse(name + ": " + zip_strerror(m_archive.get()));
         return entry;

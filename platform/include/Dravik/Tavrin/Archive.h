@@ -28,8 +28,7 @@ public:
     /// In archive order. The names come from the file: check them before using them as paths.
     virtual const std::vector<std::string>& GetEntryNames() const = 0;
 
-    /// Throws Core::IOException for a missing or damaged entry. Damage shows only at the entry's end, so what `output`
-    /// has received by then must be discarded.
+    /// Throws Core::IOException for a missing or damaged entry. Its data is authenticated before any reaches `output`.
     virtual void ReadEntry(const std::string& name, const Ptr<Core::IDataOutput>& output) = 0;
 };
 

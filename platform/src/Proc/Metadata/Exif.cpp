@@ -138,7 +138,7 @@ class Exif::Reader
 public:
     Reader(Bytes block, Exif& exif) : m_block(block), m_exif(exif), m_budget(2 * block.size()) {}
 
-    /// Links only lead downward and each directory is read once, so offsets cannot form a loop.
+    /// Each directory is read once, so offsets cannot form a loop.
     void ReadDirectory(Directory directory, std::uint64_t offset)
     {
         if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2))
@@ -163,7 +163,8 @@ private:
         const std::uint64_t size = LayoutOf(type).ItemSize() * Int(entry + 4, 4);
         const std::uint64_t slot = entry + kEntrySize - kInlineSize;
 
-        if (const auto* link = std::ranges::find(kLinks, key, &Link::From); link != kLinks.end()) {
+        const auto link = std::ranges::find(kLinks, key.Number, [](const Link& known) { return known.From.Number; });
+        if (link != kLinks.end()) {
             ReadDirectory(link->To, Int(slot, 4));
             return;
         }

@@ -1,0 +1,265 @@
+#include "ImageFiles.h"
+
+#include <Dravik/Proc/JpegDensity.h>
+
+namespace Dravik::Test {
+namespace {
+
+using namespace Proc;
+using namespace std::string_literals;
+using testing::HasSubstr;
+
+using Loader = ImageFiles;
+
+std::string LittleEndian(std::initializer_list<std::int32_t> words)
+{
+    return {reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(std::int32_t)};
+}
+
+/// `tables` is what stands between the info header and the pixels: masks or a palette.
+std::string MakeBmp(int width, int height, int bits, int compression, const std::string& tables,
+                    const std::string& pixels)
+{
+    const int offset = 54 + static_cast<int>(tables.size());
+    return "BM" + LittleEndian({0, 0, offset, 40, width, height, 1 | bits << 16, compression, 0, 0, 0, 0, 0}) + tables +
+           pixels;
+}
+
+TEST_F(Loader, ReadsEveryVariantAsImageMagickDoes)
+{
+    struct Variant
+    {
+        std::string File;
+        std::string Options;
+        bool Alpha = false;
+        int Tolerance = 0; ///< 1 where the two round differently.
+    };
+    const std::string grey = "-colorspace Gray ";
+    const std::string deep = "-depth 16 -evaluate multiply 0.937 ";
+    const auto png = [](int type, int depth) {
+        return "-define png:color-type=" + std::to_string(type) + " -define png:bit-depth=" + std::to_string(depth);
+    };
+    const Variant variants[] = {
+        {"baseline.jpg", "-sampling-factor 2x2"},
+        {"progressive.jpg", "-interlace Plane"},
+        {"grey.jpg", grey},
+        {"cmyk.jpg", "-colorspace CMYK", false, 1},
+        {"grey1.png", grey + "-depth 1 " + png(0, 1)},
+        {"grey2.png", grey + "-depth 2 " + png(0, 2)},
+        {"grey4.png", grey + "-depth 4 " + png(0, 4)},
+        {"grey8.png", grey + png(0, 8)},
+        {"grey16.png", grey + deep + png(0, 16), false, 1},
+        {"rgb8.png", png(2, 8)},
+        {"rgb16.png", deep + png(2, 16), false, 1},
+        {"palette2.png", "-colors 3 -depth 8 " + png(3, 2)},
+        {"palette8.png", "-colors 200 -depth 8 " + png(3, 8)},
+        {"palette-alpha.png", "-colors 30 -depth 8 -define png:format=png8", true},
+        {"colour-key.png", "-alpha off -fill red -draw 'point 1,1' -transparent red " + png(2, 8), true},
+        {"grey-alpha8.png", grey + png(4, 8), true},
+        {"grey-alpha16.png", grey + deep + png(4, 16), true, 1},
+        {"rgba16.png", deep + png(6, 16), true, 1},
+        {"interlaced.png", "-interlace PNG", true},
+        {"lzw.tif", "-compress LZW -define tiff:rows-per-strip=5"},
+        {"alpha.tif", "-compress Zip", true},
+        {"big-endian16.tif", deep + "-define tiff:endian=msb", true, 1},
+        {"tiled.tif", "-define tiff:tile-geometry=16x16", true},
+        {"planar.tif", "-interlace Plane", true},
+        {"grey-alpha16.tif", grey + deep, true, 1},
+        {"premultiplied.tif", "-channel A -evaluate max 50% +channel -define tiff:alpha=associated", true, 2},
+        {"palette.tif", "-colors 16 -type Palette", false, 1},
+        {"fax.tif", "-monochrome -compress Group4"},
+        {"cmyk.tif", "-colorspace CMYK", false, 1},
+        {"jpeg.tif", "-compress JPEG"},
+        {"1.bmp", "-monochrome -define bmp:format=bmp3"},
+        {"4.bmp", "-colors 16 -type Palette -compress None -define bmp:format=bmp3"},
+        {"8.bmp", "-colors 200 -type Palette -compress None -define bmp:format=bmp3"},
+        {"rle8.bmp", "-colors 200 -type Palette -compress RLE -define bmp:format=bmp3"},
+        {"core.bmp", "-colors 200 -type Palette -define bmp:format=bmp2"},
+        {"565.bmp", "-define bmp:subtype=RGB565", false, 1},
+        {"24.bmp", ""},
+        {"32.bmp", "", true},
+        {"8.pgm", "-set comment 'a comment'"},
+        {"16.pgm", deep, false, 1},
+        {"text.pgm", "-compress None"},
+        {"lossy.webp", ""},
+        {"lossless.webp", "-define webp:lossless=true", true},
+    };
+    WritePam("opaque.pam", NoiseFrame(PixFmt::Rgb, 37, 23));
+    WritePam("alpha.pam", NoiseFrame(PixFmt::Rgba, 37, 23));
+
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.File);
+        Run("convert " + (variant.Alpha ? "alpha.pam "s : "opaque.pam "s) + variant.Options + " " + variant.File);
+        const FramePtr expected = Reference(variant.File);
+        for (const auto& formats : {std::vector{PixFmt::Bgr, PixFmt::Bgra}, std::vector{PixFmt::Rgb, PixFmt::Rgba}}) {
+            m_formats = formats;
+            const FramePtr frame = Load(variant.File);
+            EXPECT_EQ(frame->GetPixelFormat(), variant.Alpha ? formats.back() : formats.front());
+            EXPECT_TRUE(SameColors(frame, expected, variant.Tolerance));
+        }
+    }
+}
+
+TEST_F(Loader, ReadsTheBitmapsThatImageMagickCannotWrite)
+{
+    const std::string palette = LittleEndian({0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
+    const std::map<char, Color> colors{{'k', {0, 0, 0}}, {'r', {255, 0, 0}}, {'g', {0, 255, 0}}, {'b', {0, 0, 255}}};
+    const std::pair<std::string, std::string> cases[] = {
+        {MakeBmp(3, -2, 8, 0, palette, "\1\2\3\0\3\0\1\0"s), "rgbbkr"},            // top-down
+        {MakeBmp(3, 2, 2, 0, palette, "\x6C\0\0\0\xC4"s), "bkrrgb"},               // the last row unpadded
+        {MakeBmp(3, 2, 4, 2, palette, "\3\x12\0\0\0\3\x32\x10\0\1"s), "bgrrgr"},   // a run, then a literal
+        {MakeBmp(3, 2, 8, 1, palette, "\1\1\0\2\1\1\x09\2\0\1"s), "kkgrkk"},       // a skip, then too long a run
+        {MakeBmp(3, 1, 16, 0, "", "\0\x7C\xE0\x03\x1F\0\0\0"s), "rgb"},            // 5-5-5 without masks
+        {MakeBmp(3, 1, 32, 0, "", LittleEndian({0xFF0000, 0xFF00, 0xFF})), "rgb"}, // the fourth byte is no alpha
+        {MakeBmp(3, 1, 32, 3, LittleEndian({0x3FF, 0xFFC00, 0x3FF00000}), LittleEndian({0x3FF, 0xFFC00, 0})), "rgk"},
+    };
+    for (const auto& bitmap : cases) {
+        const std::string& letters = bitmap.second;
+        Write("made.bmp", bitmap.first);
+        const auto colorAt = [&](std::uint32_t x, std::uint32_t y) { return colors.at(letters[y * 3 + x]); };
+        EXPECT_TRUE(SameFrame(Load("made.bmp"), MakeFrame(PixFmt::Bgr, 3, letters.size() / 3, colorAt))) << letters;
+    }
+}
+
+TEST_F(Loader, TurnsEveryOrientationUprightOnce)
+{
+    WritePam("source.pam", NoiseFrame(PixFmt::Rgb, 70, 9));
+    Run("convert source.pam -write source.jpg -write source.tif -type Palette -write palette.tif -alpha on "
+        "PNG32:source.png");
+    Run("for n in 1 2 3 4 5 6 7 8; do for f in source.jpg source.tif palette.tif source.png; do cp $f $n$f; done;"
+        " printf '%s\\n' -n -IFD0:Orientation=$n $n* -execute; done | exiftool -@ -");
+
+    const char* turns[] = {"",           "-flop",      "-rotate 180", "-flip",
+                           "-transpose", "-rotate 90", "-transverse", "-rotate 270"};
+    for (const std::string file : {"source.jpg", "source.tif", "palette.tif", "source.png"}) {
+        for (int value = 1; value <= 8; ++value) {
+            const std::string name = std::to_string(value) + file;
+            const Ptr<IImageMetadata> metadata = LoadMetadata(name);
+            const FramePtr frame = Load(name, metadata);
+            EXPECT_TRUE(SameColors(frame, Reference(file, turns[value - 1]), 1)) << name;
+            EXPECT_EQ(m_codec->GetWidth(), value < 5 ? 70U : 9U) << name;
+            EXPECT_TRUE(SameFrame(Load(name), frame)) << name << " without metadata";
+
+            Write("saved.png", metadata->Embed(Encode(frame, Codec::CODEC_ID_PNG), nullptr));
+            EXPECT_TRUE(SameFrame(Load("saved.png"), frame)) << name;
+        }
+    }
+}
+
+TEST_F(Loader, TakesThePixelAspectFromAJpegsDensities)
+{
+    using Density = std::pair<std::int32_t, std::int32_t>;
+    const std::tuple<std::string, Density, Conf::FrameInfo> cases[] = {
+        {"\0\0\1\0\1"s, {0, 0}, {8, 4, 1, 1}},         {"\1\0\x48\0\0"s, {0, 0}, {8, 4, 1, 1}},
+        {"\0\1\x2C\1\x2C"s, {300, 300}, {8, 4, 1, 1}}, {"\2\0\x76\0\x76"s, {300, 300}, {8, 4, 1, 1}},
+        {"\1\0\x48\0\x60"s, {72, 96}, {8, 4, 96, 72}},
+    };
+    constexpr std::size_t kJfifUnit = 13;
+    for (const auto& [header, density, info] : cases) {
+        Write("a.jpg", ToText(Encode(Gradient(8, 4), Codec::CODEC_ID_MJPEG)).replace(kJfifUnit, 5, header));
+        EXPECT_EQ(OpenCV::GetJpegDensity(m_folder / "a.jpg"), density);
+        EXPECT_EQ(Load("a.jpg")->GetFrameInfo(), info);
+    }
+    Run("exiftool -n -Orientation=6 a.jpg");
+    EXPECT_EQ(Load("a.jpg")->GetFrameInfo(), (Conf::FrameInfo{4, 8, 72, 96}));
+    EXPECT_EQ(OpenCV::GetJpegDensity(m_folder / "missing.jpg"), Density());
+}
+
+TEST_F(Loader, TakesAnInitialFrameInPlaceOfDecoding)
+{
+    const FramePtr initial = NoiseFrame(PixFmt::Bgr, 5, 3);
+    const FramePtr frame = Load("missing.jpg", nullptr, initial);
+    EXPECT_TRUE(SameFrame(frame, initial));
+    EXPECT_NE(frame->GetPlane().Data, initial->GetPlane().Data);
+    EXPECT_EQ(m_codec->GetCodecID(), Codec::CODEC_ID_PNG);
+
+    Write("misnamed.png", ToText(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG)).substr(0, 20));
+    EXPECT_TRUE(
+        SameFrame(Load("misnamed.png", nullptr, NoiseFrame(PixFmt::Argb, 5, 3)), NoiseFrame(PixFmt::Bgra, 5, 3)));
+    EXPECT_EQ(m_codec->GetCodecID(), Codec::CODEC_ID_MJPEG);
+    EXPECT_EQ(std::pair(m_codec->GetWidth(), m_codec->GetHeight()), std::pair(5U, 3U));
+}
+
+TEST_F(Loader, NamesTheFileAndTheCause)
+{
+    const std::string jpeg = ToText(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG));
+    const auto jpegOfSize = [&](const std::string& size) {
+        return std::string(jpeg).replace(jpeg.find("\xFF\xC0") + 5, 4, size);
+    };
+    const std::string pngOf30000Squared =
+        "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0u0\0\0u0\x08\x02\0\0\0\xE9\x45\x6F\xED\0\0\0\0IDAT"s;
+    const std::string tiffOf30000Squared =
+        "II*\0\x08\0\0\0\4\0"s + LittleEndian({0x40100, 1, 30000, 0x40101, 1, 30000, 0x40111, 1, 8, 0x40117, 1, 9, 0});
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "empty"},
+        {"Dear diary", "known format"},
+        {"P5 0 4 255 ", "0 x 4"},
+        {"P5 40000 40000 255 ", "more than can be opened"},
+        {jpegOfSize("\xF0\0\xF0\0"s), "more than can be opened"},
+        {MakeBmp(INT32_MAX, INT32_MIN, 32, 0, "", ""), "more than can be opened"},
+        {"P5 30000 30000 255 ", "more than the file can hold"},
+        {jpegOfSize("\x70\0\x70\0"s), "more than the file can hold"},
+        {pngOf30000Squared, "more than the file can hold"},
+        {tiffOf30000Squared, "more than the file can hold"},
+        {MakeBmp(30000, 30000, 8, 1, "", "\0\1"s), "more than the file can hold"},
+    };
+    for (const auto& [content, cause] : cases) {
+        Write("bad.jpg", content);
+        EXPECT_THAT(LoadError("bad.jpg"), testing::AllOf(HasSubstr("bad.jpg"), HasSubstr(cause)));
+    }
+    EXPECT_THAT(LoadError("missing.jpg"), HasSubstr("missing.jpg"));
+    EXPECT_NE(LoadError("."), "");
+    EXPECT_EQ(m_codec, nullptr);
+}
+
+/// Small files of every decoder's main paths, some with metadata.
+class DamagedFile : public ImageFiles, public testing::WithParamInterface<const char*>
+{
+protected:
+    std::string MakeFile()
+    {
+        WritePam("source.pam", NoiseFrame(PixFmt::Rgb, 18, 17));
+        Run("convert source.pam -density 72 "s + GetParam() + " && mv a.* file");
+        if (std::string_view(GetParam()).starts_with("-comment"))
+            Run("exiftool -Orientation#=6 -Artist=Ann -GPSLatitude=1 -XMP:Rating=3 -IPTC:City=Oslo file");
+        return Read("file");
+    }
+};
+
+TEST_P(DamagedFile, CutOffIsRefusedUnlessEveryPixelIsThere)
+{
+    const std::string file = MakeFile();
+    const FramePtr whole = Load("file");
+    for (std::size_t size = 0; size < file.size(); ++size) {
+        Write("cut", file.substr(0, size));
+        ASSERT_TRUE(!LoadError("cut").empty() || SameFrame(Load("cut"), whole)) << "cut to " << size << " bytes";
+    }
+}
+
+TEST_P(DamagedFile, AnyChangedByteGivesAPictureOrTheLoadersExceptionAndPrintsNothing)
+{
+    const std::string file = MakeFile();
+    const Ptr<IBlob> target = Encode(Gradient(2, 2), Codec::CODEC_ID_MJPEG);
+    testing::internal::CaptureStderr();
+    for (std::size_t at = 0; at < file.size(); ++at) {
+        for (const int flip : {0x01, 0xFF}) {
+            std::string changed = file;
+            changed[at] = static_cast<char>(changed[at] ^ flip);
+            Write("changed", changed);
+            EXPECT_NO_THROW(LoadError("changed")) << "byte " << at;
+            EXPECT_NO_THROW(LoadMetadata("changed")->Embed(target, nullptr)) << "byte " << at;
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, DamagedFile,
+                         testing::Values("-comment hello a.jpg", "-interlace Plane a.jpg", "-comment hello a.png",
+                                         "-interlace PNG -colors 9 a.png", "-compress LZW a.tif",
+                                         "-colors 4 -type Palette -define tiff:tile-geometry=16x16 a.tif",
+                                         "-define bmp:subtype=RGB565 a.bmp", "-colors 20 -compress RLE BMP3:a.bmp",
+                                         "a.pgm", "a.webp"));
+
+} // namespace
+} // namespace Dravik::Test
