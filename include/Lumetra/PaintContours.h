@@ -11,9 +11,9 @@ class ShapeInfo;
 
 namespace Dravik::Lumetra::CoreUtil {
 
-/// Fills the contours in the frame's own pixels, with anti-aliased edges if `smooth`. Outlines, which run
-/// anticlockwise on screen, are filled first and with the first colour; holes, which run clockwise, after them and with
-/// the second if there is one. Throws `LumetraException` when there is no colour.
+/// Fills the contours in the frame's own pixels, the largest first, with anti-aliased edges if `smooth`. Outlines,
+/// which run anticlockwise on screen, get the first colour; holes, which run clockwise, the second if there is one.
+/// Throws `LumetraException` when there is no colour.
 LUMETRA_API void PaintContours(const IMaskContours::Contours& contours, Proc::FramePtr& frame,
                                const std::vector<Proc::Color>& colors, bool smooth);
 

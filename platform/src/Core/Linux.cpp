@@ -282,8 +282,8 @@ std::shared_ptr<std::uint8_t> AllocatePixels(std::size_t size)
 
 } // namespace Dravik::Core
 
-void Dravik::Tavrin::SetThreadLowPriority()
+bool Dravik::Tavrin::SetThreadLowPriority()
 {
     constexpr int kNiceness = 5;
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness) == 0;
 }

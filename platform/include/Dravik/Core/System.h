@@ -23,8 +23,8 @@ DRAVIK_API std::shared_ptr<std::uint8_t> AllocatePixels(std::size_t size);
 
 namespace Tavrin {
 
-/// Lets the calling thread yield to the interactive ones. Failure is ignored.
-DRAVIK_API void SetThreadLowPriority();
+/// Lets the calling thread yield to the interactive ones. False when the system refuses.
+DRAVIK_API bool SetThreadLowPriority();
 
 } // namespace Tavrin
 } // namespace Dravik

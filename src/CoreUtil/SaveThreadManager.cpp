@@ -1,0 +1,128 @@
+#include "CoreUtil/SaveThreadManager.h"
+
+#include "CoreUtil/ImageEncoding.h"
+#include "CoreUtil/SessionKeys.h"
+
+#include <Dravik/Tavrin/Archive.h>
+#include <Dravik/Tavrin/ThreadWorker.h>
+#include <Lumetra/ILumetraUndo.h>
+#include <Lumetra/Settings/SettingsCore.h>
+
+namespace Dravik::Lumetra::CoreUtil {
+
+namespace {
+
+class SettingsSaveWrapper final : public ISettingsSave, public RefCountImpl
+{
+public:
+    explicit SettingsSaveWrapper(const SettingsSave& settings) : m_settings(settings) {}
+
+    const SettingsSave& GetSettingsSave() const override { return m_settings; }
+
+private:
+    const SettingsSave m_settings;
+};
+
+/// One request. With a history it asks for a project, without one for an image.
+struct SaveParams
+{
+    Ptr<ISettingsSave> Settings;
+
+    Proc::ConstFramePtr Frame{};
+    PassThroughSettings PassThrough{};
+    Core::Property CodecParameters{};
+
+    std::string SessionDump{};
+    Ptr<ILumetraUndo> History{};
+};
+
+Ptr<IBlob> PackProject(const std::string& sessionDump, ILumetraUndo& history)
+{
+    Core::Property session = Core::PropertySerializer::FromJson(sessionDump);
+    const Tavrin::WriterPtr serializer = Tavrin::SerializerProperty::Create(session);
+    const Ptr<Tavrin::IBlobSerializer> archive =
+        Tavrin::BlobSerializerZip::Create(Tavrin::SaltPassword(serializer->Get(Settings::PRODUCT_ID, "")));
+
+    // Serialising the history now writes each of its frames into the archive, or throws.
+    history.SetSynchronous(true);
+    history.SetDataOutputFactory(
+        [archive](const ioPath&, const ioPath& name) { return archive->CreateEntry(name.utf8string()); });
+    serializer->Set(Settings::UNDO, history);
+
+    const Ptr<Core::IDataOutput> entry = archive->CreateEntry(Settings::SESSION);
+    Core::PropertySerializer::Serialize(session, entry);
+    entry->Close();
+    return archive->Finish();
+}
+
+Ptr<IBlob> Encode(const SaveParams& request)
+{
+    if (request.History)
+        return PackProject(request.SessionDump, *request.History);
+    return EncodeImage(request.Frame, request.Settings->GetSettingsSave(), request.PassThrough,
+                       request.CodecParameters);
+}
+
+} // namespace
+
+class SaveThreadManager::Impl final : Tavrin::ThreadWorker<SaveParams, SavedEvent>
+{
+public:
+    explicit Impl(Callback onSaved) : ThreadWorker("Save manager"), m_onSaved(std::move(onSaved))
+    {
+        Start(/*lowPriority=*/false);
+    }
+
+    ~Impl() override { Stop(); }
+
+    SavedEvent Save(SaveParams request)
+    {
+        if (request.Settings->GetSettingsSave().GetWaitMode())
+            return {Encode(request), request.Settings, true};
+        Push(std::make_unique<SaveParams>(std::move(request)));
+        return {};
+    }
+
+private:
+    void SetTask(std::unique_ptr<SaveParams> task) override { m_waiting = std::move(task); }
+    std::unique_ptr<SaveParams> TakeTask() override { return std::move(m_waiting); }
+    void ClearTask() override { m_waiting.reset(); }
+    bool HasTask() const override { return m_waiting != nullptr; }
+
+    SavedEvent Process(const SaveParams& task) override
+    {
+        const Ptr<IBlob> blob = Encode(task);
+        const auto lock = LockTasks();
+        return {blob, task.Settings, !HasTask()};
+    }
+
+    void OnResult(const SavedEvent& event) override { m_onSaved(event); }
+
+    const Callback m_onSaved;
+    std::unique_ptr<SaveParams> m_waiting;
+};
+
+SaveThreadManager::SaveThreadManager(Callback onSaved) : m_impl(std::make_unique<Impl>(std::move(onSaved))) {}
+
+SaveThreadManager::~SaveThreadManager() = default;
+
+SaveThreadManager::SavedEvent SaveThreadManager::SaveImage(const Proc::ConstFramePtr& frame,
+                                                           const SettingsSave& settings,
+                                                           const PassThroughSettings& passThrough,
+                                                           const Core::Property& codecParameters)
+{
+    return m_impl->Save({.Settings = MakeRef<SettingsSaveWrapper>(settings),
+                         .Frame = frame,
+                         .PassThrough = passThrough,
+                         .CodecParameters = codecParameters});
+}
+
+SaveThreadManager::SavedEvent SaveThreadManager::SaveProject(const SettingsSave& settings, std::string sessionDump,
+                                                             const Ptr<ILumetraUndo>& history)
+{
+    return m_impl->Save({.Settings = MakeRef<SettingsSaveWrapper>(settings),
+                         .SessionDump = std::move(sessionDump),
+                         .History = history});
+}
+
+} // namespace Dravik::Lumetra::CoreUtil

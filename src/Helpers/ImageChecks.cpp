@@ -1,0 +1,147 @@
+#include "Helpers/ImageChecks.h"
+
+#include "Helpers/ApplyEffectHelper.h"
+#include "Helpers/FormatHelper.h"
+
+#include <Dravik/Core/Numbers.h>
+#include <Dravik/Core/Ratio.h>
+#include <Lumetra/Exceptions.h>
+
+#include <algorithm>
+
+namespace Dravik::Lumetra::Helpers {
+
+namespace {
+
+using Metadata = Proc::IImageMetadata;
+namespace Tiff = Tavrin::Settings::SaveOptions::Tiff;
+
+constexpr std::int32_t kDefaultDpi = 96;
+constexpr std::int32_t kMinPlausibleResolution = 24;
+constexpr double kCentimetresPerInch = 2.54;
+constexpr char kUnitCentimetre[] = "3";
+
+/// For the values of TIFF's Compression tag, the nearest method that can be written.
+constexpr std::pair<int, const char*> kTiffCompressions[] = {
+    {1, Tiff::VAL_COMPRESSION_ALGORITHM_RAW},          {2, Tiff::VAL_COMPRESSION_ALGORITHM_PACKBITS},
+    {5, Tiff::VAL_COMPRESSION_ALGORITHM_LZW},          {32766, Tiff::VAL_COMPRESSION_ALGORITHM_PACKBITS},
+    {32771, Tiff::VAL_COMPRESSION_ALGORITHM_PACKBITS}, {32773, Tiff::VAL_COMPRESSION_ALGORITHM_PACKBITS},
+    {32809, Tiff::VAL_COMPRESSION_ALGORITHM_PACKBITS}, {32896, Tiff::VAL_COMPRESSION_ALGORITHM_PACKBITS},
+    {32908, Tiff::VAL_COMPRESSION_ALGORITHM_LZW},      {32946, Tiff::VAL_COMPRESSION_ALGORITHM_DEFLATE},
+    {34676, Tiff::VAL_COMPRESSION_ALGORITHM_PACKBITS},
+};
+
+/// Empty when there is no such tag.
+std::string GetTag(const Metadata& metadata, const char* tag)
+{
+    const Core::Property value = metadata.GetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, tag);
+    return value.ChildExists(Metadata::TEXT_VALUE) ? value[Metadata::TEXT_VALUE].GetString() : std::string();
+}
+
+/// 0 unless the tag holds a whole number.
+std::int32_t GetWholeRatio(const Metadata& metadata, const char* tag)
+{
+    std::string text = GetTag(metadata, tag);
+    Core::Ratio ratio;
+    try {
+        ratio = Core::RatioFromString(text);
+    } catch (const boost::bad_rational&) {
+        // Some cameras write 72/0 for 72.
+        text.back() = '1';
+        ratio = Core::RatioFromString(text);
+    }
+    return ratio.denominator() == 1 ? Core::SaturateCast<std::int32_t>(ratio.numerator()) : 0;
+}
+
+void SetResolutionTags(Metadata& metadata, std::int64_t x, std::int64_t y)
+{
+    metadata.SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_XRESOLUTION, Core::StringFromRatio(x));
+    metadata.SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_YRESOLUTION, Core::StringFromRatio(y));
+}
+
+std::uint32_t Stretch(std::uint32_t side, std::uint32_t numerator, std::uint32_t denominator)
+{
+    return Core::SaturateCast<std::uint32_t>(std::uint64_t{side} * numerator / denominator);
+}
+
+void ResizeInto(Proc::FramePtr& holder, Proc::FramePtr picture, const Conf::FrameInfo& target)
+{
+    if (!Proc::DataVideoFF::IsValidSize(target)) {
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription(
+                         "A picture cannot be " + std::to_string(target.Width) + "x" + std::to_string(target.Height)));
+    }
+    ResizeFrameTo(picture, target);
+    holder = picture;
+}
+
+} // namespace
+
+void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& codecId,
+                     const Ptr<Proc::IImageMetadata>& metadata)
+{
+    FormatHelper::Resolution stated{GetWholeRatio(*metadata, Metadata::TAG_XRESOLUTION),
+                                    GetWholeRatio(*metadata, Metadata::TAG_YRESOLUTION)};
+    const auto isComplete = [&stated] { return stated.first != 0 && stated.second != 0; };
+
+    // The unit tag speaks of the tags alone: the header's values and the default are per inch.
+    const bool perCentimetre = isComplete() && GetTag(*metadata, Metadata::TAG_RESOLUTION_UOM) == kUnitCentimetre;
+    if (!isComplete())
+        stated = CreateFormatHelperFromFile(codecId, path)->GetResolution();
+    if (!isComplete())
+        stated = {kDefaultDpi, kDefaultDpi};
+
+    const auto plausible = [](std::int32_t value) { return value < kMinPlausibleResolution ? kDefaultDpi : value; };
+    const auto dpi = [&](std::int32_t value) {
+        return plausible(value) * (perCentimetre && value == plausible(value) ? kCentimetresPerInch : 1);
+    };
+    step.SettingsPassThrough().SetResolution(std::max(dpi(stated.first), dpi(stated.second)));
+
+    SetResolutionTags(*metadata, plausible(stated.first), plausible(stated.second));
+    metadata->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_RESOLUTION_UOM,
+                       Metadata::VAL_RESOLUTION_UOM_PPI);
+}
+
+void CheckAspect(Proc::FramePtr& holder, SettingsCore& step, const Proc::FramePtr& picture,
+                 const Ptr<Proc::IImageMetadata>& metadata)
+{
+    const Conf::FrameInfo info = picture->GetFrameInfo();
+    const auto [shorter, longer] = std::minmax(info.AspectX, info.AspectY);
+    if (shorter == longer || shorter == 0)
+        return;
+
+    ResizeInto(holder, picture,
+               {Stretch(info.Width, info.AspectX, shorter), Stretch(info.Height, info.AspectY, shorter), 1, 1});
+
+    // The aspect is the pair of densities, unreduced, so its larger number is the new resolution.
+    step.SettingsPassThrough().SetResolution(longer);
+    SetResolutionTags(*metadata, longer, longer);
+}
+
+void CheckCompression(MetadataSettings& settings)
+{
+    const std::string text = settings.GetMetadata() ? GetTag(*settings.GetMetadata(), Metadata::TAG_COMPRESSION) : "";
+    if (text.empty())
+        return;
+
+    const int stated = std::stoi(text);
+    for (const auto& [code, algorithm] : kTiffCompressions) {
+        if (code == stated) {
+            const auto compression = Tavrin::CompressionSettings::Create();
+            compression->SetCompressionAlgorithm(algorithm);
+            settings.SetOriginalFormatSetting(compression);
+        }
+    }
+}
+
+void CheckImageSize(Proc::FramePtr& holder, const Proc::FramePtr& picture, std::int32_t width, std::int32_t height)
+{
+    Conf::FrameInfo target = picture->GetFrameInfo();
+    if (width > 0)
+        target.Width = static_cast<std::uint32_t>(width);
+    if (height > 0)
+        target.Height = static_cast<std::uint32_t>(height);
+    if (target != picture->GetFrameInfo())
+        ResizeInto(holder, picture, target);
+}
+
+} // namespace Dravik::Lumetra::Helpers
