@@ -6,29 +6,46 @@
 #include <Dravik/Proc/Settings/Frame.h>
 
 #include <cstring>
+#include <span>
 
 namespace Dravik::Proc {
 namespace {
 
 using BlendAlphaMode = SettingsEffectImageBlender::BlendAlphaMode;
 
-/// Calls `draw(canvas, part)` with views of one size: where the layer at (x, y) meets the result, and that part of it.
-template <class Draw>
-FramePtr DrawLayer(const FramePtr& source, const IDataVideo& layer, std::int64_t x, std::int64_t y, const Draw& draw)
+/// Draws a layer at (x, y) in the same pass that copies the source. Each band calls `makeBrush(part)` with the part of
+/// the layer that shows, and then `brush(pixels, row)` with the pixels that lie under each row of that part.
+template <class MakeBrush>
+FramePtr DrawLayer(const FramePtr& source, const IDataVideo& layer, std::int64_t x, std::int64_t y, Job& job,
+                   const MakeBrush& makeBrush)
 {
     const CropInfo covered =
         CropInfo::Clipped(x, x + layer.GetWidth(), y, y + layer.GetHeight(), source->GetFrameInfo());
     if (covered.IsEmpty())
         return source;
-    FramePtr result = source->IsExclusive() ? source : source->Copy(CopyMode::Deep);
-    const CropInfo part =
-        CropInfo::Clipped(-x, source->GetWidth() - x, -y, source->GetHeight() - y, layer.GetFrameInfo());
-    draw(*result->View(covered), *layer.View(part));
+    const FramePtr part =
+        layer.View(CropInfo::Clipped(-x, source->GetWidth() - x, -y, source->GetHeight() - y, layer.GetFrameInfo()));
+    FramePtr result = InPlaceTarget(source);
+    const bool copies = result != source;
+    const CropInfo visited = copies ? source->GetRect() : covered;
+
+    const ConstPlane from = source->GetPlane();
+    const Plane to = result->GetWritablePlane();
+    const std::size_t left = std::size_t{covered.Left} * source->GetFormatDescription().BytesPerPixel;
+    job.ForEachBand(visited.Height(), visited.Width(), [&](std::uint32_t begin, std::uint32_t end) {
+        auto brush = makeBrush(*part);
+        for (std::uint32_t row = visited.Top + begin; row < visited.Top + end; ++row) {
+            if (copies)
+                std::memcpy(to.Row(row), from.Row(row), to.Width);
+            if (row >= covered.Top && row < covered.Bottom)
+                brush(to.GetOffsetPtr(left, row), row - covered.Top);
+        }
+    });
     return result;
 }
 
 /// Gives a row the alpha of the layer over it, and turns each weight into the layer's share of that alpha.
-void ComposeAlpha(std::uint8_t* firstAlphaByte, std::vector<std::uint8_t>& weights)
+void ComposeAlpha(std::uint8_t* firstAlphaByte, std::span<std::uint8_t> weights)
 {
     for (std::size_t x = 0; x < weights.size(); ++x) {
         std::uint8_t& alpha = firstAlphaByte[4 * x];
@@ -47,32 +64,43 @@ void ScaleWeights(std::vector<std::uint8_t>& weights, std::uint8_t opacity)
         weight = Div255(weight * opacity);
 }
 
-void BlendRows(IDataVideo& canvas, const IDataVideo& layer, const SettingsEffectImageBlender& settings, Job& job)
+class ImageBrush
 {
-    const PixFmtDescription& format = canvas.GetFormatDescription();
-    const bool compose = format.HasAlpha() && settings.GetBlendAlphaMode() == BlendAlphaMode::Compose;
-    const FramePtr sideMask = layer.GetExtraPlane(0);
-    const RowConverter extractAlpha = RowConverter::AlphaOf(layer.GetFormatDescription());
-    const ConstPlane from = layer.GetPlane();
-    const Plane to = canvas.GetWritablePlane();
+public:
+    ImageBrush(const IDataVideo& layer, const PixFmtDescription& canvas, const SettingsEffectImageBlender& settings)
+        : m_layer(layer),
+          m_sideMask(layer.GetExtraPlane(0)),
+          m_canvas(canvas),
+          m_settings(settings),
+          m_extractAlpha(RowConverter::AlphaOf(layer.GetFormatDescription())),
+          m_mix(layer.GetFormatDescription(), canvas, layer.GetWidth()),
+          m_weights(layer.GetWidth())
+    {}
 
-    job.ForEachBand(canvas, [&](std::uint32_t begin, std::uint32_t end) {
-        RowMixer mix(layer.GetFormatDescription(), format, canvas.GetWidth());
-        std::vector<std::uint8_t> weights(canvas.GetWidth());
-        for (std::uint32_t y = begin; y < end; ++y) {
-            if (layer.HasAlpha())
-                extractAlpha(from.Row(y), weights.data(), weights.size());
-            else if (sideMask)
-                std::memcpy(weights.data(), sideMask->GetPlane().Row(y), weights.size());
-            else
-                std::memset(weights.data(), 255, weights.size());
-            ScaleWeights(weights, static_cast<std::uint8_t>(settings.GetAlpha()));
-            if (compose)
-                ComposeAlpha(to.GetOffsetPtr(format.Alpha, y), weights);
-            mix(to.Row(y), from.Row(y), weights.data());
-        }
-    });
-}
+    void operator()(std::uint8_t* pixels, std::uint32_t row)
+    {
+        const std::uint8_t* colors = m_layer.GetPlane().Row(row);
+        if (m_layer.HasAlpha())
+            m_extractAlpha(colors, m_weights.data(), m_weights.size());
+        else if (m_sideMask)
+            std::memcpy(m_weights.data(), m_sideMask->GetPlane().Row(row), m_weights.size());
+        else
+            std::memset(m_weights.data(), 255, m_weights.size());
+        ScaleWeights(m_weights, static_cast<std::uint8_t>(m_settings.GetAlpha()));
+        if (m_canvas.HasAlpha() && m_settings.GetBlendAlphaMode() == BlendAlphaMode::Compose)
+            ComposeAlpha(pixels + m_canvas.Alpha, m_weights);
+        m_mix(pixels, colors, m_weights.data());
+    }
+
+private:
+    const IDataVideo& m_layer;
+    FramePtr m_sideMask;
+    const PixFmtDescription& m_canvas;
+    const SettingsEffectImageBlender& m_settings;
+    RowConverter m_extractAlpha;
+    RowMixer m_mix;
+    std::vector<std::uint8_t> m_weights;
+};
 
 FramePtr BlendImage(const FramePtr& source, const ConstFramePtr& layer, const SettingsEffectImageBlender& settings,
                     Job& job)
@@ -82,8 +110,9 @@ FramePtr BlendImage(const FramePtr& source, const ConstFramePtr& layer, const Se
         ThrowEffectError("SettingsVideoBlender: unknown BlendAlphaMode");
     if (settings.GetAlpha() == 0)
         return source;
-    return DrawLayer(source, *layer, settings.GetPositionX(), settings.GetPositionY(),
-                     [&](IDataVideo& canvas, const IDataVideo& part) { BlendRows(canvas, part, settings, job); });
+    return DrawLayer(
+        source, *layer, settings.GetPositionX(), settings.GetPositionY(), job,
+        [&](const IDataVideo& part) { return ImageBrush(part, source->GetFormatDescription(), settings); });
 }
 
 using Tints = std::array<Color, 256>;
@@ -110,17 +139,12 @@ FramePtr BlendPalette(const FramePtr& source, const ConstFramePtr& mask, const S
     for (const auto& [index, color] : settings.GetPalette())
         tints[index] = {color.Red, color.Green, color.Blue, Div255(color.Alpha * settings.GetAlpha())};
 
-    return DrawLayer(source, *mask, settings.GetPositionX(), settings.GetPositionY(),
-                     [&](IDataVideo& canvas, const IDataVideo& part) {
-                         const ConstPlane indices = part.GetPlane();
-                         const Plane to = canvas.GetWritablePlane();
-                         job.ForEachBand(canvas, [&](std::uint32_t begin, std::uint32_t end) {
-                             WithLayout(canvas.GetPixelFormat(), [&]<class Layout>(Layout) {
-                                 for (std::uint32_t y = begin; y < end; ++y)
-                                     TintRow<Layout>(to.Row(y), indices.Row(y), indices.Width, tints);
-                             });
-                         });
-                     });
+    const auto tintRow = WithLayout(source->GetPixelFormat(), []<class Layout>(Layout) { return &TintRow<Layout>; });
+    return DrawLayer(source, *mask, settings.GetPositionX(), settings.GetPositionY(), job, [&](const IDataVideo& part) {
+        return [&, indices = part.GetPlane()](std::uint8_t* pixels, std::uint32_t row) {
+            tintRow(pixels, indices.Row(row), indices.Width, tints);
+        };
+    });
 }
 
 /// Keeps its palette through settings that have none, so that a caller can pass just the position each time.

@@ -28,53 +28,47 @@ FramePtr SelectValues(const IDataVideo& mask, const std::vector<std::uint8_t>& v
     return selected;
 }
 
-/// Turns the rim of region pixels around a hole into the outline of the hole itself, which can be filled without
-/// eating into the region.
-std::vector<Outline> InsideOfRim(const Outline& rim)
+/// The pixels that an outline surrounds, without those that it runs through.
+cv::Mat1b Interior(const Outline& outline, const cv::Rect& box)
 {
-    const cv::Rect box = cv::boundingRect(rim);
-    cv::Mat1b hole = cv::Mat1b::zeros(box.size());
-    const std::vector<Outline> rims{rim};
-    cv::drawContours(hole, rims, 0, 255, cv::FILLED, cv::LINE_8, {}, 0, -box.tl());
-    cv::drawContours(hole, rims, 0, 0, 1, cv::LINE_8, {}, 0, -box.tl());
-    std::vector<Outline> outlines;
-    cv::findContours(hole, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, box.tl());
-    for (Outline& outline : outlines)
-        std::ranges::reverse(outline);
-    return outlines;
+    cv::Mat1b interior = cv::Mat1b::zeros(box.size());
+    const std::vector<Outline> outlines{outline};
+    cv::drawContours(interior, outlines, 0, 255, cv::FILLED, cv::LINE_8, {}, 0, -box.tl());
+    cv::drawContours(interior, outlines, 0, 0, 1, cv::LINE_8, {}, 0, -box.tl());
+    return interior;
 }
 
-Contours Trace(const IDataVideo& mask, Job& job)
+/// Adds the contours of the non-zero regions of `image`, which lies at `origin`.
+void Trace(const cv::Mat& image, cv::Point origin, bool clockwise, Contours& contours, const Job& job)
 {
-    const CropInfo box = FindNonZeroRect(mask);
-    if (box.IsEmpty())
-        return {};
-    std::vector<Outline> borders;
-    cv::findContours(AsMat(*mask.View(box)), borders, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE, AsRect(box).tl());
-
-    Contours contours;
-    const auto add = [&](const Outline& outline) {
+    std::vector<Outline> outlines;
+    cv::findContours(image, outlines, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE, origin);
+    // They are listed from the bottom up. Reversed, each comes before those that it surrounds.
+    std::ranges::reverse(outlines);
+    for (const Outline& outline : outlines) {
+        job.CheckStop();
+        if (cv::contourArea(outline, true) > 0) {
+            // This one runs through the region's pixels around a hole. Filling it would eat into the region.
+            const cv::Rect box = cv::boundingRect(outline);
+            Trace(Interior(outline, box), box.tl(), !clockwise, contours, job);
+            continue;
+        }
         Contour& contour = contours.emplace_back();
         for (const cv::Point point : outline)
             contour.push_back({point.x, point.y});
-    };
-    // OpenCV lists the borders from the bottom up. Reversed, each comes before those that it surrounds.
-    std::ranges::reverse(borders);
-    for (const Outline& border : borders) {
-        job.CheckStop();
-        if (cv::contourArea(border, true) > 0)
-            std::ranges::for_each(InsideOfRim(border), add);
-        else
-            add(border);
+        if (clockwise)
+            std::ranges::reverse(contour);
     }
-    return contours;
 }
 
 FramePtr FindContours(const FramePtr& mask, SettingsEffectFindContours& settings, Job& job)
 {
     RequireMask(mask.get());
-    settings.SetContours(
-        Trace(settings.GetValues().empty() ? *mask : *SelectValues(*mask, settings.GetValues(), job), job));
+    const FramePtr regions = settings.GetValues().empty() ? mask : SelectValues(*mask, settings.GetValues(), job);
+    Contours contours;
+    if (const CropInfo box = FindNonZeroRect(*regions); !box.IsEmpty())
+        Trace(AsMat(*regions->View(box)), AsRect(box).tl(), false, contours, job);
+    settings.SetContours(contours);
     return mask;
 }
 

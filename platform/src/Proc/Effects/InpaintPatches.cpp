@@ -59,7 +59,8 @@ public:
     /// The same scene at half the size, unless this level is coarse enough or that one would have nothing to copy from.
     std::optional<Level> Coarser() const
     {
-        if (cv::countNonZero(Dilated(m_hole == 0, kCoarsestDepth * m_radius) == 0) == 0)
+        const bool isShallow = cv::countNonZero(Dilated(m_hole == 0, kCoarsestDepth * m_radius) == 0) == 0;
+        if (isShallow && AffordableRounds() == kMostRounds)
             return std::nullopt;
         Level coarser(Halved(m_picture), Halved(m_hole) != 0, m_radius);
         return coarser.HasIntactPatch() ? std::optional(std::move(coarser)) : std::nullopt;
@@ -70,8 +71,7 @@ public:
         cv::distanceTransform(m_nearHole, m_trust, cv::DIST_L2, cv::DIST_MASK_3);
         cv::exp(cv::min(m_trust, kDeepestTrusted) * -kTrustDecay, m_trust);
 
-        const double cost = cv::countNonZero(m_nearHole) * std::pow(2.0 * m_radius + 1, 2);
-        int rounds = std::min(kMostRounds, static_cast<int>(kSearchBudget / cost));
+        int rounds = AffordableRounds();
         int range = kRefiningRange;
         if (std::optional<Level> coarser = Coarser()) {
             coarser->Solve(job);
@@ -93,9 +93,15 @@ public:
 
     void Diffuse()
     {
+        // On the two outermost rings of an image, OpenCV would read what the hole held before.
+        constexpr int kRim = 2;
+        cv::Mat3b picture;
+        cv::Mat1b hole;
+        cv::copyMakeBorder(m_picture, picture, kRim, kRim, kRim, kRim, cv::BORDER_REPLICATE);
+        cv::copyMakeBorder(m_hole, hole, kRim, kRim, kRim, kRim, cv::BORDER_REPLICATE);
         cv::Mat3b filled;
-        cv::inpaint(m_picture, m_hole, filled, kDiffusionRadius, cv::INPAINT_TELEA);
-        filled.copyTo(m_picture, m_hole);
+        cv::inpaint(picture, hole, filled, kDiffusionRadius, cv::INPAINT_TELEA);
+        filled(cv::Rect({kRim, kRim}, m_picture.size())).copyTo(m_picture, m_hole);
     }
 
 private:
@@ -105,6 +111,12 @@ private:
         cv::resize(image(cv::Rect(0, 0, image.cols & ~1, image.rows & ~1)), half, image.size() / 2, 0, 0,
                    cv::INTER_AREA);
         return half;
+    }
+
+    int AffordableRounds() const
+    {
+        const double cost = cv::countNonZero(m_nearHole) * std::pow(2.0 * m_radius + 1, 2);
+        return static_cast<int>(std::min<double>(kMostRounds, kSearchBudget / cost));
     }
 
     bool IsIntact(cv::Point centre) const { return m_centres.contains(centre) && m_nearHole(centre) == 0; }
