@@ -16,8 +16,13 @@ std::uint32_t RefCountImpl::Release() const
 {
     const std::uint32_t count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (count == 0)
-        delete this;
+        Destroy();
     return count;
+}
+
+void RefCountImpl::Destroy() const
+{
+    delete this;
 }
 
 } // namespace Dravik

@@ -42,6 +42,9 @@ protected:
     RefCountImpl(const RefCountImpl& other) : IRefCountable(other) {}
     RefCountImpl& operator=(const RefCountImpl&) { return *this; } // NOLINT(bugprone-unhandled-self-assignment)
 
+    /// Called by the last Release. Deletes the object.
+    virtual void Destroy() const;
+
 private:
     mutable std::atomic<std::uint32_t> m_count{0};
 };

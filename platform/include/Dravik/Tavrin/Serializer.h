@@ -27,9 +27,6 @@ public:
 
     virtual ~ISerializableBase() = default;
 
-    /// Lets a derived class default its own comparison.
-    bool operator==(const ISerializableBase&) const = default;
-
 protected:
     ISerializableBase() = default;
     ISerializableBase(const ISerializableBase&) = default;
@@ -41,8 +38,6 @@ class DRAVIK_API ISerializable : public virtual ISerializableBase
 {
 public:
     const std::string& GetClassId() const override;
-
-    bool operator==(const ISerializable&) const = default;
 };
 
 /// Writing, for nodes and lists. On a node, keys keep their order and a key set again is replaced in its place. On a

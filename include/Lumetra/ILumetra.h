@@ -1,0 +1,103 @@
+#pragma once
+
+#include <Lumetra/ICoreEventHandler.h>
+#include <Lumetra/IDrawerEventHandler.h>
+#include <Lumetra/ILumetraDrawer.h>
+#include <Lumetra/ILumetraIO.h>
+#include <Lumetra/ILumetraTracker.h>
+#include <Lumetra/IStatisticsEventHandler.h>
+
+#include <Dravik/Core/Progress.h>
+#include <Dravik/Proc/Settings/Frame.h>
+
+#include <functional>
+#include <string>
+
+namespace Dravik::Lumetra {
+
+/// Handlers are not owned: unregister one before destroying it. Null, and a second registration, are ignored.
+class LUMETRA_API ILumetraEventHandlerRegistrator
+{
+public:
+    virtual void RegisterCoreEventHandler(ICoreEventHandler* handler) = 0;
+    virtual void UnregisterCoreEventHandler(ICoreEventHandler* handler) = 0;
+    virtual void RegisterDrawerEventHandler(IDrawerEventHandler* handler) = 0;
+    virtual void UnregisterDrawerEventHandler(IDrawerEventHandler* handler) = 0;
+
+    virtual ~ILumetraEventHandlerRegistrator() = default;
+};
+
+/// One image that is being edited. Call it from one thread at a time; different objects are independent.
+///
+/// Handlers run one at a time, often on the library's own threads, with the object's lock held. A handler may call any
+/// getter, and may start an effect, which then is not waited for. It must not wait for another thread that uses the
+/// object, nor start or end a stroke. What a handler throws on one of the library's threads is logged and dropped.
+///
+/// Calls that change the history first wait for a running effect to end, unless they come from a handler.
+///
+/// Once the current picture could not be produced, or a session could not be serialised, the object is in a fatal
+/// state for good: it gives no picture, saves no session, and answers Undo, Redo and Reset with a "FATAL_ERROR" event.
+///
+/// The last Release stops a running effect, drops a stroke in progress and joins the threads. It saves nothing.
+class LUMETRA_API ILumetra : public ILumetraEventHandlerRegistrator, public virtual ILumetraDrawer
+{
+public:
+    enum class SaveState : std::int32_t
+    {
+        Default = 0,
+        Saved = 1,
+        Unsaved = 2, ///< The picture exists in no file yet: it came from the clipboard, say.
+    };
+
+    struct Initializer
+    {
+        /// Sessions and projects open only under the identifier that saved them.
+        std::string ProductID;
+        std::string VersionNumber;
+        /// With a SessionFolder, names the session. If that session has been saved it is restored, whatever image
+        /// File names: give each document a name of its own, or delete `SessionFolder/SessionName.json` first.
+        std::string SessionName;
+        /// An image, or a project. A project needs a session, which it replaces.
+        ioPath File;
+        /// Created if need be. Holds the session and the frames that do not fit in memory; without it they all stay in
+        /// memory. The library leaves the folder and the session in it for the host to delete.
+        ioPath SessionFolder;
+        /// Gives a new name for a file in that folder at each call, on any thread. Empty for random names.
+        std::function<std::string()> NameGenerator;
+        /// Not owned; may be null.
+        IStatisticsEventHandler* StatisticsHandler = nullptr;
+        /// When positive, the side is resized to this on opening.
+        std::int32_t Width = 0;
+        std::int32_t Height = 0;
+        /// When not null, taken in place of the file's pixels. Do not write to it afterwards.
+        Proc::FramePtr InitialFrame;
+        SaveState InitialSaveState = SaveState::Default;
+    };
+
+    /// Restores the session or, if there is none that can be read, opens the file. After a restore, or an attempt at
+    /// one, call ILumetraIO::FinishSessionRestore. Throws Tavrin::ImageLoaderException for a file that cannot be
+    /// opened.
+    static Ptr<ILumetra> Create(const Initializer& initializer);
+
+    /// The settings of a step that follows `current`: the request's effects, and its resolution and background where
+    /// it has them.
+    static SettingsCore PrepareFrameInfo(const SettingsCore& current, const SettingsCore& request);
+    static SettingsCore PrepareFrameInfo(const SettingsCore& current, const EffectsSettings& effects);
+
+    /// The pixel format in which frames are handed out. It starts as PixFmt::Argb.
+    virtual void SetColorspaceSettings(const Proc::SettingsColorspaceConverter& settings) = 0;
+    /// Hears the progress of effects, and stops one by telling its observers. Null for none.
+    virtual void SetProgressController(const Ptr<Core::IProgressController>& controller) = 0;
+    /// A tree for the host's own settings, which is saved and restored with the session.
+    virtual Tavrin::WriterPtr GetUISettings() = 0;
+
+    virtual ILumetraEventHandlerRegistrator& GetEventHandlerRegistrator() = 0;
+    virtual ILumetraIO& GetIO() = 0;
+    virtual const ILumetraIO& GetIO() const = 0;
+    virtual ILumetraTracker& GetTracker() = 0;
+
+    /// Raises ChangeCode::MeasureText for every text shape that has no measured size.
+    virtual void RefreshShapeItems() = 0;
+};
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <Lumetra/ICoreEventHandler.h>
+#include <Lumetra/ISavable.h>
+#include <Lumetra/Settings/MetadataSettings.h>
+#include <Lumetra/Settings/SettingsSave.h>
+
+#include <Dravik/Conf/FormatCodec.h>
+#include <Dravik/Core/Path.h>
+#include <Dravik/Proc/DataVideo.h>
+
+#include <string>
+
+namespace Dravik::Lumetra {
+
+/// Files. Each is replaced whole or not at all: after a failure or a crash, the old file is still there.
+///
+/// A project holds the current picture and resolution, the visible shapes, the metadata and the host's settings. It
+/// leaves out the earlier steps, the selection, and pasted pictures, cut-outs and lassos: merge those first. A session
+/// holds everything.
+class LUMETRA_API ILumetraIO : public virtual ISavable
+{
+public:
+    enum class SaveStatus : std::int32_t
+    {
+        Saved = 0,
+        FileError = 2, ///< The file could not be written.
+        Failed = 3,    ///< There was no picture, or it could not be encoded.
+    };
+
+    virtual const ioPath& GetFilePath() const = 0;
+    /// What the opened file was encoded with.
+    virtual const Ptr<const Conf::IFormatCodecVideo>& GetFormatCodec() const = 0;
+    /// The opened file's metadata. A save writes it only if its settings carry it.
+    virtual MetadataSettings& GetMetadataSettings() = 0;
+    virtual const MetadataSettings& GetMetadataSettings() const = 0;
+    /// Those of the last save; at first, the opened file's name and format. Saving a project leaves name and format.
+    virtual SettingsSave& GetSettingsSave() = 0;
+    virtual const SettingsSave& GetSettingsSave() const = 0;
+    /// Whether those settings name a format that can be read but not written.
+    virtual bool IsFormatFlagSet() const = 0;
+
+    /// Writes the finished picture, or a project, to the settings' file. A failure is also a "SAVE" error event.
+    /// Settings that do not wait write no file and give Failed: the bytes arrive as ICoreEventHandler::OnSaved.
+    virtual SaveStatus Save(const SettingsSave& settings) = 0;
+    /// Saves the picture with its metadata under the first free name of "photo.jpg", "photo_1.jpg" and so on, which
+    /// `path` receives. A format that cannot be written becomes JPEG, or PNG if the picture is not opaque.
+    virtual SaveStatus SaveCopy(ioPath& path) = 0;
+    /// Encodes `frame`, or the project, in memory. When the settings do not wait, `result` is empty and
+    /// ICoreEventHandler::OnSaved follows. Throws on failure.
+    virtual void SaveToFile(ICoreEventHandler::SavedEvent& result, const Proc::FramePtr& frame,
+                            const SettingsSave& settings) = 0;
+
+    /// Saves all that a later ILumetra::Create needs to go on from here. Does nothing without a session or in the fatal
+    /// state, which a failure to store the history brings about. Throws Core::IOException if the last write fails.
+    virtual void SaveSession() = 0;
+    /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws.
+    virtual void FinishSessionRestore() = 0;
+    virtual ioPath GetSessionFolder() const = 0;
+    virtual const std::string& GetSessionName() const = 0;
+
+    /// Writes a mask, or with null the selection, as PGM. A failure is a "SAVE_MASK" error event.
+    virtual void SaveMask(const ioPath& path, const Proc::FramePtr& mask) = 0;
+    /// Any image as a mask. A failure gives null and a "READ_MASK" error event.
+    virtual Proc::FramePtr ReadMask(const ioPath& path) = 0;
+    /// Makes what ReadMask gives the selection, unless that selects nothing. Throws LumetraError::MaskSizeMismatch.
+    virtual void LoadMask(const ioPath& path) = 0;
+};
+
+} // namespace Dravik::Lumetra
