@@ -12,6 +12,8 @@
 namespace Dravik::Tavrin {
 namespace {
 
+using Proc::Codecs::Buffer;
+
 template <auto Release>
 struct Releaser
 {
@@ -34,12 +36,13 @@ public:
 
     std::size_t Write(const void* data, std::size_t size) override
     {
-        Content.append(static_cast<const char*>(data), size);
+        if (!Content.Append(Proc::Codecs::AsBytes(data, size)))
+            Fail("There is not enough memory for the archive entry " + Name);
         return size;
     }
 
     const std::string Name;
-    std::string Content;
+    Buffer Content;
 };
 
 class ZipWriter final : public IBlobSerializer, public RefCountImpl
@@ -78,7 +81,7 @@ private:
     bool Add(zip_t* archive, const Entry& entry) const
     {
         constexpr zip_uint32_t kFastestDeflate = 1;
-        zip_source_t* source = zip_source_buffer(archive, entry.Content.data(), entry.Content.size(), 0);
+        zip_source_t* source = zip_source_buffer(archive, entry.Content.GetBytes().data(), entry.Content.GetSize(), 0);
         const zip_int64_t added = source ? zip_file_add(archive, entry.Name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (added < 0) {
             zip_source_free(source);
@@ -93,7 +96,7 @@ private:
     {
         zip_stat_t status;
         if (zip_source_stat(file, &status) == 0 && zip_source_open(file) == 0) {
-            Ptr<IBlob> blob = Proc::Codecs::NewBlob(status.size);
+            Ptr<IBlob> blob = MakeRef<Buffer>(status.size);
             if (std::cmp_equal(zip_source_read(file, blob->GetWritableBytes().data(), status.size), status.size))
                 return blob;
         }

@@ -265,7 +265,7 @@ Ptr<IBlob> EncodeBmp(const IDataVideo& frame, const EncodeOptions& options)
         put(4, {kMasks8888[0], kMasks8888[1], kMasks8888[2], kMasks8888[3], kSrgb});
     headers.resize(pixelOffset);
 
-    Ptr<IBlob> file = NewBlob(fileSize);
+    Ptr<IBlob> file = MakeRef<Buffer>(fileSize);
     std::uint8_t* out = std::ranges::copy(headers, file->GetWritableBytes().data()).out;
     for (std::uint32_t y = frame.GetHeight(); y-- > 0; out += rowSize) { // The bottom row comes first.
         CopyRow(frame, y, true, out);

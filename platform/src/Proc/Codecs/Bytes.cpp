@@ -5,41 +5,44 @@
 
 #include <boost/algorithm/hex.hpp>
 
+#include <algorithm>
+#include <utility>
+
 namespace Dravik::Proc::Codecs {
-namespace {
-
-class LargeBlob final : public IBlob, public RefCountImpl
-{
-public:
-    explicit LargeBlob(std::size_t size) : m_bytes(Core::AllocatePixels(size)), m_size(size) {}
-
-    std::span<const std::uint8_t> GetBytes() const override { return {m_bytes.get(), m_size}; }
-    std::span<std::uint8_t> GetWritableBytes() override { return {m_bytes.get(), m_size}; }
-
-private:
-    std::shared_ptr<std::uint8_t> m_bytes;
-    std::size_t m_size;
-};
-
-} // namespace
 
 void Fail(const std::string& cause)
 {
     DRAVIK_THROW(Exception() << TagDescription(cause));
 }
 
-Ptr<IBlob> NewBlob(std::size_t size)
+Buffer::Buffer(std::size_t size) : m_bytes(Core::AllocatePixels(size)), m_size(size), m_capacity(size) {}
+
+bool Buffer::Write(std::size_t offset, Bytes bytes) noexcept
 {
-    return MakeRef<LargeBlob>(size);
+    const std::size_t end = offset + bytes.size();
+    if (end > m_capacity) {
+        try {
+            const std::shared_ptr<std::uint8_t> old = std::exchange(m_bytes, Core::AllocatePixels(2 * end));
+            std::copy_n(old.get(), m_size, m_bytes.get());
+            m_capacity = 2 * end;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (offset > m_size)
+        std::fill(m_bytes.get() + m_size, m_bytes.get() + offset, 0);
+    std::copy_n(Data(bytes), bytes.size(), m_bytes.get() + offset);
+    m_size = std::max(m_size, end);
+    return true;
 }
 
-Ptr<IBlob> Concatenate(const std::vector<Bytes>& pieces)
+Ptr<Buffer> Concatenate(const std::vector<Bytes>& pieces)
 {
     std::size_t size = 0;
     for (const Bytes piece : pieces)
         size += piece.size();
 
-    Ptr<IBlob> blob = NewBlob(size);
+    auto blob = MakeRef<Buffer>(size);
     auto* out = reinterpret_cast<char*>(blob->GetWritableBytes().data());
     for (const Bytes piece : pieces)
         out += piece.copy(out, piece.size());

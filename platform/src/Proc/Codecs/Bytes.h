@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +42,29 @@ inline Bytes AsBytes(const IBlob& blob)
     return AsBytes(blob.GetBytes().data(), blob.GetSize());
 }
 
-/// Uninitialised bytes from the allocator of frames, which are much quicker to fill than a fresh string or vector.
-Ptr<IBlob> NewBlob(std::size_t size);
+/// A blob that can grow. Its memory comes from the allocator of frames, which for a large file is many times quicker to
+/// fill than a string's.
+class Buffer final : public IBlob, public RefCountImpl
+{
+public:
+    /// The bytes are uninitialised.
+    explicit Buffer(std::size_t size = 0);
 
-Ptr<IBlob> Concatenate(const std::vector<Bytes>& pieces);
+    std::span<const std::uint8_t> GetBytes() const override { return {m_bytes.get(), m_size}; }
+    std::span<std::uint8_t> GetWritableBytes() override { return {m_bytes.get(), m_size}; }
+
+    /// Writes as into a file: a gap before `offset` becomes zeros. Out of memory it returns false rather than throw,
+    /// because C libraries call it.
+    [[nodiscard]] bool Write(std::size_t offset, Bytes bytes) noexcept;
+    [[nodiscard]] bool Append(Bytes bytes) noexcept { return Write(m_size, bytes); }
+
+private:
+    std::shared_ptr<std::uint8_t> m_bytes;
+    std::size_t m_size;
+    std::size_t m_capacity;
+};
+
+Ptr<Buffer> Concatenate(const std::vector<Bytes>& pieces);
 
 inline bool Holds(Bytes bytes, std::uint64_t offset, std::uint64_t size)
 {
@@ -83,17 +102,6 @@ std::string ToHex(Bytes bytes);
 
 /// Nothing unless the whole text is pairs of hexadecimal digits.
 std::optional<std::string> FromHex(std::string_view text);
-
-/// For callbacks of C libraries, through which no exception may pass.
-inline bool TryAppend(std::string& file, Bytes bytes) noexcept
-{
-    try {
-        file += bytes;
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 /// Removes `prefix` from the front of `bytes` if it is there.
 inline bool Consume(Bytes& bytes, Bytes prefix)

@@ -73,6 +73,9 @@ inline std::uint8_t ToByte(std::uint64_t sample, std::uint64_t max)
     return static_cast<std::uint8_t>((sample * UINT8_MAX + max / 2) / max);
 }
 
+/// For PNG and TIFF. The usual 6 takes several times as long, for a photograph that is little smaller.
+inline constexpr int kDeflateLevel = 2;
+
 /// How many times smaller than its input a deflate stream can be.
 inline constexpr std::uint64_t kBestDeflateRatio = 1032;
 

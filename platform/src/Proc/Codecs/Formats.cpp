@@ -74,7 +74,7 @@ ImageFile ReadImageFile(const ioPath& path)
     if (!format)
         Fail("the file is not an image of a known format");
 
-    Ptr<IBlob> content = NewBlob(input->GetSize());
+    Ptr<IBlob> content = MakeRef<Buffer>(input->GetSize());
     if (input->Read(content->GetWritableBytes().data(), content->GetSize()) != content->GetSize())
         Fail(kCutOff);
     return {*format, std::move(content)};

@@ -107,7 +107,7 @@ void InkToLight(const std::vector<std::uint8_t>& inks, bool inverted, const PixF
     }
 }
 
-/// Collects a compressor's output in a string.
+/// Collects a compressor's output in memory.
 class Destination : public jpeg_destination_mgr
 {
 public:
@@ -118,7 +118,7 @@ public:
         term_destination = [](j_compress_ptr jpeg) { Drain(jpeg, kBufferSize - jpeg->dest->free_in_buffer); };
     }
 
-    std::string File;
+    Ptr<Buffer> File = MakeRef<Buffer>();
 
 private:
     static constexpr std::size_t kBufferSize = 65536;
@@ -126,7 +126,7 @@ private:
     static boolean Drain(j_compress_ptr jpeg, std::size_t size)
     {
         auto& self = static_cast<Destination&>(*jpeg->dest);
-        if (!TryAppend(self.File, AsBytes(self.m_buffer.data(), size)))
+        if (!self.File->Append(AsBytes(self.m_buffer.data(), size)))
             static_cast<ErrorTrap*>(jpeg->client_data)->Spring(kOutOfMemory);
         self.next_output_byte = self.m_buffer.data();
         self.free_in_buffer = kBufferSize;
@@ -137,7 +137,7 @@ private:
 };
 
 /// Encodes some rows as a JPEG file of their own, with a restart marker between each row of blocks and the next.
-std::string EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t rows, const EncodeOptions& options)
+Ptr<IBlob> EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t rows, const EncodeOptions& options)
 {
     constexpr std::uint8_t kDotsPerInch = 1;
     Destination destination;
@@ -164,24 +164,25 @@ std::string EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_
         }
         jpeg_finish_compress(&jpeg);
     });
-    return std::move(destination.File);
+    return destination.File;
 }
 
 /// The first strip's header, given the whole height, followed by the coded data of all strips.
-Ptr<IBlob> JoinStrips(const std::vector<std::string>& strips, std::uint32_t height)
+Ptr<IBlob> JoinStrips(const std::vector<Ptr<IBlob>>& strips, std::uint32_t height)
 {
     const std::string restart = MarkerBytes(JpegMarker::LastRestart);
     const std::string end = MarkerBytes(JpegMarker::EndOfImage);
 
-    const Bytes header = Bytes(strips.front()).substr(0, FindJpegSegment(strips.front(), JpegMarker::StartOfScan).End);
+    const Bytes first = AsBytes(*strips.front());
+    const Bytes header = first.substr(0, FindJpegSegment(first, JpegMarker::StartOfScan).End);
     const JpegSegment frame = FindJpegSegment(header, JpegMarker::BaselineFrame);
     const std::size_t heightAt = frame.End - frame.Payload.size() + JpegFrameHeader::kHeight;
     const std::string wholeHeight = IntBytes(height, 2, ByteOrder::Big);
 
     std::vector<Bytes> pieces{header.substr(0, heightAt), wholeHeight, header.substr(heightAt + wholeHeight.size())};
-    for (const std::string& strip : strips) {
-        pieces.push_back(Bytes(strip).substr(header.size(), strip.size() - header.size() - end.size()));
-        pieces.emplace_back(&strip == &strips.back() ? end : restart);
+    for (const Ptr<IBlob>& strip : strips) {
+        pieces.push_back(AsBytes(*strip).substr(header.size(), strip->GetSize() - header.size() - end.size()));
+        pieces.emplace_back(strip == strips.back() ? end : restart);
     }
     return Concatenate(pieces);
 }
@@ -229,7 +230,7 @@ Ptr<IBlob> EncodeJpeg(const IDataVideo& frame, const EncodeOptions& options)
     const std::uint32_t height = frame.GetHeight();
     if (std::max(frame.GetWidth(), height) > JPEG_MAX_DIMENSION)
         Fail("the picture is too large for a JPEG file");
-    std::vector<std::string> strips((height + kStripHeight - 1) / kStripHeight);
+    std::vector<Ptr<IBlob>> strips((height + kStripHeight - 1) / kStripHeight);
     const auto encode = [&](std::uint32_t begin, std::uint32_t end) {
         for (std::uint32_t index = begin; index < end; ++index) {
             const std::uint32_t top = index * kStripHeight;

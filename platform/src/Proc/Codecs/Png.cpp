@@ -62,7 +62,7 @@ void ReadBytes(png_structp png, png_bytep data, std::size_t size)
 
 void WriteBytes(png_structp png, png_bytep data, std::size_t size)
 {
-    if (!TryAppend(*static_cast<std::string*>(png_get_io_ptr(png)), AsBytes(data, size)))
+    if (!static_cast<Buffer*>(png_get_io_ptr(png))->Append(AsBytes(data, size)))
         png_error(png, kOutOfMemory);
 }
 
@@ -113,21 +113,19 @@ FramePtr DecodePng(Bytes file, const DecodeTarget& target)
 
 Ptr<IBlob> EncodePng(const IDataVideo& frame, const EncodeOptions& options)
 {
-    constexpr int kCompressionLevel = 2; // The default takes several times as long for a file a few percent smaller.
-
     const PixFmtDescription layout = frame.GetFormatDescription();
-    std::string file;
+    auto file = MakeRef<Buffer>();
     Session session(Session::Mode::Write);
     png_structp png = session.Png;
     session.Trap.Run([&] {
-        png_set_write_fn(png, &file, WriteBytes, [](png_structp) {});
+        png_set_write_fn(png, file.get(), WriteBytes, [](png_structp) {});
         png_set_IHDR(png, session.Info, frame.GetWidth(), frame.GetHeight(), 8, ColorTypeOf(layout), PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (options.Dpi > 0) {
             const std::uint32_t perMetre = WholeDots(options.Dpi / kMetresPerInch);
             png_set_pHYs(png, session.Info, perMetre, perMetre, PNG_RESOLUTION_METER);
         }
-        png_set_compression_level(png, kCompressionLevel);
+        png_set_compression_level(png, kDeflateLevel);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
         png_write_info(png, session.Info);
         if (IsBlueFirst(layout))
@@ -136,7 +134,7 @@ Ptr<IBlob> EncodePng(const IDataVideo& frame, const EncodeOptions& options)
             png_write_row(png, frame.GetPlane().Row(y));
         png_write_end(png, nullptr);
     });
-    return Concatenate({file});
+    return file;
 }
 
 } // namespace Dravik::Proc::Codecs

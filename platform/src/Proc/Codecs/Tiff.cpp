@@ -229,6 +229,8 @@ void WriteTags(TiffFile& tiff, const IDataVideo& frame, const EncodeOptions& opt
     tiff.Set(TIFFTAG_COMPRESSION, compression);
     if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE)
         tiff.Set(TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (compression == COMPRESSION_ADOBE_DEFLATE)
+        tiff.Set(TIFFTAG_ZIPQUALITY, kDeflateLevel);
     if (layout.HasAlpha()) {
         const std::uint16_t kind = EXTRASAMPLE_UNASSALPHA;
         tiff.Set(TIFFTAG_EXTRASAMPLES, 1, &kind);
@@ -265,8 +267,8 @@ FramePtr DecodeTiff(Bytes file, const DecodeTarget& target)
 
 Ptr<IBlob> EncodeTiff(const IDataVideo& frame, const EncodeOptions& options)
 {
-    std::string file;
-    TiffFile tiff(&file);
+    auto file = MakeRef<Buffer>();
+    TiffFile tiff(file.get());
     WriteTags(tiff, frame, options);
 
     std::vector<std::uint8_t> row(frame.GetPlane().Width); // The predictor changes it.
@@ -275,7 +277,7 @@ Ptr<IBlob> EncodeTiff(const IDataVideo& frame, const EncodeOptions& options)
         tiff.Check(TIFFWriteScanline(tiff.Handle(), row.data(), y, 0) == 1);
     }
     tiff.Flush();
-    return Concatenate({file});
+    return file;
 }
 
 } // namespace Dravik::Proc::Codecs

@@ -21,9 +21,9 @@ TiffFile::TiffFile(Bytes file) : m_input(file)
     Open("r");
 }
 
-TiffFile::TiffFile(std::string* file) : m_output(file)
+TiffFile::TiffFile(Buffer* file) : m_output(file)
 {
-    Open(file->empty() ? "w" : "r+");
+    Open(file->GetSize() == 0 ? "w" : "r+");
 }
 
 void TiffFile::Open(const char* mode)
@@ -63,15 +63,9 @@ tmsize_t TiffFile::Read(thandle_t self, void* buffer, tmsize_t size)
 tmsize_t TiffFile::Write(thandle_t self, void* buffer, tmsize_t size)
 {
     TiffFile& file = Self(self);
-    if (!file.m_output)
-        return -1;
     const Bytes bytes = AsBytes(buffer, static_cast<std::size_t>(size));
-    try {
-        file.m_output->resize(std::max(file.m_output->size(), file.m_position));
-        file.m_output->replace(file.m_position, bytes.size(), bytes);
-    } catch (const std::bad_alloc&) {
-        return -1; // No exception may pass through the library.
-    }
+    if (!file.m_output || !file.m_output->Write(file.m_position, bytes))
+        return -1;
     file.m_position += bytes.size();
     return size;
 }

@@ -17,7 +17,7 @@ public:
     explicit TiffFile(Bytes file);
 
     /// For writing a new file into `file` if that is empty, else for changing it. Call Flush before using the result.
-    explicit TiffFile(std::string* file);
+    explicit TiffFile(Buffer* file);
 
     TiffFile(const TiffFile&) = delete;
     TiffFile& operator=(const TiffFile&) = delete;
@@ -46,7 +46,7 @@ public:
 
 private:
     void Open(const char* mode);
-    Bytes Content() const { return m_output ? *m_output : m_input; }
+    Bytes Content() const { return m_output ? AsBytes(*m_output) : m_input; }
 
     static tmsize_t Read(thandle_t self, void* buffer, tmsize_t size);
     static tmsize_t Write(thandle_t self, void* buffer, tmsize_t size);
@@ -55,7 +55,7 @@ private:
     static int OnError(TIFF* handle, void* self, const char* module, const char* format, va_list arguments);
 
     Bytes m_input;
-    std::string* m_output = nullptr;
+    Buffer* m_output = nullptr;
     std::uint64_t m_position = 0;
     std::string m_error = "the TIFF data is damaged";
     std::unique_ptr<TIFF, void (*)(TIFF*)> m_handle{nullptr, TIFFClose}; // Last: closing uses the members above.

@@ -30,12 +30,8 @@ void ReadTiffBlocks(Bytes file, Blocks& blocks)
 
 Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
 {
-    constexpr std::size_t kDirectoryRoom = std::size_t{1} << 20; // Spares a second copy of the pixels.
-    std::string out;
-    out.reserve(image.size() + blocks.IccProfile.size() + kDirectoryRoom);
-    out = image;
-
-    TiffFile tiff(&out);
+    Ptr<Buffer> out = Concatenate({image});
+    TiffFile tiff(out.get());
     const Blocks fitted = FitToPicture(blocks, tiff.Get<std::uint32_t>(TIFFTAG_IMAGEWIDTH, 0),
                                        tiff.Get<std::uint32_t>(TIFFTAG_IMAGELENGTH, 0),
                                        tiff.Get<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL, 1) == 1);
@@ -51,7 +47,7 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
     if (!fitted.IccProfile.empty())
         tiff.Set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fitted.IccProfile.size()), fitted.IccProfile.data());
     tiff.Flush();
-    return Concatenate({out});
+    return out;
 }
 
 } // namespace Dravik::Proc::Metadata
