@@ -53,9 +53,9 @@ public:
     virtual void PaintCancel(bool silent) = 0;
 
     /// Gives the stroke's tool its effects. Previews arrive as temporary frames, or as foreground events for background
-    /// removal, on any thread. With `replace` a package drops the effects that it had; without, it adds to them. A
+    /// removal, on any thread. With `storeOnly` a package keeps the effects for its commit and runs no preview. A
     /// failure is both an error event and thrown.
-    virtual void SetPainterEffect(const EffectsSettings& effects, bool replace) = 0;
+    virtual void SetPainterEffect(const EffectsSettings& effects, bool storeOnly) = 0;
     /// These act on the mask of the stroke in progress.
     virtual void InvertMask() = 0;
     virtual void ClearMask() = 0;

@@ -62,7 +62,7 @@ public:
     /// Called once, first, and also when there is no start point.
     virtual void Start(int x, int y) = 0;
     virtual PaintPatch Paint(int x, int y) = 0;
-    virtual void SetEffect(const EffectsSettings& effects, ResultCallback onResult, bool replace) = 0;
+    virtual void SetEffect(const EffectsSettings& effects, ResultCallback onResult, bool storeOnly) = 0;
     virtual void InvertMask() = 0;
     virtual void ClearMask() = 0;
     virtual void Stop(bool apply) = 0;
