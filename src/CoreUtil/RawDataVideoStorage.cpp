@@ -1,0 +1,76 @@
+#include <Lumetra/RawDataVideoStorage.h>
+
+#include "CoreUtil/StorageError.h"
+
+#include <algorithm>
+
+namespace Dravik::Lumetra::CoreUtil {
+namespace {
+
+constexpr char kWriteFailed[] = "Write to temporary storage failed";
+constexpr char kReadFailed[] = "Read from temporary storage failed";
+constexpr std::int64_t kStillDuration = 40000;
+
+struct Header
+{
+    PixFmt Format = PixFmt::None;
+    Conf::FrameInfo Info;
+};
+static_assert(sizeof(Header) == 20, "The header is stored as it lies in memory");
+
+/// Visits the pixels in as few pieces as their layout allows.
+template <class Byte, class Visit>
+void ForEachRun(const Proc::PlaneTemplate<Byte>& plane, const Visit& visit)
+{
+    if (plane.IsContiguous()) {
+        visit(plane.Data, plane.Stride * plane.Height);
+        return;
+    }
+    for (std::uint32_t y = 0; y < plane.Height; ++y)
+        visit(plane.Row(y), plane.Width);
+}
+
+/// The header may come from anybody's file, so nothing is allocated until the input is known to hold the pixels.
+bool IsPlausible(const Header& header, const Core::IDataInput& input)
+{
+    const PixFmtDescription* format = PixFmtDescription::Find(header.Format);
+    const std::uint64_t available = input.GetSize() - std::min(input.GetPosition(), input.GetSize());
+    return format && Proc::DataVideoFF::IsValidSize(header.Info) &&
+           header.Info.GetPixelCount() * format->BytesPerPixel <= available;
+}
+
+} // namespace
+
+void SaveRawFrame(const Proc::ConstFramePtr& frame, const Ptr<Core::IDataOutput>& output)
+{
+    if (!frame || !output)
+        ThrowStorageFailed(kWriteFailed);
+
+    const auto write = [&](const void* data, std::size_t size) {
+        if (output->Write(data, size) != size)
+            ThrowStorageFailed(kWriteFailed);
+    };
+    const Header header{frame->GetPixelFormat(), frame->GetFrameInfo()};
+    write(&header, sizeof header);
+    ForEachRun(frame->GetPlane(), write);
+}
+
+void LoadRawFrame(Proc::FramePtr& frame, const Ptr<Core::IDataInput>& input)
+{
+    const auto read = [&](void* data, std::size_t size) {
+        if (!input || input->Read(data, size) != size)
+            ThrowStorageFailed(kReadFailed);
+    };
+    Header header;
+    read(&header, sizeof header);
+    if (!IsPlausible(header, *input))
+        ThrowStorageFailed(kReadFailed);
+
+    Proc::FramePtr loaded = Proc::DataVideoFF::Create(header.Format, header.Info);
+    loaded->SetTimestamp(0);
+    loaded->SetDuration(kStillDuration);
+    ForEachRun(loaded->GetWritablePlane(), read);
+    frame = std::move(loaded);
+}
+
+} // namespace Dravik::Lumetra::CoreUtil

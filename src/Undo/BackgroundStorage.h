@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Undo/FrameStorage.h"
+
+#include <vector>
+
+namespace Dravik::Lumetra {
+
+class FrameClaims;
+
+/// The image files used as backgrounds, each decoded once and then kept in the frame store. Takes no locks.
+class BackgroundStorage final : public Tavrin::ISerializable
+{
+public:
+    explicit BackgroundStorage(FrameStorage& frames) : m_frames(frames) {}
+
+    /// Only the background in use stays in memory: asking for another swaps the previous one out.
+    Proc::FramePtr GetFrame(const ioPath& file);
+
+    /// The highest frame index in use, or `kNoIndex`.
+    std::uint32_t GetMaxIndex() const;
+
+    void Serialize(const Tavrin::WriterPtr& writer) const override;
+    void Deserialize(const Tavrin::ReaderPtr& reader) override;
+    void CheckLoaded(FrameClaims& claims) const;
+
+private:
+    struct Item
+    {
+        ioPath Path;
+        std::uint32_t Index = kNoIndex;
+    };
+
+    std::uint32_t FindOrDecode(const ioPath& file);
+
+    FrameStorage& m_frames;
+    std::vector<Item> m_items;
+    std::uint32_t m_lastIndex = kNoIndex;
+};
+
+} // namespace Dravik::Lumetra

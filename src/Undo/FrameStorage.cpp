@@ -1,0 +1,420 @@
+#include "Undo/FrameStorage.h"
+
+#include "CoreUtil/StorageError.h"
+
+#include <Dravik/Conf/FormatCodec.h>
+#include <Lumetra/RawDataVideoStorage.h>
+
+#include <glog/logging.h>
+
+#include <algorithm>
+
+namespace Dravik::Lumetra {
+namespace {
+
+constexpr char kItemsKey[] = "StorageItems";
+constexpr char kItemKey[] = "StorageItem";
+constexpr char kUnknownError[] = "Unknown error";
+
+std::uint64_t NextRevision()
+{
+    static std::atomic<std::uint64_t> last = 0;
+    return ++last;
+}
+
+/// Call from a catch block.
+std::string DescribeFailure()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        const std::string description = GetDescription(error);
+        return description.empty() ? kUnknownError : description;
+    } catch (...) {
+        return kUnknownError;
+    }
+}
+
+Ptr<Core::IDataOutput> CreateRecordFile(const ioPath& folder, const ioPath& name)
+{
+    if (folder.empty())
+        ThrowStorageFailed("The history has no storage folder");
+    return Core::DataOutputFile::Create(folder / name);
+}
+
+bool WriteRecord(const Proc::FramePtr& frame, const IDataOutputable::DataOutputFactory& factory, const ioPath& folder,
+                 const std::string& name)
+{
+    VLOG(30) << "Trying to save " << name;
+    try {
+        const Ptr<Core::IDataOutput> output = factory(folder, name);
+        CoreUtil::SaveRawFrame(frame, output);
+        output->Close();
+    } catch (...) {
+        LOG(ERROR) << DescribeFailure();
+        return false;
+    }
+    VLOG(30) << "Saving " << name << " done";
+    return true;
+}
+
+Proc::FramePtr ReadRecord(const ioPath& path, const Conf::FrameInfo& expected)
+{
+    VLOG(30) << "Trying to load " << path.filename();
+    Proc::FramePtr frame;
+    CoreUtil::LoadRawFrame(frame, Core::DataInputFile::Create(path));
+    // Callers size their buffers by the index, without loading.
+    if (!frame->GetFrameInfo().HasSizeOf(expected))
+        ThrowStorageFailed("A stored frame does not have its listed size");
+    VLOG(30) << "Loading " << path.filename() << " done";
+    return frame;
+}
+
+/// One line of the saved index.
+struct IndexEntry : Tavrin::ISerializable
+{
+    using Tags = Conf::IFormatCodecVideo;
+
+    void Serialize(const Tavrin::WriterPtr& writer) const override
+    {
+        writer->Set(Conf::IFormatFile::TAG_FILENAME, Name);
+        writer->Set(Tags::TAG_WIDTH, Info.Width);
+        writer->Set(Tags::TAG_HEIGHT, Info.Height);
+        writer->Set(Tags::TAG_ASPECTX, Info.AspectX);
+        writer->Set(Tags::TAG_ASPECTY, Info.AspectY);
+    }
+
+    void Deserialize(const Tavrin::ReaderPtr& reader) override
+    {
+        reader->Read(Conf::IFormatFile::TAG_FILENAME, Name);
+        reader->Read(Tags::TAG_WIDTH, Info.Width);
+        reader->Read(Tags::TAG_HEIGHT, Info.Height);
+        reader->Read(Tags::TAG_ASPECTX, Info.AspectX);
+        reader->Read(Tags::TAG_ASPECTY, Info.AspectY);
+        // Without its directories a name cannot lead out of the folder.
+        Name = ioPath(Name).filename().utf8string();
+    }
+
+    std::string Name; ///< Empty for an item without a frame.
+    Conf::FrameInfo Info = kNoFrameInfo;
+};
+
+} // namespace
+
+FrameStorage::FrameStorage(const ioPath& folder, FileNameGenerator generator)
+    : m_generator(std::move(generator)),
+      m_folder(folder),
+      m_factory(CreateRecordFile),
+      m_swapThread([this] { RunSwapThread(); })
+{}
+
+FrameStorage::~FrameStorage()
+{
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_running = false;
+    }
+    m_batchChanged.notify_all();
+    m_swapThread.join();
+    if (m_failed)
+        RemoveFrom(0);
+}
+
+std::uint32_t FrameStorage::Add(Proc::FramePtr frame)
+{
+    const std::scoped_lock lock(m_mutex);
+    Assign(m_items.emplace_back(), std::move(frame));
+    return static_cast<std::uint32_t>(m_items.size() - 1);
+}
+
+void FrameStorage::ReplaceFrame(std::uint32_t index, Proc::FramePtr frame)
+{
+    const std::scoped_lock lock(m_mutex);
+    Assign(m_items.at(index), std::move(frame));
+}
+
+void FrameStorage::RemoveFrom(std::uint32_t index)
+{
+    const std::scoped_lock lock(m_mutex);
+    for (; m_items.size() > index; m_items.pop_back())
+        m_folder.Discard(m_items.back().Record);
+}
+
+void FrameStorage::Assign(FrameItem& item, Proc::FramePtr frame) const
+{
+    m_folder.Discard(item.Record);
+    item = {frame ? frame->GetFrameInfo() : item.Info, std::move(frame), {}, {}, NextRevision()};
+}
+
+FrameStorage::FrameItem FrameStorage::Snapshot(std::uint32_t index) const
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_items.at(index);
+}
+
+Proc::FramePtr FrameStorage::GetFrame(std::uint32_t index) const
+{
+    if (m_failed)
+        ThrowStorageFailed("Fatal error occurred, reading frame unavailable");
+    return Load(index);
+}
+
+Proc::FramePtr FrameStorage::Load(std::uint32_t index) const
+{
+    const FrameItem item = Snapshot(index);
+    if (item.Frame || item.Record.empty())
+        return item.Frame;
+
+    try {
+        Proc::FramePtr frame = ReadRecord(m_folder.PathOf(item.Record), item.Info);
+        const std::scoped_lock lock(m_mutex);
+        m_items[index].Frame = frame;
+        return frame;
+    } catch (...) {
+        m_failed = true;
+        m_frameLost = true;
+        const std::string description = DescribeFailure();
+        LOG(ERROR) << description;
+        ThrowStorageFailed(description);
+    }
+}
+
+std::uint64_t FrameStorage::GetCount() const
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_items.size();
+}
+
+bool FrameStorage::HasFrame(std::uint32_t index) const
+{
+    const FrameItem item = Snapshot(index);
+    return item.Frame || !item.Record.empty();
+}
+
+Conf::FrameInfo FrameStorage::GetFrameInfo(std::uint32_t index) const
+{
+    return Snapshot(index).Info;
+}
+
+std::uint64_t FrameStorage::GetRevision(std::uint32_t index) const
+{
+    return Snapshot(index).Revision;
+}
+
+std::uint64_t FrameStorage::GetDataSize() const
+{
+    const std::scoped_lock lock(m_mutex);
+    std::uint64_t size = 0;
+    for (const FrameItem& item : m_items)
+        size += item.Frame ? item.Frame->GetDataSize() : 0;
+    return size;
+}
+
+void FrameStorage::SetDataOutputFactory(DataOutputFactory factory)
+{
+    // Frames that are already queued were meant for the folder.
+    std::unique_lock lock(m_mutex);
+    m_batchChanged.wait(lock, [&] { return m_batch.empty(); });
+    m_factory = std::move(factory);
+    m_factoryReplaced = true;
+}
+
+void FrameStorage::SwapOut(const std::vector<std::uint32_t>& indices)
+{
+    SwapOutWhere([&](std::uint32_t index) { return std::ranges::count(indices, index) != 0; });
+}
+
+void FrameStorage::SwapOutAllExcept(const std::vector<std::uint32_t>& keep)
+{
+    SwapOutWhere([&](std::uint32_t index) { return std::ranges::count(keep, index) == 0; });
+}
+
+void FrameStorage::SwapOutWhere(const std::function<bool(std::uint32_t)>& isCandidate)
+{
+    if (!CanSwap())
+        return;
+
+    std::vector<Job> batch;
+    for (std::uint32_t index = 0; index < GetCount(); ++index) {
+        if (!isCandidate(index))
+            continue;
+        const std::string name = m_generator();
+        const std::scoped_lock lock(m_mutex);
+        if (NeedSave(m_items[index], name))
+            batch.push_back({index, m_items[index].Revision, m_folder.Reserve(name)});
+    }
+    if (batch.empty())
+        return;
+
+    if (m_synchronous) {
+        SaveAll(batch); // A frame that cannot be written stays in memory, and no harm is done.
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    m_batchChanged.wait(lock, [&] { return m_batch.empty(); });
+    for (const Job& job : batch)
+        m_items[job.Index].QueuedName = job.Name;
+    m_batch = std::move(batch);
+    m_batchChanged.notify_all();
+}
+
+/// Whether the frame has to be written to leave memory. One that has a record already leaves here and now.
+bool FrameStorage::NeedSave(FrameItem& item, const std::string& name) const
+{
+    if (!item.Frame) {
+        VLOG(30) << "Checking for save " << name << ": no frame";
+        return false;
+    }
+    if (!item.QueuedName.empty()) {
+        LOG(WARNING) << "Checking for save " << name << ": already queued for save as " << item.QueuedName;
+        return false;
+    }
+    if (m_folder.Contains(item.Record)) {
+        VLOG(30) << "Checking for save " << name << ": already saved as " << item.Record;
+        item.Frame = nullptr;
+        return false;
+    }
+    VLOG(30) << "Checking for save " << name << ": need save";
+    return true;
+}
+
+void FrameStorage::RunSwapThread()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_batchChanged.wait(lock, [&] { return !m_batch.empty() || !m_running; });
+        if (m_batch.empty())
+            return;
+
+        lock.unlock();
+        LOG(INFO) << "Swap started";
+        if (!SaveAll(m_batch))
+            m_failed = true;
+        LOG(INFO) << "Swap done";
+        lock.lock();
+
+        m_batch.clear();
+        m_batchChanged.notify_all();
+    }
+}
+
+bool FrameStorage::SaveAll(const std::vector<Job>& batch) const
+{
+    bool saved = true;
+    for (const Job& job : batch)
+        saved = Save(job) && saved;
+    return saved;
+}
+
+FrameStorage::FrameItem* FrameStorage::FindItem(const Job& job) const
+{
+    return job.Index < m_items.size() && m_items[job.Index].Revision == job.Revision ? &m_items[job.Index] : nullptr;
+}
+
+/// False when the write failed. The frame leaves memory only for a record that it can be read back from: a replaced
+/// factory may have put the record somewhere else.
+bool FrameStorage::Save(const Job& job) const
+{
+    std::unique_lock lock(m_mutex);
+    FrameItem* item = FindItem(job);
+    if (!item) {
+        VLOG(30) << "Frame is dead, nothing to save";
+        return true;
+    }
+    const Proc::FramePtr frame = item->Frame;
+    const DataOutputFactory factory = m_factory;
+
+    lock.unlock();
+    const bool written = WriteRecord(frame, factory, m_folder.GetPath(), job.Name);
+    const bool readable = written && m_folder.Contains(job.Name);
+    lock.lock();
+
+    item = FindItem(job);
+    if (item)
+        item->QueuedName.clear();
+    if (item && readable) {
+        m_folder.Discard(std::exchange(item->Record, job.Name));
+        item->Info = frame->GetFrameInfo();
+        item->Frame = nullptr;
+    } else {
+        m_folder.Discard(job.Name);
+    }
+    return written;
+}
+
+/// Sees to it that the item's frame is written, and returns the name that the index has to give.
+std::string FrameStorage::SaveForIndex(std::uint32_t index) const
+{
+    const std::string proposal = m_generator();
+    // A replaced factory gets every frame, and under a new name: should it write into the folder and fail, the old
+    // record, which a saved session may need, is still whole.
+    const bool mustExport = m_factoryReplaced && Load(index);
+
+    std::unique_lock lock(m_mutex);
+    FrameItem& item = m_items[index];
+    if (!mustExport && !NeedSave(item, proposal))
+        return item.Record;
+    const Job job{index, item.Revision, m_folder.Reserve(proposal)};
+    lock.unlock();
+
+    if (!Save(job))
+        ThrowStorageFailed("Write to temporary storage failed");
+    return job.Name;
+}
+
+void FrameStorage::Serialize(const Tavrin::WriterPtr& writer) const
+{
+    if (m_frameLost)
+        ThrowStorageFailed("A frame of the history has been lost");
+    {
+        std::unique_lock lock(m_mutex);
+        m_batchChanged.wait(lock, [&] { return m_batch.empty(); });
+    }
+
+    // The swap thread is idle from here on, so the folder needs no lock.
+    const Ptr<Tavrin::ISerializerList> list = writer->CreateList(kItemsKey);
+    RecordFolder::Names records;
+    for (std::uint32_t index = 0; index < GetCount(); ++index) {
+        IndexEntry entry;
+        entry.Name = SaveForIndex(index);
+        const FrameItem item = Snapshot(index);
+        entry.Info = item.Info;
+        list->Set(kItemKey, entry);
+        if (!item.Record.empty())
+            records.insert(item.Record);
+    }
+    for (const std::string& record : records)
+        if (!m_folder.Contains(record))
+            ThrowStorageFailed("The record of a frame has vanished: " + record);
+    m_folder.Sync(records);
+    m_folder.NoteIndex(std::move(records));
+}
+
+void FrameStorage::Deserialize(const Tavrin::ReaderPtr& reader)
+{
+    const Ptr<const Tavrin::ISerializerList> list = reader->GetList(kItemsKey);
+    std::vector<FrameItem> items;
+    RecordFolder::Names records;
+    for (std::uint64_t i = 0; list && i < list->GetCount(); ++i) {
+        IndexEntry entry;
+        list->GetItem(i)->Get(kItemKey, entry);
+        if (!entry.Name.empty()) {
+            // A record that two items shared would be deleted from under one of them.
+            if (!IsPlainFileName(entry.Name) || !m_folder.Contains(entry.Name) || !records.insert(entry.Name).second)
+                DRAVIK_THROW(LumetraException(LumetraError::StorageFailed));
+        }
+        items.push_back({entry.Info, nullptr, entry.Name, {}, NextRevision()});
+    }
+
+    const std::scoped_lock lock(m_mutex);
+    m_items.insert(m_items.end(), items.begin(), items.end());
+    m_folder.NoteIndex(std::move(records));
+}
+
+void FrameStorage::ConfirmIndex()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_folder.ConfirmIndex();
+}
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Undo/RecordFolder.h"
+
+#include <Lumetra/ILumetraUndo.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Dravik::Lumetra {
+
+/// The description of a frame that is not there.
+inline constexpr Conf::FrameInfo kNoFrameInfo{0, 0, 0, 0};
+
+/// Holds every frame of a history under an index: in memory, in a record in the storage folder, or both. An index may
+/// also hold no frame. Frames are shared, never copied, and nobody may change one that is stored.
+///
+/// The owner serialises its calls. The store's own mutex only keeps them apart from the swap thread, and is never held
+/// while pixels are read or written. An index past the end throws `std::out_of_range`.
+class FrameStorage final : public Tavrin::ISerializable, public IDataOutputable
+{
+public:
+    FrameStorage(const ioPath& folder, FileNameGenerator generator);
+
+    /// Finishes the queued writes. After a failure, deletes the store's records that no saved session names.
+    ~FrameStorage() override;
+
+    std::uint32_t Add(Proc::FramePtr frame);
+    void ReplaceFrame(std::uint32_t index, Proc::FramePtr frame);
+
+    /// Drops the items from `index` on; past the end there are none.
+    void RemoveFrom(std::uint32_t index);
+
+    /// Loads the frame if need be. Once a load or a background write has failed, this always throws.
+    Proc::FramePtr GetFrame(std::uint32_t index) const;
+
+    // None of these loads a frame or waits for a write.
+    std::uint64_t GetCount() const;
+    bool HasFrame(std::uint32_t index) const;
+    Conf::FrameInfo GetFrameInfo(std::uint32_t index) const;
+    std::uint64_t GetRevision(std::uint32_t index) const;
+    std::uint64_t GetDataSize() const;
+    bool CanSwap() const { return !m_folder.GetPath().empty(); }
+
+    /// Move frames out of memory. A caller with frames to write waits while the previous batch is being written, which
+    /// keeps editing from outrunning the disk. Unknown indices are ignored; without a folder nothing happens.
+    void SwapOut(const std::vector<std::uint32_t>& indices);
+    void SwapOutAllExcept(const std::vector<std::uint32_t>& keep);
+
+    void SetDataOutputFactory(DataOutputFactory factory) override;
+    void SetSynchronous(bool synchronous) override { m_synchronous = synchronous; }
+
+    /// Swaps everything out and lists the records, or throws.
+    void Serialize(const Tavrin::WriterPtr& writer) const override;
+    void Deserialize(const Tavrin::ReaderPtr& reader) override;
+
+    /// See `ILumetraUndo::ConfirmSessionSaved`.
+    void ConfirmIndex();
+
+private:
+    struct FrameItem
+    {
+        Conf::FrameInfo Info = kNoFrameInfo;
+        Proc::FramePtr Frame;
+        std::string Record;     ///< A finished record in the folder, or empty.
+        std::string QueuedName; ///< Set while the frame waits for the swap thread.
+        std::uint64_t Revision = 0;
+    };
+
+    /// A frame to be written. Its item may be replaced or removed meanwhile, which the revision shows.
+    struct Job
+    {
+        std::uint32_t Index = 0;
+        std::uint64_t Revision = 0;
+        std::string Name;
+    };
+
+    // These three need m_mutex held.
+    void Assign(FrameItem& item, Proc::FramePtr frame) const;
+    FrameItem* FindItem(const Job& job) const;
+    bool NeedSave(FrameItem& item, const std::string& name) const;
+
+    FrameItem Snapshot(std::uint32_t index) const;
+    Proc::FramePtr Load(std::uint32_t index) const;
+    bool Save(const Job& job) const;
+    bool SaveAll(const std::vector<Job>& batch) const;
+    std::string SaveForIndex(std::uint32_t index) const;
+    void SwapOutWhere(const std::function<bool(std::uint32_t)>& isCandidate);
+    void RunSwapThread();
+
+    const FileNameGenerator m_generator;
+    bool m_synchronous = false;
+    mutable std::atomic<bool> m_failed = false;
+    mutable bool m_frameLost = false; ///< A record could not be read back, so no complete index can be written.
+
+    // Guarded by m_mutex. Where a frame lies is no part of the store's value, so const calls may move it.
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_batchChanged;
+    mutable std::vector<FrameItem> m_items;
+    mutable RecordFolder m_folder;
+    DataOutputFactory m_factory;
+    bool m_factoryReplaced = false;
+    std::vector<Job> m_batch; ///< Stays as it is until the swap thread has written all of it.
+    bool m_running = true;
+
+    std::thread m_swapThread; ///< Last, so that it starts when the rest is ready.
+};
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,258 @@
+#include "Undo/LumetraUndo.h"
+
+#include <Dravik/Proc/Settings/Frame.h>
+#include <Lumetra/Effects/PackageWithBrush.h>
+#include <Lumetra/Exceptions.h>
+
+#include <glog/logging.h>
+
+namespace Dravik::Lumetra {
+namespace {
+
+using Tool = IToolsId::Value;
+
+constexpr std::int32_t kSiteFrame = 370;
+constexpr std::int32_t kSiteShape = 373;
+constexpr std::int32_t kSiteChanged = 375;
+constexpr std::int32_t kSiteSetSaved = 387;
+constexpr std::int32_t kSiteMaskUndone = 605;
+constexpr std::int32_t kSiteUndoneToMask = 625;
+constexpr std::int32_t kSiteUndone = 629;
+constexpr std::int32_t kSiteMaskRedone = 642;
+constexpr std::int32_t kSiteRedone = 651;
+
+DrawerEvent RaisedAt(std::int32_t site)
+{
+    return {"Undo/LumetraUndo", {}, site};
+}
+
+const EffectsSettingsPackage& PackageOf(const SettingsCore& settings)
+{
+    return settings.SettingsEffects().PackageSettings();
+}
+
+Tool PainterToolOf(const MaskUndo& masks)
+{
+    const auto& painter = masks.GetMaskInfo().InfoEx.Painter;
+    return painter ? painter->GetCurrentToolID() : Tool::NONE;
+}
+
+void RequirePicture(const Proc::FramePtr& frame)
+{
+    if (!frame)
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("A step needs a picture"));
+}
+
+} // namespace
+
+Ptr<ILumetraUndo> ILumetraUndo::Create(const ioPath& folder, const FileNameGenerator& generator)
+{
+    return MakeRef<LumetraUndo>(folder, generator);
+}
+
+LumetraUndo::LumetraUndo(const ioPath& folder, const FileNameGenerator& generator, std::uint64_t swapThreshold)
+    : m_swapThreshold(swapThreshold),
+      m_frames(folder, generator),
+      m_manager(MakeRef<UndoManager>(m_frames, m_mutex)),
+      m_shapes(m_frames, *m_manager, m_manager->GetEventSink()),
+      m_backgrounds(m_frames)
+{
+    m_manager->RegisterItem(&m_participant);
+}
+
+LumetraUndo::~LumetraUndo()
+{
+    LOG(INFO) << "Data size: " << m_frames.GetDataSize();
+}
+
+void LumetraUndo::RequireMaskFormat(const Proc::FramePtr& mask)
+{
+    if (mask && mask->GetPixelFormat() != PixFmt::Gray)
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("A mask must be a grey frame"));
+}
+
+void LumetraUndo::AddSettings(const SettingsCore& settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
+                              const MaskInfo& maskInfo)
+{
+    RequirePicture(frame);
+    RequireMaskFormat(mask);
+    const std::scoped_lock lock(m_mutex);
+    const bool isFirst = m_steps.GetCount() == 0;
+
+    // Taking everything back is recorded as the opened image's settings under the request's package.
+    SettingsCore stored = !isFirst && settings.SettingsEffects().IsResetAll() ? GetSettings(0) : settings;
+    stored.SettingsEffects().PackageSettings() = PackageOf(settings);
+    const MaskInfo storedMaskInfo = maskInfo;
+
+    m_manager->ClearRedo();
+    Steps::UndoItem step = StoreStep(std::move(stored), frame, mask, storedMaskInfo);
+    step.SubHistory.SetSaved(!isFirst && KeepsSavedState(step.Value.SettingsEffects()));
+    m_steps.Add(std::move(step));
+    m_manager->AddItem(&m_participant);
+
+    if (!isFirst)
+        NotifyChanged(ChangeCode::StepAdded);
+    CheckMemory();
+}
+
+void LumetraUndo::ReplaceCurrent(const SettingsCore& settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
+                                 const MaskInfo& maskInfo)
+{
+    RequirePicture(frame);
+    RequireMaskFormat(mask);
+    const std::scoped_lock lock(m_mutex);
+    Steps::UndoItem& current = m_steps.GetItem();
+    current = StoreStep(settings, frame, mask, maskInfo);
+    NotifyChanged(ChangeCode::StepAdded);
+    CheckMemory();
+}
+
+LumetraUndo::Steps::UndoItem LumetraUndo::StoreStep(SettingsCore settings, const Proc::FramePtr& frame,
+                                                    const Proc::FramePtr& mask, const MaskInfo& maskInfo)
+{
+    m_drawableInfo = frame->GetFrameInfo();
+    return {std::move(settings), m_frames.Add(frame), MaskUndo(m_frames, m_drawableInfo, mask, maskInfo)};
+}
+
+/// A step that changes nothing is as saved as the picture that it was applied to.
+bool LumetraUndo::KeepsSavedState(const EffectsSettings& effects) const
+{
+    if (effects.Effects().size() != 1)
+        return false;
+    const IEffectSettings& effect = *effects.Effects().front();
+    if (IsSaved())
+        return effect.GetClassId() == Proc::SettingsEffectEmpty::CLASS_ID ||
+               (effect.GetClassId() == SettingsEffectMaskBlender::CLASS_ID && effect.IsEmpty());
+
+    const std::uint32_t base = effects.PackageSettings().GetPackageIndex();
+    return m_shapes.IsSaved() && base < m_steps.GetCount() && MasksOf(base).IsSaved() && effect.IsEmpty();
+}
+
+const std::string& LumetraUndo::Participant::GetName() const
+{
+    static const std::string name = "LumetraUndo";
+    return name;
+}
+
+void LumetraUndo::Participant::ClearRedo()
+{
+    Steps& steps = m_history.m_steps;
+    steps.ClearRedo();
+    // Only a loaded history can have undone mask steps before the current step, but their frames go with this cut too.
+    for (std::uint32_t step = 0; step < steps.GetDoneCount(); ++step)
+        steps.GetItem(step).SubHistory.ClearRedo();
+}
+
+std::uint32_t LumetraUndo::Participant::GetLastFrameIndex() const
+{
+    return MaxFrameIndex(m_history.m_steps.GetLastFrameIndex(), m_history.m_backgrounds.GetMaxIndex());
+}
+
+/// A step's mask steps are undone before the step itself.
+void LumetraUndo::StepBack()
+{
+    if (CurrentMasks().CanUndo()) {
+        const Tool tool = PainterToolOf(CurrentMasks());
+        CurrentMasks().Undo();
+        NotifyToolChanged(tool, kSiteMaskUndone);
+    } else if (m_steps.CanUndo()) {
+        const ToolsId undone = PackageOf(GetSettings(kNoIndex));
+        m_steps.Undo();
+        const ToolsId& owner = undone.GetPreserveToolIdOnUndo() ? undone : PackageOf(GetSettings(kNoIndex));
+        if (CurrentMasks().HasMask())
+            NotifyToolChanged(PainterToolOf(CurrentMasks()), kSiteUndoneToMask);
+        else
+            NotifyToolChanged(owner.GetCurrentToolID(), kSiteUndone);
+    } else {
+        return;
+    }
+    CheckMemory();
+    NotifyChanged(ChangeCode::Undone);
+}
+
+void LumetraUndo::StepForward()
+{
+    if (CurrentMasks().CanRedo()) {
+        CurrentMasks().Redo();
+        NotifyToolChanged(PainterToolOf(CurrentMasks()), kSiteMaskRedone);
+    } else if (m_steps.CanRedo()) {
+        m_steps.Redo();
+        NotifyToolChanged(PackageOf(GetSettings(kNoIndex)).GetCurrentToolID(), kSiteRedone);
+    } else {
+        return;
+    }
+    CheckMemory();
+    NotifyChanged(ChangeCode::Redone);
+}
+
+void LumetraUndo::NotifyToolChanged(Tool tool, std::int32_t site)
+{
+    GetEventSink().OnToolIdChange(IDrawerEventHandler::DrawerEventToolIdChange(tool, RaisedAt(site)));
+}
+
+void LumetraUndo::NotifyChanged(ChangeCode code)
+{
+    IDrawerEventHandler& events = GetEventSink();
+    events.OnFrame(IDrawerEventHandler::DrawerEventFrame(code, RaisedAt(kSiteFrame)));
+    for (const ShapeInfo& shape : m_shapes.GetVisibleShapes(ShapeType::All))
+        events.OnShapeItem({shape, code, RaisedAt(kSiteShape)});
+    events.OnChangeToSave(IDrawerEventHandler::DrawerEventChangeToSave(RaisedAt(kSiteChanged)));
+}
+
+bool LumetraUndo::IsSaved() const
+{
+    const std::scoped_lock lock(m_mutex);
+    return MasksOf(kNoIndex).IsSaved() && m_shapes.IsSaved();
+}
+
+void LumetraUndo::SetSaved(bool saved)
+{
+    const std::scoped_lock lock(m_mutex);
+    CurrentMasks().SetSaved(saved);
+    m_shapes.SetSaved(saved);
+    GetEventSink().OnChangeToSave(IDrawerEventHandler::DrawerEventChangeToSave(RaisedAt(kSiteSetSaved)));
+}
+
+bool LumetraUndo::IsModified() const
+{
+    const std::scoped_lock lock(m_mutex);
+    if (m_shapes.GetVisibleShapeCount(ShapeType::All) != 0 || GetMaskPixelCount({}) != 0)
+        return true;
+
+    // Unmodified means that resets lead, one to the next, to the opened image. A longer chain than there are steps
+    // runs in a circle.
+    std::uint32_t step = m_steps.GetCurrentIndex();
+    for (std::uint64_t visited = 0; visited < m_steps.GetCount() && step < m_steps.GetCount(); ++visited) {
+        const EffectsSettings& effects = GetSettings(step).SettingsEffects();
+        if (!effects.IsReset())
+            return true;
+        if (effects.IsResetAll())
+            return false;
+        step = effects.PackageSettings().GetPackageIndex();
+    }
+    return true;
+}
+
+std::uint32_t LumetraUndo::GetPackageIndex(const std::string& packageName) const
+{
+    const std::scoped_lock lock(m_mutex);
+    const EffectsSettingsPackage& package = PackageOf(GetSettings(kNoIndex));
+    return package.GetPackageName() == packageName ? package.GetPackageIndex() : kNoIndex;
+}
+
+std::uint32_t LumetraUndo::FindSettings(const EffectsSettings& effects) const
+{
+    const std::scoped_lock lock(m_mutex);
+    for (std::uint32_t step = m_steps.GetDoneCount(); step-- > 0;)
+        if (GetSettings(step).SettingsEffects() == effects)
+            return step;
+    return kNoIndex;
+}
+
+void LumetraUndo::SetDrawableFrameInfo(const Conf::FrameInfo& info)
+{
+    const std::scoped_lock lock(m_mutex);
+    m_drawableInfo = info;
+}
+
+} // namespace Dravik::Lumetra

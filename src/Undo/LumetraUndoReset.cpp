@@ -1,0 +1,119 @@
+#include "Undo/LumetraUndo.h"
+
+#include <Lumetra/Shapes/ForegroundInfo.h>
+
+#include <optional>
+
+namespace Dravik::Lumetra {
+
+void LumetraUndo::AddMask(const Proc::FramePtr& mask, const MaskInfo& info)
+{
+    RequireMaskFormat(mask);
+    const std::scoped_lock lock(m_mutex);
+    MaskUndo& masks = CurrentMasks();
+    MaskInfo stored = info;
+
+    m_manager->ClearRedo();
+    if (!masks.AddMask(std::move(stored), mask))
+        return;
+    m_manager->AddItem(&m_participant);
+    CheckMemory();
+    NotifyChanged(ChangeCode::StepAdded);
+}
+
+void LumetraUndo::AddMaskVideo(const Proc::FramePtr& mask)
+{
+    RequireMaskFormat(mask);
+    const Proc::CropInfo selected = mask ? Proc::FindNonZeroRect(*mask) : Proc::CropInfo::Empty();
+
+    const std::scoped_lock lock(m_mutex);
+    MaskInfo info = CurrentMasks().GetMaskInfo();
+    info.Rect.Align(selected);
+    if (!info.Rect.IsEmpty())
+        AddMask(mask, info);
+}
+
+void LumetraUndo::ResetMask(std::uint32_t maskIndex)
+{
+    const std::scoped_lock lock(m_mutex);
+    // The state to bring back may be one that could be redone, so here the redo cut comes second.
+    if (!CurrentMasks().Reset(maskIndex))
+        return;
+    m_manager->ClearRedo();
+    CheckMemory();
+    NotifyChanged(ChangeCode::StepAdded);
+    m_manager->AddItem(&m_participant);
+}
+
+void LumetraUndo::Reset(const ResetSettings& settings)
+{
+    const std::scoped_lock lock(m_mutex);
+    const bool all = settings.GetIndex() == kNoIndex;
+    const std::uint32_t source = all ? 0 : settings.GetIndex();
+    const bool wasSaved = MasksOf(source).IsSaved();
+
+    if (source != m_steps.GetCurrentIndex())
+        AddResetStep(settings, source);
+    else if (CurrentMasks().HasMask() && !settings.GetKeepSrcMask())
+        ResetMask(0);
+
+    if (all)
+        m_shapes.HideShapes(ShapeType::All, true);
+    else
+        ResetForeground(settings.GetKeepSrcMask());
+
+    SetSaved(wasSaved);
+    NotifyChanged(all ? ChangeCode::ResetAll : ChangeCode::ResetToStep);
+}
+
+/// The source may lie in the redo part, which the new step destroys: everything is taken from it first.
+void LumetraUndo::AddResetStep(const ResetSettings& settings, std::uint32_t source)
+{
+    SettingsCore step;
+    step.SettingsPassThrough() = GetSettings(source).SettingsPassThrough();
+    EffectsSettingsPackage& package = step.SettingsEffects().PackageSettings();
+    package.SetPackageName(EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET);
+    package.SetPackageIndex(source);
+    package.SetCurrentTool(settings.GetToolId());
+
+    // A reset without a tool means the opened image, so a reset to a given step borrows the current step's tool.
+    const IToolsId& currentTool = GetSettings(kNoIndex).SettingsEffects().PackageSettings();
+    if (settings.GetIndex() != kNoIndex && package.GetCurrentToolID() == IToolsId::Value::NONE &&
+        currentTool.GetCurrentToolID() != IToolsId::Value::NONE)
+        package.SetCurrentTool(currentTool);
+
+    const Proc::FramePtr frame = GetVideo(source)->Copy(Proc::CopyMode::Deep);
+    const Proc::FramePtr currentMask = settings.GetKeepCurrentMask() ? CurrentMasks().GetMask() : nullptr;
+    std::optional<MaskUndo::Snapshot> sourceMasks;
+    if (settings.GetKeepSrcMask())
+        sourceMasks = MasksOf(source).TakeSnapshot();
+
+    if (currentMask && currentMask->GetFrameInfo().HasSizeOf(frame->GetFrameInfo()))
+        AddSettings(step, frame, currentMask->Copy(Proc::CopyMode::Deep), CurrentMasks().GetMaskInfo());
+    else
+        AddSettings(step, frame, nullptr, {});
+
+    // Each mask step that comes along has to be undone before the new step can be.
+    const std::uint64_t maskStates = sourceMasks ? CurrentMasks().CopyFrom(*sourceMasks) : 0;
+    for (std::uint64_t state = 1; state < maskStates; ++state)
+        m_manager->AddItem(&m_participant);
+}
+
+/// Hides the cut-out foregrounds. When the mask that made the newest one is kept, that one stays in use.
+void LumetraUndo::ResetForeground(bool keepInUse)
+{
+    std::vector<ShapeInfo> foregrounds = m_shapes.GetShapes(ShapeType::Foreground);
+    std::erase_if(foregrounds, [](const ShapeInfo& shape) { return shape->GetShapeType() != ShapeType::Foreground; });
+    if (foregrounds.empty())
+        return;
+
+    ShapeInfo newest(foregrounds.back().GetImpl());
+    m_shapes.HideShapes(ShapeType::Foreground, false);
+    if (newest->Visible && keepInUse) {
+        newest->Visible = false;
+        newest->ToForegroundInfo().Rendering.InUse = true;
+        m_shapes.ChangeShape(newest);
+    }
+}
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,65 @@
+#include "Undo/LumetraUndo.h"
+
+#include "Undo/LoadCheck.h"
+
+#include <glog/logging.h>
+
+namespace Dravik::Lumetra {
+namespace {
+
+constexpr char kShapesKey[] = "Shape";
+constexpr char kManagerKey[] = "UndoManager";
+constexpr char kFramesKey[] = "Frames";
+constexpr char kBackgroundsKey[] = "Background";
+
+} // namespace
+
+void LumetraUndo::CheckMemory()
+{
+    const std::scoped_lock lock(m_mutex);
+    const std::uint64_t size = m_frames.GetDataSize();
+    if (!m_frames.CanSwap() || size < m_swapThreshold)
+        return;
+    LOG(WARNING) << "Memory usage: " << size << ". Swap required";
+    m_frames.SwapOutAllExcept({m_steps.HasCurrentItem() ? FrameOf(kNoIndex) : kNoIndex});
+}
+
+void LumetraUndo::Serialize(const Tavrin::WriterPtr& writer) const
+{
+    const std::scoped_lock lock(m_mutex);
+    writer->Set(kShapesKey, m_shapes);
+    writer->Set(kManagerKey, *m_manager);
+    writer->Set(kFramesKey, m_frames);
+    writer->Set(kBackgroundsKey, m_backgrounds);
+    m_steps.Serialize(writer);
+}
+
+void LumetraUndo::Deserialize(const Tavrin::ReaderPtr& reader)
+{
+    RequireStored(reader != nullptr, "node");
+    const std::scoped_lock lock(m_mutex);
+    m_steps.Deserialize(reader, {{}, kNoIndex, MaskUndo(m_frames)});
+    reader->Get(kFramesKey, m_frames);
+    reader->Get(kBackgroundsKey, m_backgrounds);
+    reader->Get(kShapesKey, m_shapes);
+    CheckLoaded();
+
+    // Last: the manager finds its participants by name, and the events of its steps let handlers look at the history.
+    reader->Get(kManagerKey, *m_manager);
+    m_drawableInfo = GetVideoInfo(kNoIndex);
+}
+
+/// Package and effect indices are left alone: the library itself writes some that lie past the end.
+void LumetraUndo::CheckLoaded() const
+{
+    RequireStored(m_steps.HasCurrentItem(), "step position");
+    FrameClaims claims(m_frames);
+    for (const Steps::UndoItem& step : m_steps.GetItems()) {
+        claims.ClaimPicture(step.FrameIndex);
+        step.SubHistory.CheckLoaded(claims, m_frames.GetFrameInfo(step.FrameIndex));
+    }
+    m_backgrounds.CheckLoaded(claims);
+    m_shapes.CheckLoaded(claims);
+}
+
+} // namespace Dravik::Lumetra

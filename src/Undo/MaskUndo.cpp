@@ -1,0 +1,231 @@
+#include "Undo/MaskUndo.h"
+
+#include "Undo/LoadCheck.h"
+
+#include <glog/logging.h>
+
+#include <cstring>
+
+namespace Dravik::Lumetra {
+namespace {
+
+using Proc::CropInfo;
+using Proc::FramePtr;
+
+constexpr char kSavedKey[] = "IsSaved";
+constexpr char kCounterKey[] = "MaskCounter";
+constexpr char kDescriptionKey[] = "MaskInfo";
+
+FramePtr DeepCopy(const FramePtr& frame)
+{
+    return frame ? frame->Copy(Proc::CopyMode::Deep) : nullptr;
+}
+
+/// A view of what the mask has of the rectangle, or null when that is nothing.
+FramePtr ViewOf(const FramePtr& mask, const CropInfo& rect)
+{
+    const CropInfo inside = mask ? rect.Intersected(mask->GetRect()) : CropInfo();
+    return inside.IsEmpty() ? nullptr : mask->View(inside);
+}
+
+/// The bounds of the non-zero pixels within `region`.
+CropInfo FindSelection(const FramePtr& mask, const CropInfo& region)
+{
+    const FramePtr view = ViewOf(mask, region);
+    const CropInfo found = view ? Proc::FindNonZeroRect(*view) : CropInfo::Empty();
+    if (found.IsEmpty())
+        return CropInfo::Empty();
+    return {region.Left + found.Left, region.Left + found.Right, region.Top + found.Top, region.Top + found.Bottom};
+}
+
+/// The bounds of the pixels in which two masks differ.
+CropInfo FindDifference(const Proc::IDataVideo& first, const Proc::IDataVideo& second)
+{
+    if (!first.GetFrameInfo().HasSizeOf(second.GetFrameInfo()))
+        return first.GetRect();
+
+    const Proc::ConstPlane a = first.GetPlane();
+    const Proc::ConstPlane b = second.GetPlane();
+    CropInfo rect = CropInfo::Empty();
+    for (std::uint32_t y = 0; y < a.Height; ++y) {
+        const std::uint8_t* rowA = a.Row(y);
+        const std::uint8_t* rowB = b.Row(y);
+        if (std::memcmp(rowA, rowB, a.Width) == 0)
+            continue;
+        std::uint32_t left = 0;
+        while (rowA[left] == rowB[left])
+            ++left;
+        std::uint32_t right = a.Width;
+        while (rowA[right - 1] == rowB[right - 1])
+            --right;
+        rect.Align({left, right, y, y + 1});
+    }
+    return rect;
+}
+
+} // namespace
+
+MaskUndo::MaskUndo(FrameStorage& frames, const Conf::FrameInfo& size, const FramePtr& mask, const MaskInfo& info)
+    : m_frames(&frames), m_description({size.Width, 0, size.Height, 0}, info.InfoEx)
+{
+    m_states.Add({{CropInfo::Whole(size), info.InfoEx}, frames.Add(nullptr)});
+    if (mask)
+        SetMask(mask, m_states.GetItem().Value);
+}
+
+FramePtr MaskUndo::LoadFrame(std::uint32_t state) const
+{
+    FramePtr frame = m_frames->GetFrame(m_states.GetItem(state).FrameIndex);
+    RequireStored(!frame || frame->GetPixelFormat() == PixFmt::Gray, "mask format");
+    return frame;
+}
+
+/// Only the old selection and the changed rectangle can hold selected pixels, so only they are counted.
+void MaskUndo::SetMask(const FramePtr& mask, const MaskInfo& change)
+{
+    CropInfo region = m_description.Rect;
+    region.Align(change.Rect);
+    m_description = {FindSelection(mask, region), change.InfoEx};
+
+    const FramePtr selection = ViewOf(mask, m_description.Rect);
+    m_counter = selection ? MaskCounter(selection->GetPlane()) : MaskCounter();
+    m_frames->ReplaceFrame(GetMaskFrameIndex(), selection ? mask : nullptr);
+
+    if (mask) {
+        LOG(INFO) << "Mask size: " << m_description.Rect;
+        LOG(INFO) << "Mask pixel count: " << m_counter.GetPixelCount();
+    }
+}
+
+bool MaskUndo::AddMask(MaskInfo info, const FramePtr& mask)
+{
+    if (info.Rect.IsEmpty() || (!mask && !HasMask()))
+        return false;
+    // Clearing changes the whole selection, whatever rectangle the caller has in mind.
+    info.Rect = mask ? info.Rect.Intersected(mask->GetRect()) : m_description.Rect;
+    if (info.Rect.IsEmpty())
+        return false;
+
+    FramePtr clip = DeepCopy(ViewOf(GetMask(), info.Rect));
+    SetMask(mask, info);
+    m_states.Add({std::move(info), m_frames->Add(std::move(clip))});
+    return true;
+}
+
+/// Takes `mask`, which is null or has pixels of its own, to the other side of a step.
+void MaskUndo::ApplyClip(std::uint32_t state, FramePtr& mask) const
+{
+    const FramePtr clip = LoadFrame(state);
+    if (!clip) {
+        mask = nullptr;
+        return;
+    }
+    if (!mask) {
+        const CropInfo& whole = m_states.GetItem(0).Value.Rect;
+        mask = Proc::DataVideoFF::Create(PixFmt::Gray, {whole.Width(), whole.Height()}, Proc::Color::Black());
+    }
+
+    const CropInfo target = m_states.GetItem(state).Value.Rect.Intersected(mask->GetRect());
+    if (const FramePtr fitting = ViewOf(clip, {0, target.Width(), 0, target.Height()}))
+        Proc::CopyDataVideo(*fitting, *mask, target.Left, target.Top);
+}
+
+void MaskUndo::ExchangeClip(std::uint32_t state)
+{
+    const auto& step = m_states.GetItem(state);
+    const FramePtr before = GetMask();
+    FramePtr after = m_frames->HasFrame(step.FrameIndex) ? DeepCopy(before) : nullptr;
+    ApplyClip(state, after);
+
+    m_frames->ReplaceFrame(step.FrameIndex, DeepCopy(ViewOf(before, step.Value.Rect)));
+    SetMask(after, step.Value);
+}
+
+void MaskUndo::Undo()
+{
+    if (!CanUndo())
+        return;
+    ExchangeClip(GetCurrentIndex());
+    m_states.Undo();
+    m_description.InfoEx = m_states.GetItem().Value.InfoEx;
+}
+
+void MaskUndo::Redo()
+{
+    if (!CanRedo())
+        return;
+    ExchangeClip(GetCurrentIndex() + 1);
+    m_states.Redo();
+}
+
+bool MaskUndo::Reset(std::uint32_t index)
+{
+    const MaskInfo& target = m_states.GetItem(index).Value;
+    const std::uint32_t current = GetCurrentIndex();
+    if (index == current || index == kNoIndex)
+        return false;
+    if (index == 0)
+        return AddMask(m_description, nullptr);
+
+    const FramePtr live = GetMask();
+    FramePtr mask = DeepCopy(live);
+    for (std::uint32_t state = current; state > index; --state)
+        ApplyClip(state, mask);
+    for (std::uint32_t state = current + 1; state <= index; ++state)
+        ApplyClip(state, mask);
+    if (!mask)
+        return AddMask(m_description, nullptr);
+
+    const CropInfo changed = live ? FindDifference(*mask, *live) : Proc::FindNonZeroRect(*mask);
+    return AddMask({changed.IsEmpty() ? m_description.Rect : changed, target.InfoEx}, mask);
+}
+
+MaskUndo::Snapshot MaskUndo::TakeSnapshot() const
+{
+    Snapshot snapshot{{}, m_description, m_counter, m_saved};
+    for (std::uint32_t state = 0; state < m_states.GetDoneCount(); ++state)
+        snapshot.States.emplace_back(m_states.GetItem(state).Value, DeepCopy(LoadFrame(state)));
+    return snapshot;
+}
+
+std::uint64_t MaskUndo::CopyFrom(const Snapshot& source)
+{
+    m_states = {};
+    for (const auto& [info, frame] : source.States)
+        m_states.Add({info, m_frames->Add(frame)});
+    m_description = source.Description;
+    m_counter = source.Counter;
+    m_saved = source.Saved;
+    return m_states.GetCount();
+}
+
+void MaskUndo::Serialize(const Tavrin::WriterPtr& writer) const
+{
+    m_states.Serialize(writer);
+    writer->Set(kSavedKey, m_saved);
+    writer->Set(kCounterKey, m_counter);
+    writer->Set(kDescriptionKey, m_description);
+}
+
+void MaskUndo::Deserialize(const Tavrin::ReaderPtr& reader)
+{
+    reader->Read(kDescriptionKey, m_description);
+    reader->Read(kCounterKey, m_counter);
+    reader->Read(kSavedKey, m_saved);
+    m_states.Deserialize(reader);
+}
+
+void MaskUndo::CheckLoaded(FrameClaims& claims, const Conf::FrameInfo& size) const
+{
+    RequireStored(m_states.HasCurrentItem(), "mask position");
+    RequireStored(m_states.GetItem(0).Value.Rect == CropInfo::Whole(size), "mask size");
+    for (const auto& state : m_states.GetItems())
+        claims.ClaimMask(state.FrameIndex);
+
+    // Painters and helpers take the bounds to lie within the mask.
+    const CropInfo& bounds = m_description.Rect;
+    const CropInfo whole = CropInfo::Whole(m_frames->GetFrameInfo(GetMaskFrameIndex()));
+    RequireStored(bounds.IsEmpty() || (HasMask() && bounds.Intersected(whole) == bounds), "mask bounds");
+}
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Undo/FrameStorage.h"
+#include "Undo/MaskCounter.h"
+#include "Undo/TUndoImpl.h"
+
+#include <Lumetra/ISavable.h>
+#include <Lumetra/Settings/MaskInfo.h>
+
+#include <vector>
+
+namespace Dravik::Lumetra {
+
+class FrameClaims;
+
+/// The history of the selection mask within one edit step.
+///
+/// The frame of item 0 is the live mask, or nothing while no pixel is selected. Every later item is a mask step, whose
+/// frame is a clip of the rectangle that it changed: the content before the step while it is done, the content after it
+/// while it is undone, and nothing where that was no mask at all. Undo and redo exchange clip and live content.
+///
+/// A stored frame is never written to: callers may hold it, and the store may have a record of it.
+class MaskUndo final : public Tavrin::ISerializable, public ISavable
+{
+public:
+    static constexpr char KEY[] = "Mask";
+
+    /// The states up to the current one with pixels of their own, which outlive the history that they came from.
+    struct Snapshot
+    {
+        std::vector<std::pair<MaskInfo, Proc::FramePtr>> States;
+        MaskInfo Description;
+        MaskCounter Counter;
+        bool Saved = false;
+    };
+
+    /// An empty history, to be loaded.
+    explicit MaskUndo(FrameStorage& frames) : m_frames(&frames) {}
+
+    /// The history of a new step whose picture has this size. The mask may be null.
+    MaskUndo(FrameStorage& frames, const Conf::FrameInfo& size, const Proc::FramePtr& mask, const MaskInfo& info);
+
+    /// Makes `mask`, which differs only within `info.Rect`, the live mask; null clears. False if nothing was recorded.
+    bool AddMask(MaskInfo info, const Proc::FramePtr& mask);
+
+    /// Adds a step that brings back the state `index`, or for 0 clears the mask. False if nothing was recorded.
+    bool Reset(std::uint32_t index);
+
+    bool CanUndo() const { return m_states.CanUndo(); }
+    bool CanRedo() const { return m_states.CanRedo(); }
+    void Undo();
+    void Redo();
+    void ClearRedo() { m_states.ClearRedo(); }
+    std::uint32_t GetCurrentIndex() const { return m_states.GetCurrentIndex(); }
+    std::uint32_t GetLastFrameIndex() const { return m_states.GetLastFrameIndex(); }
+
+    Proc::FramePtr GetMask() const { return LoadFrame(0); }
+    bool HasMask() const { return m_frames->HasFrame(GetMaskFrameIndex()); }
+    std::uint64_t GetRevision() const { return m_frames->GetRevision(GetMaskFrameIndex()); }
+    const MaskInfo& GetMaskInfo() const { return m_description; }
+    std::uint64_t GetPixelCount(const std::vector<std::uint8_t>& values) const
+    {
+        return m_counter.GetPixelCount(values);
+    }
+
+    Snapshot TakeSnapshot() const;
+
+    /// Becomes the history of the snapshot, and returns its number of states.
+    std::uint64_t CopyFrom(const Snapshot& source);
+
+    bool IsSaved() const override { return m_saved; }
+    void SetSaved(bool saved) override { m_saved = saved; }
+
+    void Serialize(const Tavrin::WriterPtr& writer) const override;
+    void Deserialize(const Tavrin::ReaderPtr& reader) override;
+
+    /// Throws unless what was loaded is a sound history for a picture of this size.
+    void CheckLoaded(FrameClaims& claims, const Conf::FrameInfo& size) const;
+
+private:
+    std::uint32_t GetMaskFrameIndex() const { return m_states.GetItem(0).FrameIndex; }
+    Proc::FramePtr LoadFrame(std::uint32_t state) const;
+    void ApplyClip(std::uint32_t state, Proc::FramePtr& mask) const;
+    void ExchangeClip(std::uint32_t state);
+    void SetMask(const Proc::FramePtr& mask, const MaskInfo& change);
+
+    FrameStorage* m_frames;
+    TUndoImpl<MaskInfo> m_states;
+    MaskInfo m_description; ///< The bounds of the selected pixels, and what changed them last.
+    MaskCounter m_counter;
+    bool m_saved = false;
+};
+
+} // namespace Dravik::Lumetra

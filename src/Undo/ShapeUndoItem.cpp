@@ -1,0 +1,115 @@
+#include "Undo/ShapeUndoItem.h"
+
+#include "Undo/LoadCheck.h"
+
+#include <Lumetra/Shapes/TextInfo.h>
+
+#include <array>
+#include <cstdio>
+
+namespace Dravik::Lumetra {
+namespace {
+
+constexpr char kSource[] = "Undo/ShapeUndoItem";
+
+std::string NameOf(const ShapeInfo& shape)
+{
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "Item_%08d", shape->Index);
+    return name.data();
+}
+
+bool IsText(const ShapeInfo& shape)
+{
+    return shape->GetShapeType() == ShapeType::Text;
+}
+
+} // namespace
+
+ShapeUndoItem::ShapeUndoItem(IDrawerEventHandler& events, const State& first)
+    : ShapeUndoItem(events, NameOf(first.Value))
+{
+    ShapeInfo hidden(first.Value.GetImpl());
+    hidden->Visible = false;
+    hidden->SetSaved(true);
+    m_states.Add({hidden, first.FrameIndex});
+    m_states.Add(first);
+}
+
+void ShapeUndoItem::Add(State state)
+{
+    m_states.Add(std::move(state));
+    // A shape that comes and goes between two saves leaves the picture as saved as it was.
+    if (GetCurrentIndex() >= 2 && !GetShape()->Visible && !IsSaved() && !WasSavedWhileVisible())
+        SetSaved(true);
+}
+
+/// Looks through the unbroken run of visible states before the current one.
+bool ShapeUndoItem::WasSavedWhileVisible() const
+{
+    for (std::uint32_t state = GetCurrentIndex(); state-- > 0 && GetState(state).Value->Visible;)
+        if (GetState(state).Value->IsSaved())
+            return true;
+    return false;
+}
+
+void ShapeUndoItem::SetSaved(bool saved)
+{
+    ShapeInfo shape(GetShape().GetImpl());
+    shape->SetSaved(saved);
+    ReplaceShape(std::move(shape));
+}
+
+void ShapeUndoItem::Undo()
+{
+    if (!m_states.CanUndo())
+        return;
+    const IToolsId::Value tool = GetShape()->GetCurrentToolID();
+    m_states.Undo();
+    NotifyMoved(ChangeCode::Undone, tool);
+}
+
+void ShapeUndoItem::Redo()
+{
+    if (!m_states.CanRedo())
+        return;
+    m_states.Redo();
+    NotifyMoved(ChangeCode::Redone, GetShape()->GetCurrentToolID());
+}
+
+void ShapeUndoItem::NotifyMoved(ChangeCode code, IToolsId::Value tool)
+{
+    const DrawerEvent origin{kSource, {}, __LINE__};
+    m_events.OnShapeItem({GetShape(), code, origin});
+    m_events.OnChangeToSave(IDrawerEventHandler::DrawerEventChangeToSave(origin));
+    m_events.OnToolIdChange(IDrawerEventHandler::DrawerEventToolIdChange(tool, origin));
+}
+
+void ShapeUndoItem::RefreshShapeItem()
+{
+    if (!IsText(GetShape()))
+        return;
+
+    // The newest states without a text show a placeholder, whose size only the host knows.
+    for (auto state = static_cast<std::uint32_t>(m_states.GetCount()); state-- > 0;) {
+        ShapeInfo& shape = m_states.GetItem(state).Value;
+        if (!IsText(shape) || !shape->ToTextInfo().Rendering.Text.empty())
+            break;
+        shape->ToTextInfo().Rendering.LayoutWidth = 0;
+        shape->ToTextInfo().Rendering.LayoutHeight = 0;
+    }
+    if (!GetShape()->ToTextInfo().Rendering.IsMeasured())
+        m_events.OnShapeItem({GetShape(), ChangeCode::MeasureText, {kSource, {}, __LINE__}});
+}
+
+void ShapeUndoItem::CheckLoaded(FrameClaims& claims, std::int32_t index) const
+{
+    RequireStored(m_states.HasCurrentItem(), "shape position");
+    for (const State& state : m_states.GetItems()) {
+        RequireStored(state.Value && state.Value->Index == index, "shape index");
+        if (state.FrameIndex != kNoIndex)
+            claims.ClaimPicture(state.FrameIndex);
+    }
+}
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,227 @@
+#include "Undo/UndoManager.h"
+
+#include "Undo/LoadCheck.h"
+#include "Undo/TUndoImpl.h"
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace Dravik::Lumetra {
+namespace {
+
+constexpr char kIndexKey[] = "Index";
+constexpr char kStepsKey[] = "Storage";
+constexpr char kStepKey[] = "ItemList";
+constexpr char kParticipantKey[] = "Item";
+
+constexpr char kSource[] = "Undo/UndoManager";
+constexpr std::int32_t kSiteUndone = 58;
+constexpr std::int32_t kSiteRedone = 70;
+constexpr std::int32_t kSiteJoinedTransaction = 170;
+constexpr std::int32_t kSiteOwnStep = 177;
+
+/// For clean-up that runs handlers where no exception may get out.
+void RunQuietly(const std::function<void()>& action) noexcept
+{
+    try {
+        action();
+    } catch (...) {
+        LOG(ERROR) << boost::current_exception_diagnostic_information();
+    }
+}
+
+} // namespace
+
+RAII::UndoTransactionGuard::UndoTransactionGuard(IUndoTransactionManager& manager, bool commit)
+    : m_manager(manager), m_commit(commit)
+{
+    m_manager.BeginTransaction();
+}
+
+RAII::UndoTransactionGuard::~UndoTransactionGuard()
+{
+    RunQuietly([this] { m_commit ? m_manager.CommitTransaction() : m_manager.RollbackTransaction(); });
+}
+
+UndoManager::UndoManager(FrameStorage& frames, std::recursive_mutex& mutex)
+    : ToolsId(Value::NONE, false), m_frames(frames), m_mutex(mutex)
+{}
+
+void UndoManager::RegisterItem(IMultiUndoItem* item)
+{
+    const std::scoped_lock lock(m_mutex);
+    if (std::ranges::find(m_participants, item) == m_participants.end())
+        m_participants.push_back(item);
+}
+
+void UndoManager::AddItem(IMultiUndoItem* item)
+{
+    const std::scoped_lock lock(m_mutex);
+    RegisterItem(item);
+    if (m_events.IsDeferring()) {
+        m_pending.push_back(item);
+        RaiseUndoEvent(kSiteJoinedTransaction);
+    } else {
+        AppendStep({item});
+        RaiseUndoEvent(kSiteOwnStep);
+    }
+}
+
+void UndoManager::AppendStep(Step step)
+{
+    m_steps.resize(m_doneCount);
+    m_steps.push_back(std::move(step));
+    ++m_doneCount;
+}
+
+void UndoManager::ClearRedo()
+{
+    const std::scoped_lock lock(m_mutex);
+    if (m_steps.empty())
+        return;
+
+    // Every participant has a say, not only those of the steps that stay: a shape whose creation was undone lives on,
+    // hidden, and keeps its pixels.
+    std::uint32_t last = kNoIndex;
+    for (IMultiUndoItem* item : m_participants) {
+        item->ClearRedo();
+        last = MaxFrameIndex(last, item->GetLastFrameIndex());
+    }
+    if (last != kNoIndex)
+        m_frames.RemoveFrom(last + 1);
+    m_steps.resize(m_doneCount);
+}
+
+bool UndoManager::CanUndo() const
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_doneCount > 1; // The first step is the opened image.
+}
+
+bool UndoManager::CanRedo() const
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_doneCount < m_steps.size();
+}
+
+void UndoManager::Undo()
+{
+    const std::scoped_lock lock(m_mutex);
+    if (!CanUndo())
+        return;
+    MoveDeferred(kSiteUndone, [this] {
+        const Step& step = m_steps[m_doneCount - 1];
+        std::for_each(step.rbegin(), step.rend(), std::mem_fn(&IMultiUndoItem::Undo));
+        --m_doneCount;
+    });
+}
+
+void UndoManager::Redo()
+{
+    const std::scoped_lock lock(m_mutex);
+    if (!CanRedo())
+        return;
+    MoveDeferred(kSiteRedone, [this] { std::ranges::for_each(m_steps[m_doneCount++], &IMultiUndoItem::Redo); });
+}
+
+/// Handlers hear of the move only when it is over, also if it broke off. Its exception then counts, not theirs.
+void UndoManager::MoveDeferred(std::int32_t site, const std::function<void()>& move)
+{
+    m_events.SetDeferring(true);
+    try {
+        move();
+    } catch (...) {
+        m_events.SetDeferring(false);
+        RunQuietly([this] { m_events.HandOn(); });
+        throw;
+    }
+    m_events.SetDeferring(false);
+    RaiseUndoEvent(site);
+}
+
+void UndoManager::RaiseUndoEvent(std::int32_t site)
+{
+    m_events.OnUndo(IDrawerEventHandler::DrawerEventUndo({kSource, {}, site}));
+}
+
+void UndoManager::BeginTransaction()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_events.SetDeferring(true);
+    m_events.Discard();
+    m_pending.clear();
+}
+
+void UndoManager::CommitTransaction()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_events.SetDeferring(false);
+    if (m_pending.empty())
+        return;
+    AppendStep(std::exchange(m_pending, {}));
+    m_events.HandOn();
+}
+
+void UndoManager::RollbackTransaction()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_events.SetDeferring(false);
+    const Step step = std::exchange(m_pending, {});
+    std::for_each(step.rbegin(), step.rend(), std::mem_fn(&IMultiUndoItem::Undo));
+}
+
+void UndoManager::Serialize(const Tavrin::WriterPtr& writer) const
+{
+    const std::scoped_lock lock(m_mutex);
+    ToolsId::Serialize(writer);
+    writer->Set(kIndexKey, static_cast<std::uint32_t>(m_doneCount - 1)); // kNoIndex without a step
+    const Ptr<Tavrin::ISerializerList> steps = writer->CreateList(kStepsKey);
+    for (const Step& step : m_steps) {
+        const Ptr<Tavrin::ISerializerList> names = steps->AddItem()->CreateList(kStepKey);
+        for (const IMultiUndoItem* item : step)
+            names->Set(kParticipantKey, item->GetName());
+    }
+}
+
+void UndoManager::Deserialize(const Tavrin::ReaderPtr& reader)
+{
+    if (!reader)
+        return;
+    const std::scoped_lock lock(m_mutex);
+    ToolsId::Deserialize(reader);
+    if (!reader->HasKey(kIndexKey)) {
+        m_steps.clear();
+        m_doneCount = 0;
+        return;
+    }
+
+    const Ptr<const Tavrin::ISerializerList> steps = reader->GetList(kStepsKey);
+    for (std::uint64_t i = 0; steps && i < steps->GetCount(); ++i) {
+        const Step step = ReadStep(steps->GetItem(i));
+        const RAII::UndoTransactionGuard transaction(*this, true);
+        for (IMultiUndoItem* item : step)
+            AddItem(item);
+    }
+
+    const std::uint32_t current = reader->Get(kIndexKey, static_cast<std::uint32_t>(m_doneCount - 1));
+    RequireStored(m_steps.empty() ? current == kNoIndex : current < m_steps.size(), "undo position");
+    m_doneCount = m_steps.empty() ? 0 : std::size_t{current} + 1;
+}
+
+UndoManager::Step UndoManager::ReadStep(const Tavrin::ReaderPtr& reader) const
+{
+    Step step;
+    const Ptr<const Tavrin::ISerializerList> names = reader->GetList(kStepKey);
+    for (std::uint64_t i = 0; names && i < names->GetCount(); ++i) {
+        const auto item =
+            std::ranges::find(m_participants, names->GetItem(i)->Get(kParticipantKey, ""), &IMultiUndoItem::GetName);
+        RequireStored(item != m_participants.end(), "participant name");
+        step.push_back(*item);
+    }
+    return step;
+}
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Undo/DrawerEventQueue.h"
+#include "Undo/FrameStorage.h"
+
+#include <Lumetra/IUndoManager.h>
+
+#include <mutex>
+#include <vector>
+
+namespace Dravik::Lumetra {
+
+/// The top of the history: which participants changed in which undo step. Every drawer event passes through its queue.
+/// Hosts reach it directly, so it takes the history's lock itself.
+class UndoManager final : public IUndoManager, public IUndoTransactionManager, public ToolsId, public RefCountImpl
+{
+public:
+    UndoManager(FrameStorage& frames, std::recursive_mutex& mutex);
+
+    /// Where the parts of the history raise their events.
+    IDrawerEventHandler& GetEventSink() { return m_events; }
+
+    void RegisterItem(IMultiUndoItem* item) override;
+    void AddItem(IMultiUndoItem* item) override;
+    void ClearRedo() override;
+
+    bool CanUndo() const override;
+    bool CanRedo() const override;
+    void Undo() override;
+    void Redo() override;
+    IUndoTransactionManager& GetUndoTransactionManager() override { return *this; }
+
+    // Pictures are the history's business; the manager holds none.
+    std::uint64_t GetDataSize() const override { return 0; }
+    void Reset(const ResetSettings&) override {}
+    void AddSettings(const SettingsCore&, const Proc::FramePtr&, const Proc::FramePtr&, const MaskInfo&) override {}
+    void ReplaceCurrent(const SettingsCore&, const Proc::FramePtr&, const Proc::FramePtr&, const MaskInfo&) override {}
+
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
+    void RegisterDrawerEventHandler(IDrawerEventHandler* handler) override { m_events.RegisterEventHandler(handler); }
+    void UnregisterDrawerEventHandler(IDrawerEventHandler* handler) override
+    {
+        m_events.UnregisterEventHandler(handler);
+    }
+
+    void Serialize(const Tavrin::WriterPtr& writer) const override;
+
+    /// The participants must have been registered.
+    void Deserialize(const Tavrin::ReaderPtr& reader) override;
+
+private:
+    /// A participant appears once for each state that it gained.
+    using Step = std::vector<IMultiUndoItem*>;
+
+    void AppendStep(Step step);
+    void MoveDeferred(std::int32_t site, const std::function<void()>& move);
+    void RaiseUndoEvent(std::int32_t site);
+    Step ReadStep(const Tavrin::ReaderPtr& reader) const;
+
+    FrameStorage& m_frames;
+    std::recursive_mutex& m_mutex;
+    DrawerEventQueue m_events; ///< Deferring while a transaction is open and while an undo or a redo runs.
+    std::vector<IMultiUndoItem*> m_participants;
+    std::vector<Step> m_steps;
+    std::size_t m_doneCount = 0; ///< The steps up to and including the current one.
+    Step m_pending;
+};
+
+} // namespace Dravik::Lumetra
