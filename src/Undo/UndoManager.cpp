@@ -169,8 +169,18 @@ void UndoManager::RollbackTransaction()
 {
     const std::scoped_lock lock(m_mutex);
     m_events.SetDeferring(false);
-    const Step step = std::exchange(m_pending, {});
-    std::for_each(step.rbegin(), step.rend(), std::mem_fn(&IMultiUndoItem::Undo));
+
+    // No step will name these changes, so a handler that throws must not keep the rest from being taken back.
+    std::exception_ptr firstError;
+    for (Step step = std::exchange(m_pending, {}); !step.empty(); step.pop_back()) {
+        try {
+            step.back()->Undo();
+        } catch (...) {
+            firstError = firstError ? firstError : std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 void UndoManager::Serialize(const Tavrin::WriterPtr& writer) const
@@ -191,6 +201,7 @@ void UndoManager::Deserialize(const Tavrin::ReaderPtr& reader)
     if (!reader)
         return;
     const std::scoped_lock lock(m_mutex);
+    SetPreserveToolIdOnUndo(true); // The flag is written only when it is clear.
     ToolsId::Deserialize(reader);
     if (!reader->HasKey(kIndexKey)) {
         m_steps.clear();

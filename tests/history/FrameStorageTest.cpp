@@ -1,0 +1,304 @@
+#include "history/Support.h"
+
+#include "Undo/FrameStorage.h"
+
+#include <Lumetra/RawDataVideoStorage.h>
+
+#include <future>
+#include <map>
+
+namespace Dravik::Lumetra {
+namespace {
+
+/// A file that takes only half of a write when the countdown reaches it.
+class FailingOutput final : public Core::IDataOutput, public RefCountImpl
+{
+public:
+    FailingOutput(const ioPath& path, int& countdown)
+        : m_file(Core::DataOutputFile::Create(path)), m_countdown(countdown)
+    {}
+
+    std::size_t Write(const void* data, std::size_t size) override
+    {
+        return m_file->Write(data, m_countdown-- == 0 ? size / 2 : size);
+    }
+
+    void Close() override
+    {
+        if (m_countdown-- == 0)
+            throw Core::IOException();
+        m_file->Close();
+    }
+
+private:
+    Ptr<Core::IDataOutput> m_file;
+    int& m_countdown;
+};
+
+class FrameStorageTest : public testing::Test
+{
+protected:
+    FrameStorageTest() { Open(); }
+
+    void Open() { store.emplace(folder.Path(), NumberedNames()); }
+
+    void AddPictures(unsigned count)
+    {
+        for (unsigned seed = 0; seed < count; ++seed)
+            store->Add(Picture(seed));
+    }
+
+    void FailWrite(int number)
+    {
+        countdown = number;
+        store->SetDataOutputFactory(
+            [this](const ioPath& path, const ioPath& name) { return MakeRef<FailingOutput>(path / name, countdown); });
+    }
+
+    void ExpectPictures(const Core::Property& index, unsigned count)
+    {
+        FrameStorage loaded(folder.Path(), NumberedNames());
+        Load(index, loaded);
+        for (unsigned seed = 0; seed < count; ++seed)
+            EXPECT_TRUE(SameFrame(loaded.GetFrame(seed), Picture(seed)));
+    }
+
+    std::vector<std::string> Files() const { return ListFolder(folder.Path()); }
+
+    TempDir folder;
+    int countdown = 0;
+    std::optional<FrameStorage> store;
+};
+
+TEST_F(FrameStorageTest, SwapsOutAndBackWithOrWithoutATrailingSeparator)
+{
+    for (const ioPath& path : {folder.Path(), folder.Path() + "/"}) {
+        store.emplace(path, NumberedNames());
+        store->SetSynchronous(true);
+        const FramePtr kept = Picture(7);
+        store->Add(kept);
+        store->Add(nullptr);
+        store->Add(Picture(8));
+        const std::uint64_t revision = store->GetRevision(2);
+
+        store->SwapOutAllExcept({0});
+        EXPECT_EQ(store->GetFrame(0), kept);
+        EXPECT_FALSE(store->GetFrame(1));
+        EXPECT_EQ(store->GetFrameInfo(2), kept->GetFrameInfo());
+        EXPECT_TRUE(store->HasFrame(2));
+        EXPECT_EQ(store->GetDataSize(), kept->GetDataSize());
+        EXPECT_TRUE(SameFrame(store->GetFrame(2), Picture(8)));
+        EXPECT_EQ(store->GetRevision(2), revision);
+
+        // The item without a frame used up "0". A reloaded frame leaves again without being written.
+        store->SwapOut({2, 99});
+        EXPECT_EQ(store->GetDataSize(), kept->GetDataSize());
+        EXPECT_THAT(Files(), ElementsAre("1"));
+
+        store->RemoveFrom(3);
+        EXPECT_EQ(store->GetCount(), 3U);
+        store->RemoveFrom(1);
+        EXPECT_THAT(Files(), IsEmpty());
+        EXPECT_THROW(store->GetFrame(1), std::out_of_range);
+        EXPECT_THROW(store->ReplaceFrame(1, kept), std::out_of_range);
+    }
+}
+
+TEST_F(FrameStorageTest, StaysUsableDuringAWriteAndSkipsFramesReplacedMeanwhile)
+{
+    std::promise<void> started;
+    std::promise<void> proceed;
+    store->SetDataOutputFactory([&](const ioPath& path, const ioPath& name) {
+        if (name == "0") {
+            started.set_value();
+            proceed.get_future().wait();
+        }
+        return Core::DataOutputFile::Create(path / name);
+    });
+    AddPictures(4);
+    store->SwapOutAllExcept({});
+    started.get_future().wait();
+
+    EXPECT_EQ(store->GetDataSize(), 4 * Picture(0)->GetDataSize());
+    EXPECT_TRUE(SameFrame(store->GetFrame(0), Picture(0)));
+    store->SwapOutAllExcept({});         // All are queued already, so this does not wait.
+    store->ReplaceFrame(0, Picture(10)); // Being written.
+    store->ReplaceFrame(1, Picture(11)); // Queued.
+    store->RemoveFrom(3);
+    store->Add(Picture(13)); // Under the index of a queued frame.
+    proceed.set_value();
+
+    store->SetDataOutputFactory(nullptr); // Waits for the batch.
+    EXPECT_THAT(Files(), ElementsAre("2"));
+    const unsigned seeds[] = {10, 11, 2, 13};
+    for (std::uint32_t index = 0; index < 4; ++index)
+        EXPECT_TRUE(SameFrame(store->GetFrame(index), Picture(seeds[index])));
+}
+
+TEST_F(FrameStorageTest, FinishesQueuedWritesBeforeItGoes)
+{
+    AddPictures(2);
+    store->SwapOut({0});
+    store->SwapOut({1});
+    store.reset();
+    EXPECT_THAT(Files(), ElementsAre("0", "1"));
+}
+
+TEST_F(FrameStorageTest, AFailedBackgroundWriteIsFatalButSparesTheSessionAndForeignFiles)
+{
+    WriteText(folder / "foreign", "keep");
+    AddPictures(1);
+    const Core::Property index = Save(*store);
+    AddPictures(2);
+    FailWrite(1);
+
+    store->SetSynchronous(true);
+    store->SwapOut({1});
+    EXPECT_TRUE(SameFrame(store->GetFrame(1), Picture(0))) << "a synchronous failure is not fatal";
+
+    store->SetSynchronous(false);
+    FailWrite(1);
+    store->SwapOut({1, 2});
+    store->SetDataOutputFactory(nullptr); // Waits for the batch.
+    EXPECT_EQ(StorageErrorOf([&] { store->GetFrame(1); }), "Fatal error occurred, reading frame unavailable");
+    EXPECT_EQ(Files().size(), 3U) << "the frame after the failed one is written all the same";
+
+    store.reset();
+    EXPECT_THAT(Files(), ElementsAre("0", "foreign"));
+    ExpectPictures(index, 1);
+}
+
+TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameIsFatalAndBlocksSaving)
+{
+    std::string smaller;
+    CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(smaller));
+    for (const std::string& content : {std::string("cut off"), smaller}) {
+        Open();
+        AddPictures(2);
+        const Core::Property index = Save(*store);
+        WriteText(folder / index["StorageItems"][0]["StorageItem"]["FileName"].GetString(), content);
+
+        EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(0); }));
+        EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(1); }));
+        EXPECT_TRUE(StorageErrorOf([&] { Save(*store); }));
+    }
+}
+
+TEST_F(FrameStorageTest, SavingNoticesRecordsThatHaveVanished)
+{
+    AddPictures(2);
+    Save(*store);
+    store->GetFrame(0);
+    (folder / "0").remove();
+    ExpectPictures(Save(*store), 2); // It was still in memory.
+
+    (folder / "1").remove();
+    EXPECT_TRUE(StorageErrorOf([&] { Save(*store); }));
+}
+
+TEST_F(FrameStorageTest, WhicheverWriteFailsSavingThrowsAndNothingIsLost)
+{
+    WriteText(folder / "1", "foreign");
+    int failures = 0;
+    for (;; ++failures) {
+        Open();
+        AddPictures(1);
+        const Core::Property earlier = Save(*store);
+        store->Add(Picture(1));
+        store->Add(Picture(2));
+        FailWrite(failures);
+
+        Core::Property index;
+        const bool failed = StorageErrorOf([&] { index = Save(*store); }).has_value();
+        EXPECT_EQ(failed, countdown < 0);
+        ExpectPictures(earlier, 1);
+        ExpectPictures(failed ? Save(*store) : index, 3);
+        if (!failed)
+            break;
+    }
+    EXPECT_EQ(failures, 9) << "header, pixels and close for each of three frames";
+    EXPECT_EQ(ReadText(folder / "1"), "foreign");
+}
+
+TEST_F(FrameStorageTest, AFullDiskFailsTheSaveAndLeavesNoStump)
+{
+    AddPictures(1);
+    {
+        const FileSizeLimit limit(100);
+        EXPECT_TRUE(StorageErrorOf([&] { Save(*store); }));
+    }
+    EXPECT_THAT(Files(), IsEmpty());
+    ExpectPictures(Save(*store), 1);
+}
+
+TEST_F(FrameStorageTest, AReplacedFactoryGetsEveryFrameAndTheStoreKeepsThem)
+{
+    AddPictures(3);
+    store->Add(nullptr);
+    store->SwapOut({0, 1});
+    std::map<ioPath, std::string> archive;
+    store->SetDataOutputFactory(
+        [&](const ioPath&, const ioPath& name) { return Core::DataOutputString::Create(archive[name]); });
+    store->GetFrame(1);
+    const Core::Property index = Save(*store);
+
+    for (unsigned seed = 0; seed < 3; ++seed)
+        EXPECT_TRUE(SameFrame(store->GetFrame(seed), Picture(seed)));
+    store->RemoveFrom(0);
+    store.reset();
+    EXPECT_EQ(archive.size(), 3U);
+    for (const auto& [name, record] : archive)
+        WriteText(folder / name, record);
+    ExpectPictures(index, 3);
+}
+
+TEST_F(FrameStorageTest, ListedRecordsGoOnlyWhenALaterSaveIsConfirmed)
+{
+    AddPictures(2);
+    const Core::Property first = Save(*store);
+    Open();
+    Load(first, *store);
+    store->ReplaceFrame(0, Picture(5));
+    store->RemoveFrom(1);
+    store->ConfirmIndex();
+    Save(*store); // The host fails to write this one,
+    store->ReplaceFrame(0, Picture(0));
+    const Core::Property third = Save(*store);
+    ExpectPictures(first, 2); // and may yet fail with this one.
+
+    store->ConfirmIndex();
+    EXPECT_EQ(Files().size(), 1U);
+    ExpectPictures(third, 1);
+}
+
+TEST_F(FrameStorageTest, TheIndexNamesOnlyFilesInTheFolder)
+{
+    AddPictures(1);
+    store->Add(nullptr);
+    Core::Property index = Save(*store);
+    Core::Property& entry = (*index["StorageItems"].ChildAt(0))["StorageItem"];
+    EXPECT_THAT(KeysOf(entry), ElementsAre("FileName", "Width", "Height", "AspectX", "AspectY"));
+    EXPECT_EQ(index["StorageItems"][1]["StorageItem"]["FileName"].GetString(), "");
+
+    entry.SetChild("FileName", "../elsewhere/0");
+    ExpectPictures(index, 1);
+    for (const char* name : {"missing", "..", "."}) {
+        entry.SetChild("FileName", name);
+        Open();
+        EXPECT_EQ(StorageErrorOf([&] { Load(index, *store); }), "") << name;
+    }
+}
+
+TEST_F(FrameStorageTest, WithoutAFolderNothingIsWritten)
+{
+    store.emplace("", [] { return "record-in-the-working-directory"; });
+    store->SetSynchronous(true);
+    AddPictures(1);
+    store->SwapOut({0});
+    EXPECT_TRUE(StorageErrorOf([&] { Save(*store); }));
+    EXPECT_NE(store->GetDataSize(), 0U);
+    EXPECT_FALSE(ioPath("record-in-the-working-directory").remove());
+}
+
+} // namespace
+} // namespace Dravik::Lumetra

@@ -1,0 +1,107 @@
+#include "history/Support.h"
+
+#include "Undo/MaskCounter.h"
+
+namespace Dravik::Lumetra {
+namespace {
+
+using HistoryMasks = HistoryFixture;
+
+TEST_F(HistoryMasks, UndoTouchesNoMaskThatWasHandedOutOrWritten)
+{
+    Select({0, 4, 0, 4});
+    Select({2, 9, 2, 9});
+    Save(*history);
+    const FramePtr held = CurrentMask();
+
+    history->Undo();
+    EXPECT_TRUE(SameFrame(held, Mask({2, 9, 2, 9})));
+    Save(*history);
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({0, 4, 0, 4})));
+}
+
+TEST_F(HistoryMasks, AStepKeepsOnlyAClipOfWhatItChanged)
+{
+    Select({0, 4, 0, 4});
+    const std::uint64_t before = history->GetDataSize();
+    const FramePtr wider = Mask({0, 6, 0, 4});
+    history->AddMask(wider, {{4, 6, 0, 4}, {}});
+    EXPECT_EQ(history->GetDataSize(), before + 8);
+}
+
+TEST_F(HistoryMasks, ClearingIsUndoneWhateverRectangleItNamed)
+{
+    Select({5, 9, 3, 7});
+    history->AddMask(nullptr, {{0, 1, 0, 1}, {}});
+    EXPECT_FALSE(CurrentMask());
+    EXPECT_EQ(history->GetMaskInfo(kNoIndex).Rect, CropInfo::Empty());
+    history->Undo();
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({5, 9, 3, 7})));
+}
+
+TEST_F(HistoryMasks, NothingIsRecordedWithoutPixelsToChange)
+{
+    EXPECT_EQ(history->GetMaskInfo(kNoIndex).Rect, (CropInfo{kWidth, 0, kHeight, 0}));
+    history->AddMask(nullptr, {{0, 5, 0, 5}, {}});
+    history->AddMask(Mask({0, 5, 0, 5}), {{3, 3, 0, 5}, {}});
+    history->AddMask(Mask({0, 5, 0, 5}), {{kWidth, kWidth + 5, 0, 5}, {}});
+    Select({});
+    history->ResetMask(0);
+    history->ResetMask(kNoIndex);
+    EXPECT_FALSE(history->CanUndo());
+    EXPECT_THAT(events.Take(), IsEmpty());
+}
+
+TEST_F(HistoryMasks, RectanglesAndMasksOfTheWrongSizeAreClipped)
+{
+    const CropInfo huge{2, UINT32_MAX, 2, UINT32_MAX};
+    history->AddMask(Mask({2, 4, 2, 4}), {huge, {}});
+    history->AddMask(MakeMask(50, 50, {30, 50, 30, 50}), {huge, {}});
+    history->AddMask(MakeMask(3, 3, {2, 3, 2, 3}), {huge, {}});
+    history->ResetMask(1);
+
+    for (int move = 0; move < 8; ++move) {
+        move < 4 ? history->Undo() : history->Redo();
+        const FramePtr mask = CurrentMask();
+        EXPECT_EQ(history->GetMaskPixelCount({}), mask ? CountBytes(mask, 255) : 0) << "move " << move;
+        Reopen(Save(*history));
+    }
+}
+
+TEST_F(HistoryMasks, ResetMaskReachesUndoneStates)
+{
+    Select({0, 2, 0, 2}, 90);
+    Select({4, 8, 4, 8}, 91);
+    history->Undo();
+    history->Undo();
+
+    history->ResetMask(2);
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({4, 8, 4, 8}, 91)));
+    EXPECT_EQ(history->GetCurrentMaskIndex(), 1U);
+    EXPECT_FALSE(history->CanRedo());
+}
+
+TEST(MaskCounter, CountsRunsAndNoiseAlike)
+{
+    const FramePtr mask = NoiseFrame(PixFmt::Gray, 300, 9);
+    mask->Fill(Proc::Color::White(), {10, 290, 0, 5});
+    const FramePtr view = mask->View({3, 297, 1, 8});
+    const MaskCounter counter(view->GetPlane());
+
+    for (std::uint8_t value = 255; value > 0; --value)
+        EXPECT_EQ(counter.GetPixelCount({value}), CountBytes(view, value));
+    EXPECT_EQ(counter.GetPixelCount(), view->GetDataSize() - CountBytes(view, 0));
+    EXPECT_EQ(counter.GetPixelCount({0, 255, 255}), 2 * CountBytes(view, 255));
+}
+
+TEST(MaskCounter, ATotalWithoutDetailsIsAPlainSelection)
+{
+    Core::Property tree;
+    tree.SetChild("PixelCount", 12);
+    MaskCounter counter;
+    Load(tree, counter);
+    EXPECT_EQ(counter.GetPixelCount({90}), 12U);
+}
+
+} // namespace
+} // namespace Dravik::Lumetra

@@ -1,0 +1,245 @@
+#include "history/Support.h"
+
+#include <Lumetra/Effects/Color.h>
+#include <Lumetra/Effects/Frame.h>
+
+#include <set>
+
+namespace Dravik::Lumetra {
+namespace {
+
+using HistorySteps = HistoryFixture;
+
+const EffectsSettingsPackage& PackageOf(const SettingsCore& settings)
+{
+    return settings.SettingsEffects().PackageSettings();
+}
+
+TEST_F(HistorySteps, AnUndoneStepsOwnSettingsCanBeAddedAgain)
+{
+    history->AddSettings(Edit(Tool::CROP), Picture(1), Mask({1, 2, 1, 2}), {});
+    history->Undo();
+    history->AddSettings(history->GetSettings(1), history->GetVideo(1), history->GetMaskVideo(1),
+                         history->GetMaskInfo(1));
+
+    EXPECT_EQ(history->GetCount(), 2U);
+    EXPECT_EQ(PackageOf(history->GetSettings(1)).GetCurrentToolID(), Tool::CROP);
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(1)));
+    EXPECT_EQ(history->GetDataSize(), (2 * 4 + 1) * kWidth * kHeight) << "the frames of the undone step are released";
+}
+
+TEST_F(HistorySteps, BadArgumentsThrowBeforeAnythingChanges)
+{
+    AddStep(1);
+    history->Undo();
+    events.Take();
+
+    EXPECT_THROW(history->GetVideo(2), std::out_of_range);
+    EXPECT_THROW(history->GetMaskInfo(2), std::out_of_range);
+    EXPECT_THROW(history->Reset(ResetSettings(2)), std::out_of_range);
+    EXPECT_THROW(history->ResetMask(1), std::out_of_range);
+    EXPECT_THROW(history->AddSettings(Edit(), nullptr, nullptr, {}), LumetraException);
+    EXPECT_THROW(history->AddMaskVideo(Picture(1)), LumetraException);
+    ShapeInfo stranger = NewShape();
+    EXPECT_THROW(history->ChangeShape(stranger), std::out_of_range);
+    stranger->Index = 0;
+    EXPECT_THROW(history->AddShape(stranger, nullptr), std::out_of_range);
+    EXPECT_THROW(history->GetShapeInfo(0, kNoIndex), std::out_of_range);
+    EXPECT_THROW(ILumetraUndo::Create({}, {})->ReplaceCurrent(Edit(), Picture(1), nullptr, {}), std::out_of_range);
+
+    EXPECT_TRUE(history->CanRedo());
+    EXPECT_THAT(events.Take(), IsEmpty());
+}
+
+TEST_F(HistorySteps, ReplacingAStepKeepsWhatCanBeRedone)
+{
+    AddStep(1);
+    AddStep(2);
+    history->Undo();
+    const FramePtr small = NoiseFrame(PixFmt::Rgb, 3, 2);
+    history->ReplaceCurrent(Edit(), small, nullptr, {});
+    EXPECT_EQ(history->GetDrawableFrameInfo(), small->GetFrameInfo());
+
+    history->Redo();
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(2)));
+    EXPECT_EQ(history->GetVideo(1), small);
+    EXPECT_EQ(history->GetVideoInfo(1), small->GetFrameInfo());
+}
+
+TEST_F(HistorySteps, FindsSettingsAndPackagesUpToTheCurrentStep)
+{
+    AddStep(1);
+    AddStep(2);
+    AddStep(3, ResetStep(Tool::CROP, 1));
+    EXPECT_EQ(history->GetPackageIndex(EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET), 1U);
+    EXPECT_EQ(history->GetPackageIndex("another"), kNoIndex);
+    for (const std::uint32_t expected : {2U, 2U, 1U, kNoIndex}) {
+        EXPECT_EQ(history->FindSettings(Edit().SettingsEffects()), expected);
+        history->Undo();
+    }
+}
+
+TEST_F(HistorySteps, RevisionsChangeWithThePixelsAndNeverReturn)
+{
+    std::set<std::uint64_t> seen;
+    const auto isNew = [&](std::uint64_t revision) { return seen.insert(revision).second; };
+    AddStep(1);
+    EXPECT_TRUE(isNew(history->GetVideoRevision(1)) && isNew(history->GetMaskRevision(1)));
+    Select({0, 2, 0, 2});
+    EXPECT_TRUE(isNew(history->GetMaskRevision(1)));
+
+    Save(*history);
+    EXPECT_FALSE(isNew(history->GetVideoRevision(1)) || isNew(history->GetMaskRevision(1)));
+    EXPECT_TRUE(history->HasMask(1));
+    EXPECT_EQ(history->GetDataSize(), 0U);
+
+    history->Undo();
+    EXPECT_TRUE(isNew(history->GetMaskRevision(1)));
+    history->Undo();
+    AddStep(2); // In the same slots of the store.
+    EXPECT_TRUE(isNew(history->GetVideoRevision(1)) && isNew(history->GetMaskRevision(1)));
+}
+
+TEST_F(HistorySteps, AStepThatChangesNothingKeepsTheSavedState)
+{
+    const auto neutralOn = [](std::uint32_t base) {
+        SettingsCore settings(VibranceSettings::CreateBase());
+        settings.SettingsEffects().PackageSettings().SetPackageIndex(base);
+        return settings;
+    };
+    SettingsCore empty(EmptySettings::CreateBase());
+    empty.SettingsEffects().PackageSettings().SetCurrentTool(Tool::ADJUST);
+
+    AddStep(1, empty);
+    EXPECT_TRUE(history->IsSaved());
+    const std::pair<SettingsCore, bool> cases[] = {{Edit(), false},
+                                                   {empty, false},
+                                                   {neutralOn(2), false},
+                                                   {neutralOn(99), false},
+                                                   {neutralOn(kNoIndex), false},
+                                                   {neutralOn(1), true}};
+    for (const auto& [settings, saved] : cases) {
+        AddStep(2, settings);
+        EXPECT_EQ(history->IsSaved(), saved) << "step " << history->GetCurrentIndex();
+    }
+    history->Undo();
+    EXPECT_FALSE(history->IsSaved());
+}
+
+TEST_F(HistorySteps, IsModifiedFollowsResetsBackToTheOpenedImage)
+{
+    EXPECT_FALSE(history->IsModified());
+    const std::pair<SettingsCore, bool> steps[] = {
+        {Edit(), true},
+        {ResetStep(Tool::CROP, 0), false},
+        {ResetStep(Tool::CROP, 2), false},
+        {ResetStep(Tool::CROP, 1), true},
+        {ResetStep(Tool::CROP, 5), true}, // Leads to itself.
+        {ResetStep(Tool::CROP, 99), true},
+        {ResetStep(Tool::CROP, kNoIndex), true},
+        {ResetStep(), false},
+    };
+    for (const auto& [settings, modified] : steps) {
+        AddStep(1, settings);
+        EXPECT_EQ(history->IsModified(), modified) << "step " << history->GetCurrentIndex();
+    }
+
+    Select({0, 1, 0, 1});
+    EXPECT_TRUE(history->IsModified());
+    history->Undo();
+    history->AddShape(NewShape(), nullptr);
+    EXPECT_TRUE(history->IsModified());
+}
+
+TEST_F(HistorySteps, ResettingEverythingRestoresTheFirstSettingsAndHidesTheShapes)
+{
+    SettingsCore opened = ResetStep();
+    opened.SetBackgroundSettings(MakeRef<BackgroundSettings>());
+    history->ReplaceCurrent(opened, Picture(0), nullptr, {});
+    history->SetSaved(true);
+    AddStep(1);
+    history->AddShape(NewShape(), nullptr);
+
+    history->Reset(ResetSettings(kNoIndex));
+    EXPECT_THAT(events.Take(), testing::Contains("frame 7"));
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(0)));
+    EXPECT_TRUE(history->GetSettings(2).GetBackgroundSettings());
+    EXPECT_EQ(PackageOf(history->GetSettings(2)).GetPackageIndex(), 0U);
+    EXPECT_FALSE(history->IsModified());
+    EXPECT_TRUE(history->IsSaved());
+}
+
+TEST_F(HistorySteps, ResetToAnUndoneStepTakesItsMasksAlong)
+{
+    AddStep(1, Edit(Tool::CROP));
+    AddStep(2);
+    Select({0, 2, 0, 2});
+    Select({5, 9, 5, 9});
+
+    // Loaded, a history may stand anywhere; here it stands before a step whose masks are done.
+    Core::Property tree = Save(*history);
+    tree.SetChild("Index", 1);
+    tree["UndoManager"].SetChild("Index", 1);
+    history = Reopen(tree);
+
+    ResetSettings reset(2);
+    reset.SetKeepSrcMask(true);
+    history->Reset(reset);
+    EXPECT_EQ(history->GetCount(), 3U);
+    EXPECT_EQ(PackageOf(history->GetSettings(2)).GetCurrentToolID(), Tool::CROP) << "borrowed from the step left";
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(2)));
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({5, 9, 5, 9})));
+    history->Undo();
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({0, 2, 0, 2})));
+    history->Undo();
+    history->Undo();
+    EXPECT_EQ(history->GetCurrentIndex(), 1U);
+}
+
+TEST_F(HistorySteps, ResetKeepsTheCurrentMaskOnlyWhereItFits)
+{
+    ResetSettings reset(0);
+    reset.SetKeepCurrentMask(true);
+    AddStep(1);
+    Select({1, 3, 1, 3});
+    history->Reset(reset);
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
+
+    history->AddSettings(Edit(), NoiseFrame(PixFmt::Rgb, 40, 40), MakeMask(40, 40, {1, 30, 1, 30}), {});
+    history->Reset(reset);
+    EXPECT_FALSE(CurrentMask());
+}
+
+TEST_F(HistorySteps, ResetHidesTheForegroundAndKeepsItInUseWithItsMask)
+{
+    ShapeInfo group = NewShape<GroupInfo>();
+    group->ToGroupInfo().Rendering.Items.push_back(NewShape<ForegroundInfo>());
+    history->AddShapes({NewShape<ForegroundInfo>(), group});
+
+    for (const bool keep : {false, true}) {
+        ResetSettings reset(0);
+        reset.SetKeepSrcMask(keep);
+        history->Reset(reset);
+        EXPECT_THAT(events.Take(), testing::Contains("frame 6"));
+        const ShapeInfo foreground = history->GetShapeInfo(0, kNoIndex);
+        EXPECT_FALSE(foreground->Visible);
+        EXPECT_EQ(foreground->ToForegroundInfo().Rendering.InUse, keep);
+        EXPECT_EQ(history->GetCount(), 1U);
+        history->Undo();
+    }
+}
+
+TEST(ResetSettings, LoadsWhatItSaved)
+{
+    ResetSettings saved(3);
+    saved.SetKeepCurrentMask(true);
+    saved.SetToolId(ToolsId(Tool::CROP));
+    ResetSettings loaded(0);
+    Load(Save(saved), loaded);
+    EXPECT_EQ(loaded.GetIndex(), 3U);
+    EXPECT_TRUE(loaded.GetKeepCurrentMask() && !loaded.GetKeepSrcMask());
+    EXPECT_EQ(loaded.GetToolId().GetCurrentToolID(), Tool::CROP);
+}
+
+} // namespace
+} // namespace Dravik::Lumetra
