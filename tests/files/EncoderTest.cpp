@@ -49,7 +49,11 @@ TEST_F(Encoder, JpegStripsJoinIntoOneSoundFile)
     EXPECT_EQ(Read("a.jpg").substr(6, 4), "JFIF");
     EXPECT_EQ(Run("identify -format %Q a.jpg"), "90");
 
-    // A strip that is missing from the middle must not be filled in.
+    const FramePtr wide = Gradient(4100, 140); // Enough work for a thread per strip.
+    Write("wide.jpg", Encode(wide, Codec::CODEC_ID_MJPEG));
+    EXPECT_TRUE(SameColors(Load("wide.jpg"), wide, 5));
+
+    // Missing strips must not be filled in, even though the file ends properly.
     const std::string file = Read("a.jpg");
     Write("a.jpg", file.substr(0, file.find("\xFF\xD7")) + "\xFF\xD9");
     EXPECT_NE(LoadError("a.jpg"), "");
