@@ -1,0 +1,207 @@
+#include "Fixtures.h"
+#include "support/Files.h"
+#include "support/Serialization.h"
+
+#include "CoreUtil/ImageEncoding.h"
+#include "CoreUtil/SaveThreadManager.h"
+
+#include <Dravik/Proc/Settings/Geometry.h>
+#include <Dravik/Tavrin/Archive.h>
+#include <Dravik/Tavrin/ImageLoader.h>
+
+#include <future>
+
+namespace Dravik::Lumetra::CoreUtil {
+namespace {
+
+using namespace Test;
+using namespace std::string_literals;
+using Codec = Conf::IFormatCodecVideo;
+using Proc::Color;
+using Proc::FramePtr;
+using SavedEvent = ICoreEventHandler::SavedEvent;
+
+std::string BytesOf(const SavedEvent& event)
+{
+    const auto bytes = event.Blob->GetBytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+class SaveTest : public testing::Test
+{
+protected:
+    SavedEvent Save(const FramePtr& frame, const std::string& codecId)
+    {
+        const auto codec = Codec::Create();
+        codec->SetCodecID(codecId);
+        settings.SetCodecID(codecId);
+        return manager->SaveImage(frame, settings, passThrough, codec->GetProperties());
+    }
+
+    void AddMetadata()
+    {
+        MetadataSettings metadata;
+        metadata.CreateMetadata(folder / "none", nullptr);
+        settings.SetMetadataSettings(metadata);
+    }
+
+    FramePtr Decode(const std::string& bytes)
+    {
+        WriteText(folder / "image", bytes);
+        Core::PerformanceTimer timer;
+        Ptr<const Codec> codec;
+        return Tavrin::ImageLoader(timer, {}).LoadFrame(nullptr, folder / "image", codec, nullptr);
+    }
+
+    /// The size of the JPEG file within a JPEG file, or nothing.
+    Conf::FrameInfo ThumbnailOf(const std::string& jpeg)
+    {
+        const std::size_t start = jpeg.find("\xFF\xD8\xFF", 1);
+        return start == std::string::npos ? Conf::FrameInfo{} : Decode(jpeg.substr(start))->GetFrameInfo();
+    }
+
+    TempDir folder;
+    SettingsSave settings;
+    PassThroughSettings passThrough;
+    std::optional<SaveThreadManager> manager{std::in_place, [](const SavedEvent&) { FAIL(); }};
+};
+
+TEST_F(SaveTest, TheResolutionGoesIntoTheHeadersWhenThereIsMetadata)
+{
+    const FramePtr frame = NoiseFrame(PixFmt::Rgb, 16, 8);
+    const std::string perMetre = "\x23\x2E\0\0\x23\x2E\0\0"s; // 11811, twice
+    passThrough.SetResolution(300.9);
+    EXPECT_NE(BytesOf(Save(frame, Codec::CODEC_ID_BMP)).substr(38, 8), perMetre);
+
+    AddMetadata();
+    EXPECT_EQ(BytesOf(Save(frame, Codec::CODEC_ID_BMP)).substr(38, 8), perMetre);
+    EXPECT_EQ(BytesOf(Save(frame, Codec::CODEC_ID_MJPEG)).substr(13, 5), "\0\x01\x2C\x01\x2C"s);
+}
+
+TEST_F(SaveTest, AJpegWithMetadataGetsAThumbnail)
+{
+    const auto thumbnailFor = [&](const Conf::FrameInfo& size) {
+        return ThumbnailOf(BytesOf(Save(Proc::DataVideoFF::Create(PixFmt::Rgb, size, {}), Codec::CODEC_ID_MJPEG)));
+    };
+    EXPECT_EQ(thumbnailFor({40, 30}), Conf::FrameInfo{});
+    AddMetadata();
+    EXPECT_EQ(thumbnailFor({4000, 3000}), (Conf::FrameInfo{160, 120}));
+    EXPECT_EQ(thumbnailFor({1, 4000}), (Conf::FrameInfo{1, 160}));
+    settings.SetSaveThumbnail(false);
+    EXPECT_EQ(thumbnailFor({40, 30}), Conf::FrameInfo{});
+}
+
+TEST_F(SaveTest, TransparentPixelsAreSavedWhiteAndTheSourceStaysAsItIs)
+{
+    for (const PixFmt format : {PixFmt::Argb, PixFmt::Bgra}) {
+        const auto picture = [format](Color erased) {
+            return MakeFrame(format, 9, 7, [&](auto x, auto y) { return x > y ? erased : Color(0, 2, 3, 1); });
+        };
+        const FramePtr frame = picture({7, 8, 9, 0});
+        const SavedEvent event = Save(frame, Codec::CODEC_ID_PNG);
+        EXPECT_TRUE(event.IsLast);
+        EXPECT_TRUE(SameColors(Decode(BytesOf(event)), picture({255, 255, 255, 0})));
+        EXPECT_TRUE(SameFrame(frame, picture({7, 8, 9, 0})));
+
+        const FramePtr whole = picture({7, 8, 9, 255});
+        EXPECT_EQ(ReplaceTransparentPixels(whole, {}), whole);
+    }
+}
+
+TEST_F(SaveTest, TheSettingsChooseEffectsAndQuality)
+{
+    const FramePtr frame = NoiseFrame(PixFmt::Rgb, 64, 64);
+    const std::size_t defaultSize = Save(frame, Codec::CODEC_ID_MJPEG).Blob->GetSize();
+    const auto jpeg = Tavrin::JpegFormatSettings::Create();
+    jpeg->SetQuality(10);
+    settings.SetFormatSetting(jpeg);
+    EXPECT_LT(Save(frame, Codec::CODEC_ID_MJPEG).Blob->GetSize(), defaultSize / 2);
+
+    settings.AddEffectVideoSetting(std::make_shared<Proc::SettingsEffectCrop>(1, 2, 3, 4));
+    EXPECT_TRUE(SameColors(Decode(BytesOf(Save(frame, Codec::CODEC_ID_PNG))), frame->View({1, 4, 2, 6})));
+
+    // Codec parameters that nothing can use leave the settings' own codec; an unknown one is the end.
+    EXPECT_NE(manager->SaveImage(frame, settings, passThrough, {}).Blob, nullptr);
+    EXPECT_THROW(Save(frame, "Unknown"), LumetraException);
+}
+
+TEST_F(SaveTest, OfThreeQueuedSavesTheFirstAndTheNewestReport)
+{
+    std::vector<std::pair<std::string, bool>> reported;
+    std::promise<void> finished;
+    manager.emplace([&](const SavedEvent& event) {
+        reported.emplace_back(event.Settings->GetSettingsSave().GetFileName(), event.IsLast);
+        if (event.IsLast)
+            finished.set_value();
+    });
+    settings.SetWaitMode(false);
+
+    // The first save, a project, is held where it asks for the name of its frame.
+    std::promise<void> started;
+    std::promise<void> released;
+    const auto history = ILumetraUndo::Create(folder.Path(), [&, count = 0]() mutable {
+        if (count == 0) {
+            started.set_value();
+            released.get_future().wait();
+        }
+        return std::to_string(count++);
+    });
+    history->AddSettings({}, NoiseFrame(PixFmt::Rgb, 4, 4), nullptr, {});
+    settings.SetFileName("first");
+    EXPECT_EQ(manager->SaveProject(settings, Core::PropertySerializer::ToJson({}), history).Blob, nullptr);
+    started.get_future().wait();
+
+    for (const char* name : {"second", "third"}) {
+        settings.SetFileName(name);
+        Save(NoiseFrame(PixFmt::Rgb, 4, 4), Codec::CODEC_ID_PNG);
+    }
+    settings.SetFileName("changed afterwards");
+    released.set_value();
+    finished.get_future().wait();
+    manager.reset();
+    EXPECT_THAT(reported, testing::ElementsAre(std::pair("first", false), std::pair("third", true)));
+}
+
+TEST_F(SaveTest, TheThreadOutlivesAFailure)
+{
+    std::promise<void> reported[2];
+    manager.emplace([&, count = 0](const SavedEvent&) mutable {
+        reported[count++].set_value();
+        throw std::runtime_error("The host has failed");
+    });
+    settings.SetWaitMode(false);
+    for (std::promise<void>& report : reported) {
+        const auto done = report.get_future();
+        Save(NoiseFrame(PixFmt::Rgb, 4, 4), Codec::CODEC_ID_PNG);
+        done.wait();
+    }
+    manager.reset();
+}
+
+TEST_F(SaveTest, AProjectHoldsEveryFrameEvenThoseThatHadARecord)
+{
+    const TempDir storage;
+    const auto history = HistoryOf(NoiseFrame(PixFmt::Rgb, 8, 8, 1), storage.Path());
+    Dravik::Test::Save(*history);
+    ASSERT_EQ(ListFolder(storage.Path()).size(), 1U);
+    history->AddSettings({}, NoiseFrame(PixFmt::Rgb, 8, 8, 2), nullptr, {});
+
+    Core::Property dump;
+    dump.SetChild("ProductID", "Product");
+    WriteText(folder / "project",
+              BytesOf(manager->SaveProject(settings, Core::PropertySerializer::ToJson(dump), history)));
+
+    const TempDir unpacked;
+    const auto archive = Tavrin::BlobDeserializerZip::Create(folder / "project", Tavrin::SaltPassword("Product"));
+    EXPECT_EQ(archive->GetEntryNames().back(), "Session");
+    for (const std::string& name : archive->GetEntryNames())
+        archive->ReadEntry(name, Core::DataOutputFile::Create(unpacked / name));
+
+    const auto reopened = ILumetraUndo::Create(unpacked.Path(), [] { return "unused"; });
+    Load(Core::PropertySerializer::FromJson(ReadText(unpacked / "Session"))["Undo"], *reopened);
+    EXPECT_TRUE(SameFrame(reopened->GetVideo(0), NoiseFrame(PixFmt::Rgb, 8, 8, 1)));
+    EXPECT_TRUE(SameFrame(reopened->GetVideo(1), NoiseFrame(PixFmt::Rgb, 8, 8, 2)));
+}
+
+} // namespace
+} // namespace Dravik::Lumetra::CoreUtil
