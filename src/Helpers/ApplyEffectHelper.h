@@ -25,13 +25,16 @@ public:
     void CheckException(const std::exception&) const override { throw; }
     void CheckException(const Exception&) const override { throw; }
     void FinishFrames(Proc::FramePtr&) override {}
+    void SetShapeCanvas(const Conf::FrameInfo& canvas) override { m_shapeCanvas = canvas; }
     void ProcessShape(ILumetraShape&, const Proc::ConstFramePtr&, const Ptr<const IEffectSettings>&) override {}
 
 protected:
     ILumetraUndo& History() const { return *m_history.get(); }
+    const std::optional<Conf::FrameInfo>& ShapeCanvas() const { return m_shapeCanvas; }
 
 private:
     const Ptr<ILumetraUndo>& m_history;
+    std::optional<Conf::FrameInfo> m_shapeCanvas;
 };
 
 /// Keeps the alpha channel of a picture aside while its colours are worked on.

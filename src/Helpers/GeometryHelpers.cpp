@@ -33,7 +33,7 @@ void ShapeCropHelper::ProcessShape(ILumetraShape& shapes, const Proc::ConstFrame
                                    const Ptr<const IEffectSettings>& effect)
 {
     const std::scoped_lock lock(History().GetMutex());
-    const Conf::FrameInfo before = History().GetVideoInfo(kNoIndex);
+    const Conf::FrameInfo before = ShapeCanvas().value_or(History().GetVideoInfo(kNoIndex));
     const Conf::FrameInfo after = result->GetFrameInfo();
     if (before == after)
         return;
@@ -96,7 +96,7 @@ void TransposeHelper::ProcessShape(ILumetraShape& shapes, const Proc::ConstFrame
 {
     const auto& transpose = dynamic_cast<const Proc::SettingsEffectTranspose&>(effect->GetEffectSettings());
     const std::scoped_lock lock(History().GetMutex());
-    const Conf::FrameInfo before = History().GetDrawableFrameInfo();
+    const Conf::FrameInfo before = ShapeCanvas().value_or(History().GetDrawableFrameInfo());
     MoveVisibleShapes(shapes, [&](const ShapeInfo& shape) { return shape.Transpose(before, transpose); });
 }
 
@@ -116,7 +116,7 @@ void ResizeHelper::ProcessShape(ILumetraShape& shapes, const Proc::ConstFramePtr
                                 const Ptr<const IEffectSettings>&)
 {
     const std::scoped_lock lock(History().GetMutex());
-    const Conf::FrameInfo before = History().GetDrawableFrameInfo();
+    const Conf::FrameInfo before = ShapeCanvas().value_or(History().GetDrawableFrameInfo());
     const Conf::FrameInfo after = result->GetFrameInfo();
     if (before != after)
         MoveVisibleShapes(shapes, [&](const ShapeInfo& shape) { return shape.Resize(before, after); });

@@ -40,6 +40,9 @@ public:
     /// Undoes the preparations in the result. Leaves null when the result is no picture.
     virtual void FinishFrames(Proc::FramePtr& result) = 0;
 
+    /// Says that earlier effects of the run have moved the shapes onto a picture that the history does not have yet.
+    virtual void SetShapeCanvas(const Conf::FrameInfo& canvas) = 0;
+
     /// Moves the shapes as the picture has moved. The result must not be in the history yet.
     virtual void ProcessShape(ILumetraShape& shapes, const Proc::ConstFramePtr& result,
                               const Ptr<const IEffectSettings>& effect) = 0;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <glog/logging.h>
+
+#include <string>
+
+namespace Dravik::Lumetra {
+
+/// A line for the log about the exception that is being handled.
+std::string DescribeCurrentException();
+
+/// For the places that an exception must not leave: the top of a thread, and a destructor.
+template <class Function>
+void RunLogged(const Function& function) noexcept
+{
+    try {
+        function();
+    } catch (...) {
+        LOG(ERROR) << DescribeCurrentException();
+    }
+}
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,257 @@
+#include "Core/LumetraImpl.h"
+
+#include "CoreUtil/SerializerHelper.h"
+
+#include <Lumetra/IUndoManager.h>
+
+#include <Dravik/Conf/Preset.h>
+#include <Dravik/Core/Files.h>
+#include <Dravik/Tavrin/FormatHelper.h>
+
+#include <algorithm>
+
+namespace Dravik::Lumetra {
+namespace {
+
+using Codec = Conf::IFormatCodecVideo;
+using Tavrin::FormatHelper;
+
+/// The others are work in progress, or have pixels of their own.
+constexpr ShapeType kProjectShapes = ~(ShapeType::Pixmap | ShapeType::Foreground | ShapeType::Lasso);
+
+Core::Property EncoderParameters(const SettingsSave& settings, double resolution)
+{
+    constexpr int kKeyFrameInterval = 25;
+    const Ptr<Codec> codec = Codec::Create();
+    codec->SetProperties(
+        Conf::CreateDataHelper(Conf::IPreset::KEY_FILTER_VIDEO_CODEC, settings.GetCodecID())->GetProperties());
+    codec->SetCodecID(settings.GetCodecID());
+    codec->SetValue(Codec::TAG_MAX_I_FRAME_INTERVAL, kKeyFrameInterval);
+    codec->SetValue(Codec::TAG_MAX_B_FRAME_SEQUENCE, 0);
+    codec->SetValue(Codec::TAG_GLOBAL_HEADER, false);
+    codec->SetValue(Codec::TAG_MIN_LIMIT_WIDTH, 1);
+    codec->SetValue(Codec::TAG_MIN_LIMIT_HEIGHT, 1);
+    if (resolution > 0)
+        codec->SetValue(Codec::TAG_DPI, std::to_string(Core::SaturateRound<std::int32_t>(resolution)));
+    for (const auto& setting : settings.GetFormatSettings())
+        setting->Apply(*codec);
+    return codec->GetProperties();
+}
+
+/// Throws IOExceptionSorvane, and leaves the old file.
+void WriteFile(const ioPath& path, const IBlob& content)
+{
+    const auto failure = [&](LumetraError code, const Core::IOException& error) {
+        return IOExceptionSorvane(code) << TagDescription(GetDescription(error)) << TagFilename(path.utf8string());
+    };
+    try {
+        Core::ReplaceFile(path, content.GetBytes());
+    } catch (const Core::ShortWriteException& error) {
+        DRAVIK_THROW(failure(LumetraError::WriteIncomplete, error));
+    } catch (const Core::IOException& error) {
+        DRAVIK_THROW(failure(LumetraError::IoFailed, error));
+    }
+}
+
+ioPath FirstFreeName(const ioPath& like, const std::string& extension)
+{
+    const std::string stem = (like.parent_path() / like.stem()).utf8string();
+    ioPath candidate = stem + '.' + extension;
+    for (std::uint64_t n = 1; candidate.exists(); ++n)
+        candidate = stem + '_' + std::to_string(n) + '.' + extension;
+    return candidate;
+}
+
+} // namespace
+
+bool LumetraImpl::IsFormatFlagSet() const
+{
+    return FormatHelper::GetFormatDescriptionForCodec(GetSettingsSave().GetCodecID(), false).Record.ReadOnly;
+}
+
+ILumetraIO::SaveStatus LumetraImpl::Save(const SettingsSave& settings)
+{
+    constexpr char kReportName[] = "SAVE";
+    try {
+        return SaveImpl(SettingsSave(settings)) ? SaveStatus::Saved : SaveStatus::Failed;
+    } catch (const IOExceptionSorvane&) {
+        ReportError(kReportName);
+        return SaveStatus::FileError;
+    } catch (const Core::IOException& error) {
+        const auto wrapped = std::make_exception_ptr(IOExceptionSorvane() << TagDescription(GetDescription(error)));
+        m_events->PublishError({wrapped, kReportName, GetErrorParameters()});
+        return SaveStatus::FileError;
+    } catch (...) {
+        ReportError(kReportName);
+        return SaveStatus::Failed;
+    }
+}
+
+// `settings` must not be the object's own.
+bool LumetraImpl::SaveImpl(const SettingsSave& settings)
+{
+    Lock lock = BeginChange();
+    SettingsSave kept = settings;
+    if (!settings.IsEncodeMode()) {
+        // A project does not change where images are saved.
+        kept.SetFileName(GetSettingsSave().GetFileName());
+        kept.SetFileExt(GetSettingsSave().GetFileExt());
+        kept.SetCodecID(GetSettingsSave().GetCodecID());
+    }
+    m_document.SaveSettings = kept;
+    const std::uint64_t revision = m_undo->GetVideoRevision(kNoIndex);
+    lock.unlock();
+    VLOG(31) << CoreUtil::SerializerHelper::SerializeToString(settings);
+
+    const FramePtr picture = GetVideoFullTry({});
+    if (!picture)
+        return false;
+    ICoreEventHandler::SavedEvent encoded;
+    SaveToFile(encoded, picture, settings);
+    if (!encoded.Blob)
+        return false;
+    WriteFile(settings.GetFileName(), *encoded.Blob);
+
+    lock.lock();
+    ++m_resultCount;
+    // Saved from a handler, the picture may have been overtaken by a running effect.
+    if (settings.IsEncodeMode() && m_undo->GetVideoRevision(kNoIndex) == revision)
+        m_undo->SetSaved(true);
+    return true;
+}
+
+void LumetraImpl::SaveToFile(ICoreEventHandler::SavedEvent& result, const FramePtr& frame, const SettingsSave& settings)
+{
+    Lock lock = LockHistory();
+    if (settings.IsEncodeMode()) {
+        const PassThroughSettings passThrough = GetSettings(kNoIndex).SettingsPassThrough();
+        lock.unlock();
+        if (!frame)
+            DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("There is no frame to save"));
+        result =
+            m_saver->SaveImage(frame, settings, passThrough, EncoderParameters(settings, passThrough.GetResolution()));
+        return;
+    }
+
+    // The save thread adds the history to the dump, once its frames have somewhere to go.
+    const Ptr<ILumetraUndo> history = CreateProjectHistory();
+    std::string dump = m_session.WriteSessionDump({.File = m_document.File,
+                                                   .Codec = m_document.Codec,
+                                                   .Metadata = settings.GetMetadataSettings(),
+                                                   .SaveSettings = m_document.SaveSettings,
+                                                   .UISettings = m_document.UISettings});
+    lock.unlock();
+    if (dump.empty())
+        DRAVIK_THROW(LumetraException(LumetraError::SaveFailed) << TagDescription("Cannot describe the project"));
+    result = m_saver->SaveProject(settings, std::move(dump), history);
+}
+
+Ptr<ILumetraUndo> LumetraImpl::CreateProjectHistory() const
+{
+    SettingsCore step;
+    step.SettingsPassThrough() = GetSettings(kNoIndex).SettingsPassThrough();
+    step.SettingsEffects().PackageSettings().SetPackageName(VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET);
+    Ptr<ILumetraUndo> history = m_session.CreateHistory();
+    history->AddSettings(step, m_undo->GetVideo(kNoIndex), nullptr, {});
+    history->SetSaved(true);
+
+    std::vector<ShapeInfo> shapes = GetVisibleShapes(kProjectShapes);
+    std::ranges::stable_sort(shapes, {}, [](const ShapeInfo& shape) { return shape->ZValue; });
+    for (const ShapeInfo& shape : shapes) {
+        ShapeInfo clone(shape.GetImpl());
+        clone->Index = InfoTypeBase::kNotInHistory;
+        history->AddShape(clone, nullptr);
+    }
+    history->GetUndoManager()->SetCurrentTool(GetCurrentTool());
+    return history;
+}
+
+ILumetraIO::SaveStatus LumetraImpl::SaveCopy(ioPath& path)
+{
+    WaitForApply();
+    SettingsSave settings = GetSettingsSave();
+    settings.SetMetadataSettings(GetMetadataSettings());
+    settings.SetWaitMode(true);
+    if (IsFormatFlagSet()) {
+        const bool opaque = GetAlphaHelperResult(nullptr).Min == 255;
+        settings.SetCodecID(opaque ? Codec::CODEC_ID_MJPEG : Codec::CODEC_ID_PNG);
+        settings.SetFileExt(FormatHelper::GetFormatDescriptionForCodec(settings.GetCodecID(), true).Record.Extension);
+        if (opaque)
+            settings.SetFormatSetting(Tavrin::JpegFormatSettings::Create());
+    }
+    path = FirstFreeName(settings.GetFileName(), settings.GetFileExt());
+    settings.SetFileName(path.utf8string());
+    return Save(settings);
+}
+
+void LumetraImpl::SaveSession()
+{
+    const Lock lock = BeginChange();
+    if (m_fatal || !m_session.IsEnabled())
+        return;
+    const std::string dump = m_session.WriteSessionDump(m_document);
+    if (dump.empty()) {
+        m_fatal = true;
+        return;
+    }
+    Core::ReplaceFile(m_session.GetDumpPath(), dump);
+    m_undo->ConfirmSessionSaved();
+}
+
+void LumetraImpl::FinishSessionRestore()
+{
+    m_restoring = false;
+    PublishFrame(ChangeCode::ResetToStep);
+}
+
+void LumetraImpl::SaveMask(const ioPath& path, const FramePtr& mask)
+{
+    try {
+        const FramePtr frame = mask ? mask : GetMaskVideo(kNoIndex);
+        if (!frame)
+            DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("Nothing is selected"));
+        SettingsSave settings;
+        settings.SetCodecID(Codec::CODEC_ID_PGM);
+        ICoreEventHandler::SavedEvent encoded;
+        SaveToFile(encoded, frame, settings);
+        WriteFile(path, *encoded.Blob);
+    } catch (...) {
+        ReportError("SAVE_MASK");
+    }
+}
+
+Proc::FramePtr LumetraImpl::ReadMask(const ioPath& path)
+{
+    try {
+        Ptr<const Codec> codec;
+        return Proc::RunEffect(Proc::SettingsColorspaceConverter(PixFmt::Gray, true),
+                               DecodeImage(nullptr, path, codec, nullptr));
+    } catch (...) {
+        ReportError("READ_MASK");
+        return nullptr;
+    }
+}
+
+void LumetraImpl::LoadMask(const ioPath& path)
+{
+    const FramePtr mask = ReadMask(path);
+    if (!mask)
+        return;
+
+    const Lock lock = BeginChange();
+    if (!mask->GetFrameInfo().HasSizeOf(GetVideoInfo(kNoIndex)))
+        DRAVIK_THROW(LumetraException(LumetraError::MaskSizeMismatch) << TagFilename(path.utf8string()));
+    const Proc::CropInfo selected = Proc::FindNonZeroRect(*mask);
+    if (selected.IsEmpty())
+        return;
+
+    // Undo restores only the rectangle, so it covers the old selection too.
+    MaskInfo info = GetMaskInfo(kNoIndex);
+    info.Rect.Align(selected);
+    const Ptr<ISettingsPainter> painter = SettingsPainter::Create();
+    painter->SetCurrentTool(GetCurrentTool());
+    info.InfoEx.Painter = painter;
+    m_undo->AddMask(mask, info);
+}
+
+} // namespace Dravik::Lumetra

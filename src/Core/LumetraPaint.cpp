@@ -1,0 +1,219 @@
+#include "Core/LumetraImpl.h"
+
+#include "CoreUtil/LumetraBrush.h"
+#include "Helpers/StatisticsHelper.h"
+
+#include <Dravik/Proc/Settings/Selection.h>
+
+namespace Dravik::Lumetra {
+namespace {
+
+using PaintPatch = ILumetraDrawerPainter::PaintPatch;
+using Temporary = IDrawerEventHandler::DrawerEventFrameTemporary;
+using Foreground = IDrawerEventHandler::DrawerEventForeground;
+
+bool IsPoint(int x, int y)
+{
+    return x != ILumetraDrawerPainter::MAX_POS || y != ILumetraDrawerPainter::MAX_POS;
+}
+
+DrawerEvent Origin(std::int32_t line)
+{
+    return {"LumetraPaint.cpp", "", line};
+}
+
+StatisticSettings StatisticsOf(const Ptr<ISettingsPainter>& settings)
+{
+    return settings ? settings->GetStatisticSettings() : StatisticSettings();
+}
+
+} // namespace
+
+template <class Use>
+void LumetraImpl::WithPainter(const Use& use)
+{
+    const std::lock_guard lock(m_painterMutex);
+    // A copy, in case a handler on this thread ends the stroke from inside the call.
+    if (const std::shared_ptr<ILumetraPainter> painter = m_painter)
+        use(*painter);
+}
+
+Proc::FramePtr LumetraImpl::GetPainterVideo()
+{
+    const std::unique_lock lock(m_painterMutex, std::try_to_lock);
+    return lock && m_painter ? m_painter->GetVideo() : nullptr;
+}
+
+void LumetraImpl::DropPainter()
+{
+    std::shared_ptr<ILumetraPainter> painter;
+    const std::lock_guard lock(m_painterMutex);
+    painter.swap(m_painter);
+    m_isEffectPainter = false;
+}
+
+void LumetraImpl::RunInBackground(std::function<void()> job)
+{
+    WaitForBackgroundJob();
+    m_backgroundJob = std::async(std::launch::async, [job = std::move(job)] { RunLogged(job); });
+}
+
+void LumetraImpl::WaitForBackgroundJob()
+{
+    if (m_backgroundJob.valid())
+        m_backgroundJob.get();
+}
+
+void LumetraImpl::ResetBrush(const FramePtr& stamp)
+{
+    m_brush = CoreUtil::LumetraBrush::CreateFromFrame(stamp);
+}
+
+void LumetraImpl::SetBrushSettings(const SettingsBrush& settings)
+{
+    m_brush = CoreUtil::LumetraBrush::Create(settings);
+    m_document.BrushSettings = MakeRef<SettingsBrush>(m_brush->GetSettings());
+}
+
+void LumetraImpl::SetPainterSettings(const Ptr<ISettingsPainter>& settings, FramePtr preparedMask)
+{
+    if (m_restoring)
+        return;
+    m_document.PainterSettings = settings;
+    m_preparedMask = std::move(preparedMask);
+}
+
+PaintPatch LumetraImpl::PaintStart(int x, int y)
+{
+    try {
+        if (!m_document.PainterSettings)
+            DRAVIK_THROW(LumetraException() << TagDescription("Painter was not initialized yet"));
+
+        WaitForApply();
+        WithPainter([&](ILumetraPainter& previous) {
+            previous.Stop(false);
+            m_painterCache.reset();
+        });
+        DropPainter();
+        // The new painter copies the mask, which these may be about to change.
+        WaitForApply();
+        WaitForBackgroundJob();
+
+        const std::lock_guard lock(m_painterMutex);
+        m_painter =
+            Painters::CreatePainter({m_document.PainterSettings, m_brush, m_undo, *this, m_blenders, m_preparedMask,
+                                     m_runner->GetHostController(), m_painterCache, !IsPoint(x, y), *this});
+        m_isEffectPainter = m_painter->IsEffectPainter();
+        WithPainter([&](ILumetraPainter& painter) { painter.Start(x, y); });
+        m_preparedMask = nullptr;
+        return IsPoint(x, y) ? Paint(x, y) : PaintPatch();
+    } catch (...) {
+        ReportPaintError("PaintStart error", StatisticsOf(m_document.PainterSettings));
+        throw;
+    }
+}
+
+PaintPatch LumetraImpl::Paint(int x, int y)
+{
+    PaintPatch patch;
+    WithPainter([&](ILumetraPainter& painter) { patch = painter.Paint(x, y); });
+    patch.Frame = m_converter.Convert(patch.Frame);
+    return patch;
+}
+
+bool LumetraImpl::PaintStop(int x, int y, bool apply)
+{
+    bool succeeded = false;
+    WithPainter([&](ILumetraPainter& painter) {
+        const Core::ScopedFunctionCall endStroke([&] {
+            DropPainter();
+            m_painterCache.reset();
+        });
+        try {
+            WaitForApply();
+            if (IsPoint(x, y))
+                painter.Paint(x, y);
+            painter.Stop(apply);
+            SendPainterStatistics(painter.GetStatisticSettings());
+            VLOG(30) << Core::PropertySerializer::ToJson(painter.GetStatistic());
+            succeeded = true;
+        } catch (...) {
+            ReportPaintError("PaintStart error", painter.GetStatisticSettings());
+        }
+    });
+    return succeeded;
+}
+
+void LumetraImpl::PaintCancel(bool silent)
+{
+    DropPainter();
+    if (!silent)
+        m_undo->Notify(&IDrawerEventHandler::OnFrameTemporary,
+                       Temporary(m_converter.Convert(m_undo->GetVideo(kNoIndex)), Origin(__LINE__)));
+}
+
+void LumetraImpl::SetPainterEffect(const EffectsSettings& effects, bool storeOnly)
+{
+    const bool cutsOut = !effects.Effects().empty() &&
+                         effects.Effects().front()->GetClassId() == Proc::SettingsEffectRemoveBackground::CLASS_ID;
+    const auto publish = [this, cutsOut](const FramePtr& result) {
+        const FramePtr frame = m_converter.Convert(result);
+        if (cutsOut)
+            m_undo->Notify(&IDrawerEventHandler::OnForeground, Foreground(frame, Origin(__LINE__)));
+        else
+            m_undo->Notify(&IDrawerEventHandler::OnFrameTemporary, Temporary(frame, Origin(__LINE__)));
+    };
+    try {
+        WithPainter([&](ILumetraPainter& painter) { painter.SetEffect(effects, publish, storeOnly); });
+    } catch (...) {
+        ReportPaintError("Paint error", StatisticsOf(m_document.PainterSettings));
+        throw;
+    }
+}
+
+void LumetraImpl::InvertMask()
+{
+    WithPainter([](ILumetraPainter& painter) { painter.InvertMask(); });
+}
+
+void LumetraImpl::ClearMask()
+{
+    WithPainter([](ILumetraPainter& painter) { painter.ClearMask(); });
+}
+
+bool LumetraImpl::IsEffectPainter() const
+{
+    return m_isEffectPainter;
+}
+
+void LumetraImpl::ReportPaintError(const char* logText, const StatisticSettings& statistics)
+{
+    LOG(ERROR) << logText;
+    PublishFrame(ChangeCode::Applied, Origin(__LINE__)); // The host may be showing half a stroke.
+    Parameters parameters = GetErrorParameters();
+    if (m_document.PainterSettings)
+        Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), statistics.GetSettings(), parameters);
+    m_events->PublishError({std::current_exception(), statistics.GetName(), parameters});
+}
+
+// Each tool is reported once in the life of this object.
+void LumetraImpl::SendPainterStatistics(const StatisticSettings& statistics)
+{
+    if (statistics.GetName().empty())
+        return;
+    Parameters given = statistics.GetSettings();
+    given.emplace(StatisticsVocabulary::KEY_TAB_NAME, GetToolName(GetCurrentToolID()));
+    if (m_document.PainterSettings)
+        given.emplace(StatisticsVocabulary::KEY_TOOL_NAME, m_document.PainterSettings->GetClassId());
+
+    const std::string tool = given[StatisticsVocabulary::KEY_TOOL_NAME];
+    const std::string key = statistics.GetUserName() + '.' + tool;
+    Parameters parameters;
+    if (Helpers::StatisticsHelper::IsPainterTracked(tool) && !m_reportedPainterEvents.contains(key) &&
+        Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), given, parameters)) {
+        m_events->PublishStatistics(statistics.GetName(), parameters, false);
+        m_reportedPainterEvents.insert(key);
+    }
+}
+
+} // namespace Dravik::Lumetra

@@ -1,0 +1,257 @@
+#include "Core/Session.h"
+
+#include "Core/Diagnostics.h"
+#include "CoreUtil/SessionKeys.h"
+#include "Helpers/ImageChecks.h"
+
+#include <Lumetra/Exceptions.h>
+
+#include <Dravik/Core/Files.h>
+#include <Dravik/Proc/Effect.h>
+#include <Dravik/Tavrin/Archive.h>
+#include <Dravik/Tavrin/FormatHelper.h>
+#include <Dravik/Tavrin/ImageLoader.h>
+
+#include <algorithm>
+#include <random>
+
+namespace Dravik::Lumetra {
+namespace {
+
+using Core::PropertySerializer;
+
+constexpr char kDumpExtension[] = ".json";
+constexpr char kDumpRoot[] = "LumetraDump";
+constexpr char kVersionNumber[] = "VersionNumber";
+constexpr char kFile[] = "File";
+constexpr char kFormatCodec[] = "FormatCodec";
+constexpr char kImageMetaData[] = "ImageMetaData";
+constexpr char kSaveSettings[] = "SaveSettings";
+constexpr char kBrushSettings[] = "BrushSettings";
+constexpr char kPainterSettings[] = "PainterSettings";
+constexpr char kUISettings[] = "UISettings";
+
+/// Of a still picture, in microseconds.
+constexpr std::int64_t kFrameDuration = 40000;
+
+/// Random, because a counter would start again after a restore and name files that the session still needs.
+std::string RandomFileName()
+{
+    std::random_device random;
+    return "frame-" + std::to_string(std::uint64_t{random()} << 32 | random());
+}
+
+[[noreturn]] void Refuse(const std::string& description)
+{
+    DRAVIK_THROW(LumetraException() << TagDescription(description));
+}
+
+bool IsProject(const ioPath& file)
+{
+    using Tavrin::FormatHelper;
+    return file.exists() &&
+           FormatHelper::GetFormatDescriptionForExtension(file.extension().utf8string(), true).CodecID ==
+               FormatHelper::FORMAT_PROJECT;
+}
+
+/// A document that has only the name to be saved under.
+Document DocumentFor(const ioPath& file)
+{
+    Document document;
+    document.SaveSettings.SetFileName(file.utf8string());
+    if (const ioPath extension = file.extension(); !extension.empty())
+        document.SaveSettings.SetFileExt(extension.utf8string().substr(1));
+    return document;
+}
+
+/// Makes a decoded picture fit for the history, and returns the settings of the step that will hold it.
+SettingsCore PrepareImage(Proc::FramePtr& frame, Document& document, const ILumetra::Initializer& initializer)
+{
+    const Ptr<Proc::IImageMetadata> metadata = document.Metadata.GetMetadata();
+    frame = ToHistoryFormat(std::move(frame));
+
+    SettingsCore step;
+    step.SettingsEffects().PackageSettings().SetPackageName(EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET);
+    VLOG(30) << "Trying to check resolution";
+    Helpers::CheckResolution(step, initializer.File, document.Codec->GetCodecID(), metadata);
+    VLOG(30) << "Trying to check aspect";
+    Helpers::CheckAspect(frame, step, frame, metadata);
+    VLOG(30) << "Trying to check compression";
+    Helpers::CheckCompression(document.Metadata);
+    VLOG(30) << "Trying to check image size";
+    Helpers::CheckImageSize(frame, frame, initializer.Width, initializer.Height);
+    return step;
+}
+
+} // namespace
+
+Proc::FramePtr DecodeImage(const Proc::FramePtr& initial, const ioPath& path, Ptr<const Conf::IFormatCodecVideo>& codec,
+                           const Ptr<Proc::IImageMetadata>& metadata)
+{
+    // Asking for the history's own order of channels spares a second pass over a freshly opened picture.
+    Core::PerformanceTimer timer;
+    const Tavrin::ImageLoader loader(timer, Proc::SettingsColorspaceConverter({PixFmt::Rgb, PixFmt::Bgra}, true));
+    return loader.LoadFrame(initial, path, codec, metadata);
+}
+
+Proc::FramePtr ToHistoryFormat(Proc::FramePtr frame)
+{
+    const Proc::SettingsColorspaceConverter formats({PixFmt::Rgb, PixFmt::Bgra, PixFmt::Bgrx}, true);
+    return Proc::RunEffect(formats, std::move(frame));
+}
+
+Session::Session(const ILumetra::Initializer& initializer)
+    : m_productId(initializer.ProductID),
+      m_version(initializer.VersionNumber),
+      m_name(initializer.SessionName),
+      m_folder(initializer.SessionFolder),
+      m_nameGenerator(initializer.NameGenerator ? initializer.NameGenerator : RandomFileName)
+{
+    if (!m_folder.empty() && !m_folder.create_directory())
+        DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed) << TagDescription("Cannot create temp folder"));
+}
+
+ioPath Session::GetDumpPath() const
+{
+    return m_folder / (m_name + kDumpExtension);
+}
+
+Ptr<ILumetraUndo> Session::CreateHistory() const
+{
+    return ILumetraUndo::Create(m_folder, m_nameGenerator);
+}
+
+Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const
+{
+    try {
+        if (IsEnabled() && IsProject(initializer.File))
+            DeserializeProject(initializer.File);
+
+        if (IsEnabled() && GetDumpPath().exists()) {
+            LOG(INFO) << "Trying to load last session";
+            Core::Property dump;
+            PropertySerializer::Deserialize(dump, Core::DataInputFile::Create(GetDumpPath()));
+            if (dump.Name() != kDumpRoot)
+                Refuse("Cannot load last session info");
+
+            restoring = true;
+            Document document =
+                LoadSessionImpl(Tavrin::SerializerProperty::Create(dump), DocumentFor(initializer.File));
+            if (dump.ChildExists(kUISettings))
+                document.UISettings->CopyDataFrom(dump[kUISettings]);
+            LOG(INFO) << "Last session loaded";
+            return document;
+        }
+    } catch (const std::exception& error) {
+        const std::string reason = GetDescription(error);
+        LOG(WARNING) << GetDumpPath() << ": " << (reason.empty() ? "Unknown exception" : reason);
+    }
+
+    LOG(INFO) << "Trying to create new session";
+    Document document = OpenImage(initializer);
+    LOG(INFO) << "New session created";
+    return document;
+}
+
+void Session::DeserializeProject(const ioPath& file) const
+{
+    const auto archive = Tavrin::BlobDeserializerZip::Create(file, Tavrin::SaltPassword(m_productId));
+    std::vector<std::string> names = archive->GetEntryNames();
+    if (!std::ranges::all_of(names, IsPlainFileName))
+        Refuse("The project has an entry that would lie outside the session folder");
+    if (std::erase(names, Settings::SESSION) == 0)
+        Refuse("The project has no session");
+
+    // The dump comes last: until all that it names is there, the folder still holds the session that it had.
+    const auto unpack = [&](const std::string& name, const ioPath& target) {
+        Core::ReplaceFile(target, [&](const Ptr<Core::IDataOutput>& output) { archive->ReadEntry(name, output); });
+    };
+    for (const std::string& name : names)
+        unpack(name, m_folder / name);
+    unpack(Settings::SESSION, GetDumpPath());
+}
+
+Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const
+{
+    if (dump->Get(Settings::PRODUCT_ID, m_productId) != m_productId)
+        Refuse("Cannot load another product session");
+    if (dump->Get(kVersionNumber, "") != m_version)
+        LOG(WARNING) << "Version was changed from last session";
+
+    document.File = dump->Get(kFile, "");
+    const auto codec = Conf::IFormatCodecVideo::Create();
+    codec->SetProperties(PropertySerializer::FromJson(dump->Get(kFormatCodec, "")));
+    document.Codec = codec;
+
+    // Loading the current frames now makes a session whose files are gone fail here, where there is still a way out.
+    document.History = CreateHistory();
+    dump->Get(Settings::UNDO, *document.History);
+    document.History->GetVideo(kNoIndex);
+    document.History->GetMaskVideo(kNoIndex);
+
+    dump->Get(kImageMetaData, document.Metadata);
+    dump->Get(kSaveSettings, document.SaveSettings);
+    // A session that has been saved in another format goes on in that one, which its file name is for.
+    if (document.SaveSettings.GetCodecID().empty())
+        document.SaveSettings.SetCodecID(codec->GetCodecID());
+
+    if (const Tavrin::ReaderPtr node = dump->GetChild(kBrushSettings)) {
+        document.BrushSettings = MakeRef<SettingsBrush>();
+        document.BrushSettings->Deserialize(node);
+    }
+    if (const Tavrin::ReaderPtr node = dump->GetChild(kPainterSettings)) {
+        document.PainterSettings = ISettingsPainter::CreatePainterSettings(node->GetNodeClassId());
+        document.PainterSettings->Deserialize(node);
+    }
+    return document;
+}
+
+Document Session::OpenImage(const ILumetra::Initializer& initializer) const
+{
+    Document document = DocumentFor(initializer.File);
+    document.File = initializer.File;
+    VLOG(30) << "Trying to create image metadata";
+    document.Metadata.CreateMetadata(initializer.File, nullptr);
+
+    VLOG(30) << "Trying to decode image";
+    Proc::FramePtr frame =
+        DecodeImage(initializer.InitialFrame, initializer.File, document.Codec, document.Metadata.GetMetadata());
+    frame->SetTimestamp(0);
+    frame->SetDuration(kFrameDuration);
+    document.Metadata.SetFormatCodecParameters(document.Codec);
+    document.SaveSettings.SetCodecID(document.Codec->GetCodecID());
+
+    VLOG(30) << "Trying to prepare image";
+    const SettingsCore step = PrepareImage(frame, document, initializer);
+
+    VLOG(30) << "Trying to create undo storage";
+    document.History = CreateHistory();
+    document.History->AddSettings(step, frame, nullptr, {});
+    document.History->SetSaved(initializer.InitialSaveState != ILumetra::SaveState::Unsaved);
+    return document;
+}
+
+std::string Session::WriteSessionDump(const Document& document) const
+try {
+    Core::Property tree(kDumpRoot);
+    const Tavrin::WriterPtr dump = Tavrin::SerializerProperty::Create(tree);
+    dump->Set(Settings::PRODUCT_ID, m_productId);
+    dump->Set(kVersionNumber, m_version);
+    dump->Set(kFile, document.File.utf8string());
+    dump->Set(kFormatCodec, PropertySerializer::ToJson(document.Codec->GetProperties()));
+    if (document.History)
+        dump->Set(Settings::UNDO, *document.History);
+    dump->Set(kImageMetaData, document.Metadata);
+    dump->Set(kSaveSettings, document.SaveSettings);
+    if (document.BrushSettings)
+        dump->Set(kBrushSettings, *document.BrushSettings);
+    if (document.PainterSettings && document.PainterSettings->GetClassId() != SettingsPainter::CLASS_ID)
+        dump->Set(kPainterSettings, *document.PainterSettings);
+    tree.SetChild(kUISettings).CopyDataFrom(*document.UISettings);
+    return PropertySerializer::ToJson(tree);
+} catch (...) {
+    LOG(ERROR) << DescribeCurrentException();
+    return {};
+}
+
+} // namespace Dravik::Lumetra

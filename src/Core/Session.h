@@ -1,0 +1,66 @@
+#pragma once
+
+#include <Lumetra/ILumetra.h>
+#include <Lumetra/ILumetraUndo.h>
+
+#include <memory>
+#include <string>
+
+namespace Dravik::Lumetra {
+
+/// All that is known about one image: what a session saves and restores.
+struct Document
+{
+    ioPath File;
+    Ptr<const Conf::IFormatCodecVideo> Codec;
+    Ptr<ILumetraUndo> History;
+    MetadataSettings Metadata;
+    SettingsSave SaveSettings;
+    Ptr<SettingsBrush> BrushSettings;
+    Ptr<ISettingsPainter> PainterSettings;
+    std::shared_ptr<Core::Property> UISettings = std::make_shared<Core::Property>();
+};
+
+/// Where a document comes from and where it is kept: the session's identity, its folder and its dump.
+class Session
+{
+public:
+    /// Creates the folder.
+    explicit Session(const ILumetra::Initializer& initializer);
+
+    const ioPath& GetFolder() const { return m_folder; }
+    const std::string& GetName() const { return m_name; }
+    bool IsEnabled() const { return !m_folder.empty() && !m_name.empty(); }
+    ioPath GetDumpPath() const;
+
+    /// The last session, or a project, if it can be read whole; otherwise the file as a new one. `restoring` is set
+    /// when a dump was found that is ours in form, whether or not it could be used.
+    Document LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const;
+
+    /// The dump's text; empty, with the reason logged, when it cannot be made. The history's frames are on disk by
+    /// then. A null history or null settings are left out.
+    std::string WriteSessionDump(const Document& document) const;
+
+    /// An empty history that keeps its frames in the folder.
+    Ptr<ILumetraUndo> CreateHistory() const;
+
+private:
+    void DeserializeProject(const ioPath& file) const;
+    Document LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const;
+    Document OpenImage(const ILumetra::Initializer& initializer) const;
+
+    std::string m_productId;
+    std::string m_version;
+    std::string m_name;
+    ioPath m_folder;
+    FileNameGenerator m_nameGenerator;
+};
+
+/// The picture in an image file, or `initial` in its place, without alpha unless it has some.
+Proc::FramePtr DecodeImage(const Proc::FramePtr& initial, const ioPath& path, Ptr<const Conf::IFormatCodecVideo>& codec,
+                           const Ptr<Proc::IImageMetadata>& metadata);
+
+/// The frame in one of the formats that the history keeps pictures in.
+Proc::FramePtr ToHistoryFormat(Proc::FramePtr frame);
+
+} // namespace Dravik::Lumetra
