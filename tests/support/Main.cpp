@@ -3,6 +3,12 @@
 
 #include <cstdlib>
 
+/// Every log line makes the C library reread the time zone, under a lock that the thread sanitizer cannot see.
+extern "C" [[gnu::visibility("default")]] const char* __tsan_default_suppressions() // NOLINT: the sanitizer's name
+{
+    return "race:google::LogMessageTime::CalcGmtOffset";
+}
+
 int main(int argc, char** argv)
 {
     // Many tests provoke failures. To see what the library logs of them, set GLOG_minloglevel=0.
