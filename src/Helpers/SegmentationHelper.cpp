@@ -1,6 +1,7 @@
 #include "Helpers/SegmentationHelper.h"
 
 #include "CoreUtil/MaskPixels.h"
+#include "blender/Blenders.h"
 
 #include <Dravik/Proc/Settings/Selection.h>
 #include <Lumetra/Exceptions.h>
@@ -28,7 +29,6 @@ public:
 namespace {
 
 constexpr std::uint8_t kFound = ILumetraBrush::INDEX_SELECT_FOUND;
-constexpr std::uint8_t kBackgroundVeilOpacity = 166;
 
 Proc::FramePtr CreateEmptyMask(const ILumetraUndo& history)
 {
@@ -64,16 +64,11 @@ public:
     }
 
 private:
-    /// The mask is shown inverted, as a white veil over the background.
     static MaskInfo::MaskInfoEx DescribeMask()
     {
-        using Initializer = Blender::IBlender::Initializer;
-        Initializer veil(Initializer::MaskType::Frame, Proc::Color::White());
-        veil.SetOpacity(kBackgroundVeilOpacity).SetRangeMin(CoreUtil::kFullySelected).SetRangeMax(0);
-
         const auto painter = SettingsPainterSelBrushBackgroundRemoveBackground::Create();
         painter->SetCurrentTool(IToolsId::Value::BACKGROUND_ERASE);
-        return {painter, veil};
+        return {painter, Blender::BackgroundVeil()};
     }
 };
 
@@ -100,6 +95,8 @@ public:
     void AddSelection(ILumetraUndo& history, const Proc::FramePtr& mask) override
     {
         m_info.Rect.Align(CoreUtil::FindValueRect(*mask, kFound));
+        // Bytes that are no marks, such as those of a soft selection, do not survive either.
+        m_info.Rect.Align(CoreUtil::FindDifference(*mask, history.GetMaskVideo(kNoIndex).get()));
         if (!m_info.InfoEx.Painter)
             m_info.InfoEx.Painter = SettingsPainterSelBrushBackgroundRemoveBackground::Create();
         history.AddMask(mask, m_info);

@@ -27,7 +27,9 @@ protected:
 
     /// Drags the brush on to the point. The patch has a frame exactly if the mask has changed.
     PaintPatch PaintStroke(int x, int y, WriteRule rule);
-    virtual PaintPatch MakePatch(const Proc::CropInfo& rect);
+    PaintPatch MakePatch(const Proc::CropInfo& rect);
+    /// What a patch shows under the mask.
+    virtual Proc::FramePtr PatchGround(const Proc::CropInfo& rect) const { return m_sourceFrame->View(rect); }
 
     bool HasPaintedPixels() const;
     /// Clears what the stroke has painted over fully transparent pixels, and tells whether that was all of it. A mask

@@ -1,10 +1,9 @@
 #include "Undo/MaskUndo.h"
 
+#include "CoreUtil/MaskPixels.h"
 #include "Undo/LoadCheck.h"
 
 #include <glog/logging.h>
-
-#include <cstring>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -36,31 +35,6 @@ CropInfo FindSelection(const FramePtr& mask, const CropInfo& region)
     if (found.IsEmpty())
         return CropInfo::Empty();
     return {region.Left + found.Left, region.Left + found.Right, region.Top + found.Top, region.Top + found.Bottom};
-}
-
-/// The bounds of the pixels in which two masks differ.
-CropInfo FindDifference(const Proc::IDataVideo& first, const Proc::IDataVideo& second)
-{
-    if (!first.GetFrameInfo().HasSizeOf(second.GetFrameInfo()))
-        return first.GetRect();
-
-    const Proc::ConstPlane a = first.GetPlane();
-    const Proc::ConstPlane b = second.GetPlane();
-    CropInfo rect = CropInfo::Empty();
-    for (std::uint32_t y = 0; y < a.Height; ++y) {
-        const std::uint8_t* rowA = a.Row(y);
-        const std::uint8_t* rowB = b.Row(y);
-        if (std::memcmp(rowA, rowB, a.Width) == 0)
-            continue;
-        std::uint32_t left = 0;
-        while (rowA[left] == rowB[left])
-            ++left;
-        std::uint32_t right = a.Width;
-        while (rowA[right - 1] == rowB[right - 1])
-            --right;
-        rect.Align({left, right, y, y + 1});
-    }
-    return rect;
 }
 
 } // namespace
@@ -176,7 +150,7 @@ bool MaskUndo::Reset(std::uint32_t index)
     if (!mask)
         return AddMask(m_description, nullptr);
 
-    const CropInfo changed = live ? FindDifference(*mask, *live) : Proc::FindNonZeroRect(*mask);
+    const CropInfo changed = CoreUtil::FindDifference(*mask, live.get());
     return AddMask({changed.IsEmpty() ? m_description.Rect : changed, target.InfoEx}, mask);
 }
 

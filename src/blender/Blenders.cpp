@@ -57,6 +57,13 @@ Ptr<IBlendersFactory> IBlendersFactory::Create(const Ptr<Proc::IEffectFactory>& 
     return MakeRef<BlendersFactory>(effects);
 }
 
+IBlender::Initializer BackgroundVeil()
+{
+    constexpr std::uint8_t kOpacity = 166;
+    IBlender::Initializer veil(IBlender::Initializer::MaskType::Frame, Proc::Color::White());
+    return veil.SetOpacity(kOpacity).SetRangeMin(kFull).SetRangeMax(0);
+}
+
 SharedEffect::SharedEffect(const Proc::IEffectFactory& effects, const char* classId)
     : m_effect(effects.CreateTwoInputEffect(classId))
 {}

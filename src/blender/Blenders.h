@@ -8,6 +8,9 @@
 
 namespace Dravik::Lumetra::Blender {
 
+/// Shows the opacities of a cut-out inverted, as a white veil over the background.
+IBlender::Initializer BackgroundVeil();
+
 /// A two-input effect that threads take turns at, so that none runs it with another's settings.
 class SharedEffect
 {
