@@ -1,5 +1,7 @@
 #include "support/Serialization.h"
 
+#include <Dravik/Core/CoreManager.h>
+#include <Dravik/Proc/Effect.h>
 #include <Lumetra/Effects/EffectSettings.h>
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/Reflection.h>
@@ -216,6 +218,17 @@ TEST_P(Catalogue, EveryPropertyIsClonedComparedAndStored)
 
     Load(Core::Property(), *loaded);
     EXPECT_TRUE(*loaded == *effect) << "a missing key changed a value";
+}
+
+TEST_P(Catalogue, HasAnImplementationUnlessItNeedsAModelOrTheLibraryRunsIt)
+{
+    const std::string& id = GetParam().ClassId;
+    const bool needsModel =
+        id.starts_with("SettingsEffectDeep") || id == "SettingsEffectDreamscope" || id == "SettingsEffectFaceDetection";
+    const bool runByLibrary = !id.starts_with("Settings") || id == "SettingsEffectFacePackage";
+    const auto inputs = static_cast<Proc::EffectInputs>(Fresh()->GetInputType());
+    EXPECT_EQ(Core::CoreManager::Instance().GetEffectFactory()->GetImplNames(inputs, id).empty(),
+              needsModel || runByLibrary);
 }
 
 INSTANTIATE_TEST_SUITE_P(, Catalogue, testing::ValuesIn(kContracts), [](const auto& row) { return row.param.ClassId; });

@@ -13,9 +13,12 @@ namespace Dravik::Proc {
 namespace {
 
 constexpr void (*kFamilies[])(IEffectFactory&) = {
-    AddBlendEffects,       AddContourEffects,  AddConversionEffects, AddCutoutEffects, AddEvenBlurEffect,
-    AddFloodFillEffect,    AddGeometryEffects, AddMorphologyEffect,  AddResizeEffects, AddRetouchEffects,
-    AddSegmentationEffect, AddShapeMaskEffect, AddEncodingEffects,   AddToneEffects,
+    AddAdjustEffects,    AddBlendEffects,     AddColorEffects,       AddContourEffects,   AddConversionEffects,
+    AddCutoutEffects,    AddDenoiseEffects,   AddDetailEffects,      AddDistortEffects,   AddDrawingEffects,
+    AddEncodingEffects,  AddEvenBlurEffect,   AddFilmEffects,        AddFloodFillEffect,  AddGeometryEffects,
+    AddGradeEffects,     AddHistogramEffects, AddLensBlurEffects,    AddMorphologyEffect, AddPosterizeEffects,
+    AddResizeEffects,    AddRetouchEffects,   AddSegmentationEffect, AddShapeMaskEffect,  AddShineEffects,
+    AddSmoothingEffects, AddStreakEffects,    AddTextureEffects,     AddToneEffects,
 };
 
 class EffectFactory final : public IEffectFactory, public RefCountImpl
@@ -36,6 +39,17 @@ public:
         const std::lock_guard lock(m_mutex);
         std::erase_if(m_implementations[{inputs, std::string(classId)}],
                       [&](const Implementation& implementation) { return implementation.Name == implName; });
+    }
+
+    std::vector<std::string> GetClassIds(EffectInputs inputs) const override
+    {
+        const std::lock_guard lock(m_mutex);
+        std::vector<std::string> ids;
+        for (const auto& [key, list] : m_implementations) {
+            if (key.first == inputs && !list.empty())
+                ids.push_back(key.second);
+        }
+        return ids;
     }
 
     std::vector<std::string> GetImplNames(EffectInputs inputs, std::string_view classId) const override

@@ -90,6 +90,8 @@ public:
                           Creator creator) = 0;
     virtual void Unregister(EffectInputs inputs, std::string_view classId, std::string_view implName) = 0;
 
+    /// Those that have an implementation, sorted.
+    virtual std::vector<std::string> GetClassIds(EffectInputs inputs) const = 0;
     /// In the order of their registration.
     virtual std::vector<std::string> GetImplNames(EffectInputs inputs, std::string_view classId) const = 0;
 

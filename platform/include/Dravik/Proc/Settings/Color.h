@@ -10,8 +10,8 @@ namespace Dravik::Proc {
 class DRAVIK_API SettingsEffectBiColorToning final : public SettingsOf<SettingsEffectBiColorToning>
 {
     DRAVIK_SETTINGS(SettingsEffectBiColorToning,
-        (Color, ColorFirst, Color(24, 20, 90), kAnyValue, "What black becomes"),
-        (Color, ColorSecond, Color(255, 214, 140), kAnyValue, "What white becomes"))
+        (Color, ColorFirst, Color(40, 0, 85), kAnyValue, "What black becomes"),
+        (Color, ColorSecond, Color(255, 205, 165), kAnyValue, "What white becomes"))
 };
 
 /// The basic adjustments of tone and colour.

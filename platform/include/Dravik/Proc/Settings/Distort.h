@@ -25,7 +25,7 @@ public:
 class DRAVIK_API SettingsEffectFishEye final : public SettingsOf<SettingsEffectFishEye>
 {
     DRAVIK_SETTINGS(SettingsEffectFishEye,
-        (double, Deviation, 0.5, Between(-1, 1), "Above 0 the middle bulges, below 0 it recedes"))
+        (double, Deviation, 0.8, Between(-1, 1), "Above 0 the middle bulges, below 0 it recedes"))
 };
 
 /// Sucks the picture into its centre, or blows it outwards. The edges stay where they are.
