@@ -91,10 +91,10 @@ PaintPatch LumetraImpl::PaintStart(int x, int y)
 
         WaitForApply();
         WithPainter([&](ILumetraPainter& previous) {
+            DropPainter();
             previous.Stop(false);
             m_painterCache.reset();
         });
-        DropPainter();
         // The new painter copies the mask, which these may be about to change.
         WaitForApply();
         WaitForBackgroundJob();
@@ -125,10 +125,8 @@ bool LumetraImpl::PaintStop(int x, int y, bool apply)
 {
     bool succeeded = false;
     WithPainter([&](ILumetraPainter& painter) {
-        const Core::ScopedFunctionCall endStroke([&] {
-            DropPainter();
-            m_painterCache.reset();
-        });
+        DropPainter(); // A handler that redraws for the commit must get the history's picture, not the stroke's.
+        const Core::ScopedFunctionCall endStroke([&] { m_painterCache.reset(); });
         try {
             WaitForApply();
             if (IsPoint(x, y))
@@ -154,7 +152,7 @@ void LumetraImpl::PaintCancel(bool silent)
 
 void LumetraImpl::SetPainterEffect(const EffectsSettings& effects, bool storeOnly)
 {
-    const bool cutsOut = !effects.Effects().empty() &&
+    const bool cutsOut = !effects.Effects().empty() && effects.Effects().front() &&
                          effects.Effects().front()->GetClassId() == Proc::SettingsEffectRemoveBackground::CLASS_ID;
     const auto publish = [this, cutsOut](const FramePtr& result) {
         const FramePtr frame = m_converter.Convert(result);

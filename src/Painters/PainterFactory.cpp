@@ -2,6 +2,11 @@
 
 #include "Painters/LumetraPainterClone.h"
 #include "Painters/LumetraPainterColorBrush.h"
+#include "Painters/LumetraPainterEdgeRemove.h"
+#include "Painters/LumetraPainterEffectBlender.h"
+#include "Painters/LumetraPainterEffectBrush.h"
+#include "Painters/LumetraPainterEffectsPackageWithBrush.h"
+#include "Painters/LumetraPainterFacePackage.h"
 #include "Painters/RemoveBackgroundMarks.h"
 #include "Painters/RemoveBackgroundTouchUp.h"
 
@@ -28,6 +33,22 @@ constexpr Creator Tool()
 constexpr Creator kCreators[] = {
     Tool<SettingsPainterClone, LumetraPainterClone>(),
     Tool<SettingsPainterColorBrush, LumetraPainterColorBrush>(),
+    Tool<SettingsPainterEdgeRemove, LumetraPainterEdgeRemove>(),
+    Tool<SettingsPainterEffectBlenderWithBrush, LumetraPainterEffectBlenderWithBrush>(),
+    Tool<SettingsPainterEffectBlenderWithErase, LumetraPainterEffectBlenderWithErase>(),
+    Tool<SettingsPainterEffectBrush, LumetraPainterEffectBrush>(),
+    Tool<SettingsPainterEffectsPackageBlendSource, LumetraPainterEffectsPackageBlendSource>(),
+    Tool<SettingsPainterEffectsPackageOneInput, LumetraPainterEffectsPackageOneInput>(),
+    Tool<SettingsPainterEffectsPackageTwoInput, LumetraPainterEffectsPackageTwoInput>(),
+    Tool<SettingsPainterFace, LumetraPainterFacePackage>(),
+    Tool<SettingsPainterOneInputEffectBrush, LumetraPainterEffectsPackageWithBrush<LumetraPainterSelSmooth>>(),
+    Tool<SettingsPainterOneInputEffectEraser, LumetraPainterEffectsPackageWithBrush<LumetraPainterSelSmooth>>(),
+    Tool<SettingsPainterOneInputEffectLasso, LumetraPainterEffectsPackageWithBrush<LumetraPainterSelSmoothLasso>>(),
+    Tool<SettingsPainterOneInputEffectPolygon, LumetraPainterEffectsPackageWithBrush<LumetraPainterSelSmoothLasso>>(),
+    Tool<SettingsPainterOneInputEffectRectangle,
+         LumetraPainterEffectsPackageWithBrush<LumetraPainterSelSmoothRectangle>>(),
+    Tool<SettingsPainterOneInputEffectStub, LumetraPainterEffectsPackageWithBrush<LumetraPainterSelStub>>(),
+    Tool<SettingsPainterOneInputEffectWand, LumetraPainterEffectsPackageWithBrush<LumetraPainterSelSmoothWand>>(),
     Tool<SettingsPainterSelBrush, LumetraPainterSelBrush>(),
     Tool<SettingsPainterSelBrushBackgroundRemoveBackground, LumetraPainterSelBrushRemoveBackground>(),
     Tool<SettingsPainterSelBrushForegroundRemoveBackground, LumetraPainterSelBrushRemoveBackground>(),

@@ -20,11 +20,12 @@ struct CacheEffectsPackageWithBrush final : ICacheInfo
 {
     SettingsEffectMaskBlender& GetSettings() override { return Settings; }
 
-    Proc::FramePtr Background;    ///< The picture after the background effects.
-    Proc::FramePtr Foreground;    ///< The picture after the foreground effects.
-    Proc::FramePtr Mask;          ///< What the two are blended by.
-    Proc::FramePtr ConvertedMask; ///< `Mask` in the picture's pixel format.
+    Proc::FramePtr Background; ///< The picture after the background effects.
+    Proc::FramePtr Foreground; ///< The picture after the foreground effects.
+    Proc::FramePtr Mask;       ///< The alpha shape, drawn.
     SettingsEffectMaskBlender Settings;
+    std::uint64_t Revision = 0; ///< Of the history's picture that the layers were made from.
+    Proc::CropInfo Region;      ///< The part of that picture which they cover.
 };
 
 } // namespace Dravik::Lumetra
