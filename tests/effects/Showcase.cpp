@@ -156,8 +156,12 @@ SettingsEffectVideoGenerator WriteWeave(const ioPath& folder)
 {
     std::string file = "P5 96 40 255\n";
     for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 96; ++x)
-            file += static_cast<char>(120 + x / 2 + 70 * std::sin(((x / 8 + y / 8) % 2 == 0 ? x : y) * kPi / 2));
+        for (int x = 0; x < 96; ++x) {
+            // 50 to 237: a byte, which goes through unsigned char because char may be signed.
+            auto level =
+                static_cast<unsigned char>(120 + x / 2 + 70 * std::sin(((x / 8 + y / 8) % 2 == 0 ? x : y) * kPi / 2));
+            file += static_cast<char>(level);
+        }
     }
     WriteText(folder / "weave.pgm", file);
     return {SettingsEffectVideoGenerator::Prefix::File, "weave.pgm", folder.utf8string()};
