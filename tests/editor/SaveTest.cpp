@@ -201,6 +201,98 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
     EXPECT_FALSE(editor->GetIO().IsSaved());
 }
 
+/// The sizes at which a write is cut short: from nothing to well past `largest`.
+std::vector<std::uint64_t> CutOffs(std::uint64_t largest)
+{
+    constexpr std::uint64_t kSteps = 40;
+    std::vector<std::uint64_t> sizes;
+    for (std::uint64_t step = 0; step <= kSteps + 2; ++step)
+        sizes.push_back(largest * step / kSteps);
+    return sizes;
+}
+
+/// An image as long as it was before; a project, whose archive differs each time, that can be read.
+bool IsWhole(const ioPath& file, std::uint64_t size)
+{
+    if (file.extension().utf8string() != ".lumetra")
+        return file.file_size() == size;
+    const auto archive = Tavrin::BlobDeserializerZip::Create(file, Tavrin::SaltPassword("test"));
+    return archive->GetEntryNames().back() == "Session";
+}
+
+TEST(Save, AWriteCutShortAnywhereLeavesTheOldFileOrTheNewOne)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    for (const char* name : {"photo.bmp", "photo.lumetra"}) {
+        const SettingsSave settings = SaveTo(editor.Folder / name);
+        const std::string old = "the old file";
+        // The size of the whole file, which then is cut at every length up to it and beyond.
+        ASSERT_EQ(editor->GetIO().Save(settings), Status::Saved);
+        const std::uint64_t size = (editor.Folder / name).file_size();
+
+        bool saved = false;
+        for (const std::uint64_t limit : CutOffs(size)) {
+            WriteText(editor.Folder / name, old);
+            Status status;
+            {
+                const FileSizeLimit cut(limit);
+                status = editor->GetIO().Save(settings);
+            }
+            const std::string bytes = ReadText(editor.Folder / name);
+            if (status == Status::Saved) {
+                EXPECT_TRUE(IsWhole(editor.Folder / name, size)) << name << " cut at " << limit;
+                saved = true;
+            } else {
+                EXPECT_EQ(status, Status::FileError) << name << " cut at " << limit;
+                EXPECT_EQ(bytes, old) << name << " cut at " << limit;
+            }
+            // Nothing is left beside it.
+            EXPECT_THAT(ListFolder(editor.Folder.Path()), testing::UnorderedElementsAre("work", name)) << limit;
+        }
+        EXPECT_TRUE(saved) << name;
+        std::filesystem::remove((editor.Folder / name).c_str());
+    }
+}
+
+TEST(Session, AWriteCutShortAnywhereReopensTheOldSessionOrTheNewOne)
+{
+    const FramePtr negative = RunEffect(SettingsEffectNegateVideo(), Picture());
+    const FramePtr blurred = RunEffect(SettingsEffectBlur(), negative);
+    // A session is saved, edited further, and saved again with files no longer than `limit`.
+    const auto saveTwice = [](Editor& editor, std::uint64_t limit) {
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        editor->GetIO().SaveSession();
+        editor->ApplyEffect(EffectsOf(SettingsEffectBlur()));
+        const FileSizeLimit cut(limit);
+        try {
+            editor->GetIO().SaveSession();
+        } catch (const Core::IOException&) {
+            // The dump itself was cut short.
+        }
+    };
+    std::uint64_t largest = 0;
+    {
+        Editor editor(Picture());
+        saveTwice(editor, UINT64_MAX);
+        for (const std::string& name : ListFolder(editor.Setup.SessionFolder))
+            largest = std::max(largest, (editor.Setup.SessionFolder / name).file_size());
+    }
+
+    bool savedOnce = false;
+    for (const std::uint64_t limit : CutOffs(largest)) {
+        Editor editor(Picture());
+        saveTwice(editor, limit);
+        editor.Open();
+        const bool saved = editor->GetCurrentIndex() == 2;
+        savedOnce |= saved;
+        EXPECT_TRUE(SameColors(editor->GetVideo(), saved ? blurred : negative)) << "cut at " << limit;
+        editor->Undo();
+        EXPECT_TRUE(SameColors(editor->GetVideo(), saved ? negative : Picture())) << "cut at " << limit;
+    }
+    EXPECT_TRUE(savedOnce);
+}
+
 TEST(Save, ACopyTakesAFreeNameAndAFormatThatCanBeWritten)
 {
     for (const auto& [format, name] : {std::pair(PixFmt::Rgb, "photo_1.jpg"), {PixFmt::Bgra, "photo.png"}}) {
@@ -233,7 +325,13 @@ TEST(MaskFiles, LoadUndoablyAndReportWhatGoesWrong)
     const ioPath path = editor.Folder / "mask.pgm";
     io.SaveMask(path, nullptr);
     io.LoadMask(path);
-    EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("SAVE_MASK", "READ_MASK"));
+    WriteText(path, "the old mask");
+    {
+        const FileSizeLimit limit(100);
+        io.SaveMask(path, MakeMask(40, 30));
+    }
+    EXPECT_EQ(ReadText(path), "the old mask");
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("SAVE_MASK", "READ_MASK", "SAVE_MASK"));
 
     const FramePtr first = MakeMask(40, 30, {0, 5, 0, 5}, 90);
     const FramePtr second = MakeMask(40, 30, {20, 30, 20, 30}, 91);
