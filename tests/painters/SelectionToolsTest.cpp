@@ -1,0 +1,426 @@
+#include "support/Editor.h"
+
+#include <Dravik/Proc/Settings/Blur.h>
+#include <Lumetra/Exceptions.h>
+#include <Lumetra/Settings/EffectPainterSettings.h>
+#include <Lumetra/Settings/SelectionPainterSettings.h>
+
+#include <random>
+
+namespace Dravik::Test {
+namespace {
+
+using namespace Lumetra;
+using Proc::Color;
+using Proc::CropInfo;
+using Proc::FramePtr;
+
+constexpr std::uint32_t kWidth = 100;
+constexpr std::uint32_t kHeight = 80;
+constexpr int kNone = ILumetraDrawerPainter::MAX_POS;
+constexpr std::uint8_t kForeground = ILumetraBrush::INDEX_SELECT_FOREGROUND;
+constexpr std::uint8_t kBackground = ILumetraBrush::INDEX_SELECT_BACKGROUND;
+constexpr std::uint8_t kRefine = ILumetraBrush::INDEX_SELECT_REFINE_EDGE;
+constexpr Color kRed{255, 0, 0};
+constexpr Color kBlue{0, 0, 255};
+
+/// A red disc on blue, its rim blurred by `blur` pixels.
+FramePtr Disc(double blur = 0)
+{
+    constexpr double kRadius = 20;
+    const FramePtr hard = MakeFrame(PixFmt::Rgb, kWidth, kHeight, [](std::uint32_t x, std::uint32_t y) {
+        return std::hypot(x - 50.0, y - 40.0) <= kRadius ? kRed : kBlue;
+    });
+    if (blur == 0)
+        return hard;
+    Proc::SettingsEffectBlur soften;
+    soften.SetDevX(blur);
+    soften.SetDevY(blur);
+    return Proc::RunEffect(soften, hard);
+}
+
+std::uint64_t CountIn(const FramePtr& mask, const CropInfo& rect, std::uint8_t value)
+{
+    return CountBytes(mask->View(rect), value);
+}
+
+class SelectionTools : public testing::Test
+{
+protected:
+    explicit SelectionTools(const FramePtr& picture = NoiseFrame(PixFmt::Rgb, kWidth, kHeight))
+        : source(picture), editor(picture->Copy(Proc::CopyMode::Deep))
+    {
+        UseBrush(4);
+    }
+
+    void UseBrush(std::uint32_t size, std::int32_t index = kForeground)
+    {
+        SettingsBrush brush;
+        brush.SetSize(size);
+        brush.SetIndex(index);
+        editor->SetBrushSettings(brush);
+    }
+
+    template <class Settings>
+    Ptr<Settings> Choose(FramePtr preparedMask = nullptr)
+    {
+        Ptr<Settings> settings = Settings::Create();
+        editor->SetPainterSettings(settings, std::move(preparedMask));
+        return settings;
+    }
+
+    void Stroke(std::initializer_list<std::pair<int, int>> points, bool apply = false)
+    {
+        auto point = points.begin();
+        editor->PaintStart(point->first, point->second);
+        while (++point != points.end())
+            editor->Paint(point->first, point->second);
+        EXPECT_TRUE(editor->PaintStop(kNone, kNone, apply));
+    }
+
+    /// Returns when the work that the last stroke left behind is done.
+    void Settle()
+    {
+        editor->PaintStart(kNone, kNone);
+        editor->PaintCancel(true);
+    }
+
+    FramePtr Mask() const { return editor->GetMaskVideo(kNoIndex); }
+
+    const FramePtr source;
+    Editor editor;
+};
+
+TEST_F(SelectionTools, BrushLassoAndWandSelectWhatTheyAreDrawnOver)
+{
+    Choose<SettingsPainterSelBrush>();
+    Stroke({{10, 10}, {20, 10}});
+    EXPECT_EQ(CountIn(Mask(), {8, 22, 8, 12}, kForeground), 52U);
+    EXPECT_EQ(CountIn(Mask(), {8, 22, 8, 12}, kForeground), CountBytes(Mask(), kForeground));
+
+    editor->ResetMask(0);
+    Choose<SettingsPainterSelLasso>();
+    Stroke({{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}});
+    EXPECT_EQ(CountIn(Mask(), {10, 51, 10, 51}, kForeground), 1681U);
+    EXPECT_EQ(CountBytes(Mask(), 0), kWidth * kHeight - 1681);
+}
+
+TEST_F(SelectionTools, AnOpenOutlineSelectsNothing)
+{
+    Choose<SettingsPainterSelPolygon>();
+    Stroke({{10, 10}, {50, 10}, {50, 50}});
+    EXPECT_EQ(editor->GetCurrentMaskIndex(), 0U);
+}
+
+class HalvesTest : public SelectionTools
+{
+protected:
+    HalvesTest()
+        : SelectionTools(MakeFrame(PixFmt::Rgb, kWidth, kHeight,
+                                   [](std::uint32_t x, std::uint32_t) { return x < kWidth / 2 ? kRed : kBlue; }))
+    {}
+};
+
+TEST_F(HalvesTest, TheWandSelectsTheHalfThatItIsClickedIn)
+{
+    Choose<SettingsPainterSelWand>();
+    Stroke({{20, 40}});
+    EXPECT_EQ(CountBytes(Mask(), kForeground), 4000U);
+    EXPECT_EQ(CountIn(Mask(), {0, 50, 0, kHeight}, kForeground), 4000U);
+}
+
+TEST_F(SelectionTools, TheCloneStampCopiesFromTheOffset)
+{
+    auto settings = Choose<SettingsPainterClone>();
+    settings->SetOffsetX(20);
+    settings->SetOffsetY(-10);
+    Stroke({{50, 30}});
+    EXPECT_EQ(editor->GetPixelColor(50, 30), source->GetPixel(30, 40));
+    EXPECT_EQ(editor->GetVideoOriginal()->GetPixel(50, 30), source->GetPixel(50, 30));
+}
+
+class DiscTest : public SelectionTools
+{
+protected:
+    explicit DiscTest(int blur = 0) : SelectionTools(Disc(blur)) {}
+
+    void Mark(std::uint8_t index, std::initializer_list<std::pair<int, int>> points)
+    {
+        UseBrush(6, index);
+        Stroke(points);
+    }
+};
+
+TEST_F(DiscTest, MarksOnTheDiscAndItsGroundSelectTheDisc)
+{
+    Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
+    Mark(kForeground, {{45, 40}, {55, 40}});
+    Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
+    Mark(kBackground, {{5, 5}, {90, 5}, {90, 75}});
+    editor.WaitForApply();
+
+    const FramePtr mask = Mask();
+    std::uint64_t wrong = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const std::uint8_t byte = mask->GetPlane().Row(y)[x];
+            const bool object = byte == ILumetraBrush::INDEX_SELECT_FOUND || byte == kForeground;
+            wrong += object != (std::hypot(x - 50.0, y - 40.0) <= 20);
+        }
+    EXPECT_LT(wrong, 60U) << "of " << kWidth * kHeight;
+}
+
+class BlurredDiscTest : public DiscTest
+{
+protected:
+    static constexpr int kBlur = 6;
+    BlurredDiscTest() : DiscTest(kBlur) {}
+};
+
+TEST_F(BlurredDiscTest, RefiningTheRimGivesAMatteThatFollowsTheBlur)
+{
+    Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
+    Mark(kForeground, {{45, 40}, {55, 40}});
+    Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
+    Mark(kBackground, {{5, 5}, {90, 5}, {90, 75}});
+    editor.WaitForApply();
+
+    Choose<SettingsPainterSelBrushRefineRemoveBackground>();
+    const std::uint32_t before = editor->GetCurrentMaskIndex();
+    Mark(kRefine, {{60, 40}, {80, 40}});
+    Settle();
+    ASSERT_GT(editor->GetCurrentMaskIndex(), before);
+
+    // Across the rim the matte falls as the red does.
+    const FramePtr matte = Mask();
+    for (std::uint32_t x = 64; x <= 76; ++x) {
+        const int red = editor->GetVideoOriginal()->GetPixel(x, 40).Red;
+        EXPECT_NEAR(matte->GetPlane().Row(40)[x], red, 40) << "at " << x;
+    }
+}
+
+// Marks of one kind only, or of the other kind made while a segmentation is still running, are not lost.
+TEST_F(DiscTest, EveryStrokeOfMarksIsKept)
+{
+    Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
+    Mark(kForeground, {{45, 40}, {55, 40}});
+    EXPECT_GT(CountBytes(Mask(), kForeground), 0U);
+    Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
+    Mark(kBackground, {{5, 5}, {90, 5}});
+    Mark(kBackground, {{5, 75}, {90, 75}});
+    editor.WaitForApply();
+    EXPECT_GT(CountIn(Mask(), {0, kWidth, 0, 10}, kBackground), 0U);
+    EXPECT_GT(CountIn(Mask(), {0, kWidth, 70, kHeight}, kBackground), 0U);
+}
+
+TEST_F(SelectionTools, ToolsCheckTheirBrushAndTheirPreparedMask)
+{
+    Choose<SettingsPainterSelBrush>();
+    editor->GetBrush() = nullptr;
+    EXPECT_THROW(editor->PaintStart(10, 10), LumetraException);
+    editor.Log.Take();
+
+    UseBrush(0);
+    Stroke({{10, 10}, {20, 10}}, true);
+    EXPECT_EQ(editor->GetCurrentMaskIndex(), 0U);
+
+    const FramePtr stamp = MakeMask(3, 2, {0, 3, 0, 2}, 200);
+    editor->ResetBrush(stamp);
+    Stroke({{10, 10}});
+    EXPECT_EQ(CountBytes(Mask(), 200), 6U);
+
+    for (const FramePtr& prepared : {MakeMask(kWidth, kHeight - 1), NoiseFrame(PixFmt::Rgb, kWidth, kHeight)}) {
+        Choose<SettingsPainterSelBrush>(prepared);
+        try {
+            editor->PaintStart(10, 10);
+            ADD_FAILURE() << "a prepared mask that does not fit is used";
+        } catch (const LumetraException& error) {
+            EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::MaskSizeMismatch);
+        }
+    }
+}
+
+// A prepared mask wins over the selection, and the step covers all that it changes.
+TEST_F(SelectionTools, UndoRestoresTheSelectionThatAPreparedMaskReplaced)
+{
+    editor->AddMask(MakeMask(kWidth, kHeight, {0, 30, 0, 30}), {{0, 30, 0, 30}, {}});
+    const FramePtr selection = Mask();
+    Choose<SettingsPainterSelEraser>(MakeMask(kWidth, kHeight, {60, 90, 40, 70}, kForeground));
+    Stroke({{70, 50}}, true);
+    EXPECT_EQ(CountBytes(Mask(), 255), 0U);
+    EXPECT_GT(CountBytes(Mask(), kForeground), 0U);
+    editor->Undo();
+    EXPECT_TRUE(SameFrame(Mask(), selection));
+}
+
+TEST_F(SelectionTools, ResizingTheSelectionIsUndoable)
+{
+    editor->AddMask(MakeMask(kWidth, kHeight, {20, 40, 20, 40}), {{20, 40, 20, 40}, {}});
+    const FramePtr selection = Mask()->Copy(Proc::CopyMode::Deep);
+    editor->ResizePaintedArea(3);
+    EXPECT_EQ(CountBytes(Mask(), 255), 26U * 26U);
+    editor->Undo();
+    EXPECT_TRUE(SameFrame(Mask(), selection));
+}
+
+/// What GetVideoMasked shows when the stroke starts, with every patch of the stroke laid over it, is what it shows
+/// at the stroke's end.
+class PatchesTest : public SelectionTools, public testing::WithParamInterface<const char*>
+{};
+
+TEST_P(PatchesTest, LaidOverTheStartTheyGiveTheEnd)
+{
+    editor->AddMask(MakeMask(kWidth, kHeight, {30, 60, 20, 50}, kForeground), {{30, 60, 20, 50}, {}});
+    const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(GetParam());
+    if (auto* clone = dynamic_cast<SettingsPainterClone*>(settings.get()))
+        clone->SetOffsetX(-15);
+    editor->SetPainterSettings(settings);
+    UseBrush(9);
+
+    editor->PaintStart(kNone, kNone);
+    const FramePtr start = editor->GetVideoMasked();
+    FramePtr laid = start->Copy(Proc::CopyMode::Deep);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(-20, 120);
+    for (int move = 0; move < 40; ++move) {
+        const auto patch = editor->Paint(coordinate(random), coordinate(random));
+        if (!patch.Frame)
+            continue;
+        ASSERT_EQ(patch.Frame->GetPixelFormat(), laid->GetPixelFormat());
+        Proc::CopyDataVideo(*patch.Frame, *laid, patch.Rect.Left, patch.Rect.Top);
+    }
+    EXPECT_TRUE(SameFrame(laid, editor->GetVideoMasked()));
+    EXPECT_FALSE(SameFrame(laid, start));
+    editor->PaintCancel(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Painters, PatchesTest,
+                         testing::Values(SettingsPainterSelBrush::CLASS_ID, SettingsPainterSelEraser::CLASS_ID,
+                                         SettingsPainterClone::CLASS_ID, SettingsPainterColorBrush::CLASS_ID),
+                         [](const auto& test) { return std::string(test.param); });
+
+/// Strokes of random points, many of them far outside the picture, with random brushes and offsets.
+class RandomStrokes : public SelectionTools, public testing::WithParamInterface<const char*>
+{
+protected:
+    RandomStrokes() : SelectionTools(NoiseFrame(PixFmt::Bgra, kWidth, kHeight)) {}
+
+    struct State
+    {
+        FramePtr Picture;
+        FramePtr Mask;
+        std::uint32_t Step;
+        std::uint32_t MaskStep;
+    };
+
+    State Take() const
+    {
+        return {editor->GetVideo(), Mask(), editor->GetCurrentIndex(), editor->GetCurrentMaskIndex()};
+    }
+
+    void ExpectSame(const State& state) const
+    {
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), state.Picture));
+        const FramePtr mask = Mask();
+        if (state.Mask || mask) {
+            EXPECT_TRUE(state.Mask && mask && SameFrame(mask, state.Mask));
+        }
+    }
+
+    int Coordinate()
+    {
+        constexpr int kFar = 1 << 30;
+        switch (std::uniform_int_distribution<int>(0, 7)(random)) {
+        case 0:
+            return std::uniform_int_distribution<int>(-kFar, kFar)(random);
+        case 1:
+            return std::uniform_int_distribution<int>(INT32_MIN, INT32_MAX - 1)(random);
+        default:
+            return std::uniform_int_distribution<int>(-30, 130)(random);
+        }
+    }
+
+    void Draw(const std::vector<std::pair<int, int>>& points, bool invert, bool clear)
+    {
+        editor->PaintStart(points.front().first, points.front().second);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            editor->Paint(points[i].first, points[i].second);
+            if (invert && i == points.size() / 2)
+                editor->InvertMask();
+            if (clear && i == points.size() / 3) {
+                editor->ClearMask();
+                editor->ClearMask();
+            }
+        }
+    }
+
+    std::mt19937 random{static_cast<unsigned>(std::hash<std::string>()(GetParam()))};
+};
+
+TEST_P(RandomStrokes, UndoingThemOrCancellingThemRestoresEveryByte)
+{
+    editor->AddMask(MakeMask(kWidth, kHeight, {20, 70, 10, 60}, kForeground), {{20, 70, 10, 60}, {}});
+    int changes = 0;
+    for (int stroke = 0; stroke < 12; ++stroke) {
+        const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(GetParam());
+        if (auto* clone = dynamic_cast<SettingsPainterClone*>(settings.get())) {
+            clone->SetOffsetX(stroke % 3 == 0 ? Coordinate() : std::uniform_int_distribution<int>(-40, 40)(random));
+            clone->SetOffsetY(stroke % 3 == 0 ? Coordinate() : std::uniform_int_distribution<int>(-40, 40)(random));
+        }
+        if (auto* rectangle = dynamic_cast<SettingsPainterOneInputEffectRectangle*>(settings.get()))
+            rectangle->SetRadius(std::uniform_int_distribution<int>(-500, 500)(random));
+        editor->SetPainterSettings(settings);
+        constexpr std::int32_t kIndices[] = {kForeground, kBackground, kRefine, 255};
+        SettingsBrush brush;
+        brush.SetSize(std::uniform_int_distribution<std::uint32_t>(0, 24)(random));
+        brush.SetSmooth(std::uniform_int_distribution<std::uint32_t>(0, 4)(random));
+        brush.SetIndex(kIndices[stroke % 4]);
+        editor->SetBrushSettings(brush);
+
+        std::vector<std::pair<int, int>> points;
+        const int count = std::uniform_int_distribution<int>(1, 8)(random);
+        for (int i = 0; i < count; ++i)
+            points.emplace_back(Coordinate(), Coordinate());
+        if (stroke % 2 == 0)
+            points.push_back(points.front()); // closes an outline
+        const bool invert = stroke % 5 == 1;
+        const bool clear = stroke % 4 == 3;
+
+        SCOPED_TRACE(stroke);
+        const State before = Take();
+        Draw(points, invert, clear);
+        editor->PaintCancel(true);
+        ExpectSame(before);
+
+        Draw(points, invert, clear);
+        editor->PaintStop(kNone, kNone, stroke % 3 == 1);
+        Settle();
+        const State after = Take();
+        changes += after.Step != before.Step || after.MaskStep != before.MaskStep;
+        while (editor->GetCurrentIndex() > before.Step || editor->GetCurrentMaskIndex() > before.MaskStep)
+            editor->Undo();
+        ExpectSame(before);
+        while (editor->GetCurrentIndex() < after.Step || editor->GetCurrentMaskIndex() < after.MaskStep)
+            editor->Redo();
+        ExpectSame(after);
+    }
+    EXPECT_GT(changes, 1);
+    EXPECT_TRUE(editor.Log.Take().Errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Painters, RandomStrokes,
+                         testing::Values(SettingsPainterSelBrush::CLASS_ID, SettingsPainterSelEraser::CLASS_ID,
+                                         SettingsPainterSelLasso::CLASS_ID, SettingsPainterSelPolygon::CLASS_ID,
+                                         SettingsPainterSelWand::CLASS_ID,
+                                         SettingsPainterSelBrushForegroundRemoveBackground::CLASS_ID,
+                                         SettingsPainterSelBrushBackgroundRemoveBackground::CLASS_ID,
+                                         SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID,
+                                         SettingsPainterSelEraserRemoveBackground::CLASS_ID,
+                                         SettingsPainterSelSmoothRemoveBackgroundSelect::CLASS_ID,
+                                         SettingsPainterSelSmoothRemoveBackgroundErase::CLASS_ID,
+                                         SettingsPainterClone::CLASS_ID, SettingsPainterColorBrush::CLASS_ID,
+                                         SettingsPainterOneInputEffectRectangle::CLASS_ID),
+                         [](const auto& test) { return std::string(test.param); });
+
+} // namespace
+} // namespace Dravik::Test
