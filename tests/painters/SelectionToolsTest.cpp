@@ -5,6 +5,8 @@
 #include <Lumetra/Settings/EffectPainterSettings.h>
 #include <Lumetra/Settings/SelectionPainterSettings.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 namespace Dravik::Test {
@@ -199,6 +201,75 @@ TEST_F(BlurredDiscTest, RefiningTheRimGivesAMatteThatFollowsTheBlur)
     }
 }
 
+/// A host's progress controller that can hold up the work that reports to it.
+class Gate final : public Core::ProgressController
+{
+public:
+    void Close()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+
+    void WaitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+
+    void Open()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed = false;
+        m_changed.notify_all();
+    }
+
+    bool IsStopRequested() const override
+    {
+        std::unique_lock lock(m_mutex);
+        m_held = m_held || m_closed;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_closed; });
+        return ProgressController::IsStopRequested();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_closed = false;
+    mutable bool m_held = false;
+};
+
+// The refinement ends on another thread. It is never added on top of a step that it was not made for, and the host
+// hears of its end all the same.
+TEST_F(BlurredDiscTest, ARefinementWhoseStepHasGoneIsDropped)
+{
+    const auto gate = MakeRef<Gate>();
+    editor->SetProgressController(gate);
+    Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
+    Mark(kForeground, {{45, 40}, {55, 40}});
+    Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
+    Mark(kBackground, {{5, 5}, {90, 5}, {90, 75}});
+    editor.WaitForApply();
+    editor->Undo();
+    const FramePtr earlier = Mask();
+    editor->Redo();
+
+    Choose<SettingsPainterSelBrushRefineRemoveBackground>();
+    gate->Close();
+    Mark(kRefine, {{60, 40}, {80, 40}});
+    gate->WaitUntilHeld();
+    editor->Undo();
+    editor.Log.Take();
+    gate->Open();
+    const EventLog::Events events = editor.Log.TakeWhen([](const EventLog::Events& seen) {
+        return std::count(seen.Frames.begin(), seen.Frames.end(), ChangeCode::StepAdded) > 0;
+    });
+    Settle();
+    EXPECT_TRUE(SameFrame(Mask(), earlier));
+    EXPECT_TRUE(events.Errors.empty());
+}
+
 // Marks of one kind only, or of the other kind made while a segmentation is still running, are not lost.
 TEST_F(DiscTest, EveryStrokeOfMarksIsKept)
 {
@@ -237,6 +308,31 @@ TEST_F(SelectionTools, ToolsCheckTheirBrushAndTheirPreparedMask)
         } catch (const LumetraException& error) {
             EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::MaskSizeMismatch);
         }
+    }
+}
+
+// With a brush made from a stamp there are no brush settings, and before the first stroke no selection.
+TEST(BackgroundRemoval, WorksWithTheBrushAloneAndWithoutASelection)
+{
+    constexpr const char* kTools[] = {
+        SettingsPainterSelBrushForegroundRemoveBackground::CLASS_ID,
+        SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID,
+        SettingsPainterSelSmoothRemoveBackgroundSelect::CLASS_ID,
+        SettingsPainterSelEraserRemoveBackground::CLASS_ID,
+    };
+    for (const char* tool : kTools) {
+        SCOPED_TRACE(tool);
+        Editor editor(Disc());
+        editor->ResetBrush(MakeMask(6, 6, {0, 6, 0, 6}, kForeground));
+        ASSERT_FALSE(editor->GetBrushSettings());
+        ASSERT_FALSE(editor->GetMaskVideo(kNoIndex));
+        editor->SetPainterSettings(ISettingsPainter::CreatePainterSettings(tool));
+        editor->PaintStart(45, 40);
+        editor->Paint(55, 40);
+        EXPECT_TRUE(editor->PaintStop(kNone, kNone, true));
+        editor->PaintStart(kNone, kNone);
+        editor->PaintCancel(true);
+        EXPECT_TRUE(editor.Log.Take().Errors.empty());
     }
 }
 
