@@ -107,6 +107,29 @@ TEST_F(SelectionTools, BrushLassoAndWandSelectWhatTheyAreDrawnOver)
     EXPECT_EQ(CountBytes(Mask(), 0), kWidth * kHeight - 1681);
 }
 
+// A stroke that comes from far away costs only its part near the picture, and paints what a short one would.
+TEST_F(SelectionTools, AStrokeFromFarAwayPaintsWhatAShortOneDoes)
+{
+    constexpr int kFar = 1'000'000'000;
+    using Points = std::initializer_list<std::pair<int, int>>;
+    const std::pair<Points, Points> kStrokes[] = {
+        {{{-kFar, 40}, {50, 40}}, {{-20, 40}, {50, 40}}},
+        {{{30, kFar}, {30, 20}}, {{30, 100}, {30, 20}}},
+        {{{50 - kFar, 40 - kFar}, {50, 40}}, {{-20, -30}, {50, 40}}},
+        {{{INT32_MIN, INT32_MIN}, {INT32_MAX - 1, INT32_MAX - 1}}, {{-10, -10}, {90, 90}}},
+    };
+    Choose<SettingsPainterSelBrush>();
+    for (const auto& [far, near] : kStrokes) {
+        Stroke(far);
+        const FramePtr painted = Mask();
+        editor->Undo();
+        Stroke(near);
+        EXPECT_TRUE(SameFrame(painted, Mask()));
+        EXPECT_GT(CountBytes(painted, kForeground), 0U);
+        editor->Undo();
+    }
+}
+
 TEST_F(SelectionTools, AnOpenOutlineSelectsNothing)
 {
     Choose<SettingsPainterSelPolygon>();
