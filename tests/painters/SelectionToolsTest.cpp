@@ -27,10 +27,10 @@ constexpr Color kRed{255, 0, 0};
 constexpr Color kBlue{0, 0, 255};
 
 /// A red disc on blue, its rim blurred by `blur` pixels.
-FramePtr Disc(double blur = 0)
+FramePtr Disc(double blur = 0, std::uint32_t width = kWidth, std::uint32_t height = kHeight)
 {
     constexpr double kRadius = 20;
-    const FramePtr hard = MakeFrame(PixFmt::Rgb, kWidth, kHeight, [](std::uint32_t x, std::uint32_t y) {
+    const FramePtr hard = MakeFrame(PixFmt::Rgb, width, height, [](std::uint32_t x, std::uint32_t y) {
         return std::hypot(x - 50.0, y - 40.0) <= kRadius ? kRed : kBlue;
     });
     if (blur == 0)
@@ -293,18 +293,28 @@ TEST_F(BlurredDiscTest, ARefinementWhoseStepHasGoneIsDropped)
     EXPECT_TRUE(events.Errors.empty());
 }
 
-// Marks of one kind only, or of the other kind made while a segmentation is still running, are not lost.
-TEST_F(DiscTest, EveryStrokeOfMarksIsKept)
+/// On a picture this large the segmentation runs while the host goes on.
+class LargeDiscTest : public SelectionTools
+{
+protected:
+    static constexpr std::uint32_t kSide = 1025;
+    LargeDiscTest() : SelectionTools(Disc(0, kSide, kSide)) {}
+};
+
+// Marks of one kind only, and marks made while a segmentation is still running, are kept.
+TEST_F(LargeDiscTest, EveryStrokeOfMarksIsKept)
 {
     Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
-    Mark(kForeground, {{45, 40}, {55, 40}});
+    Stroke({{45, 40}, {55, 40}});
     EXPECT_GT(CountBytes(Mask(), kForeground), 0U);
     Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
-    Mark(kBackground, {{5, 5}, {90, 5}});
-    Mark(kBackground, {{5, 75}, {90, 75}});
+    UseBrush(6, kBackground);
+    Stroke({{5, 5}, {90, 5}});
+    Stroke({{5, 75}, {90, 75}});
     editor.WaitForApply();
-    EXPECT_GT(CountIn(Mask(), {0, kWidth, 0, 10}, kBackground), 0U);
-    EXPECT_GT(CountIn(Mask(), {0, kWidth, 70, kHeight}, kBackground), 0U);
+    EXPECT_GT(CountIn(Mask(), {0, kSide, 0, 10}, kBackground), 0U);
+    EXPECT_GT(CountIn(Mask(), {0, kSide, 70, 80}, kBackground), 0U);
+    EXPECT_GT(CountIn(Mask(), {40, 60, 30, 50}, ILumetraBrush::INDEX_SELECT_FOUND), 0U);
 }
 
 TEST_F(SelectionTools, ToolsCheckTheirBrushAndTheirPreparedMask)
