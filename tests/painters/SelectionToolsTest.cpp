@@ -71,7 +71,9 @@ protected:
         return settings;
     }
 
-    void Stroke(std::initializer_list<std::pair<int, int>> points, bool apply = false)
+    using Points = std::vector<std::pair<int, int>>;
+
+    void Stroke(const Points& points, bool apply = false)
     {
         auto point = points.begin();
         editor->PaintStart(point->first, point->second);
@@ -111,7 +113,6 @@ TEST_F(SelectionTools, BrushLassoAndWandSelectWhatTheyAreDrawnOver)
 TEST_F(SelectionTools, AStrokeFromFarAwayPaintsWhatAShortOneDoes)
 {
     constexpr int kFar = 1'000'000'000;
-    using Points = std::initializer_list<std::pair<int, int>>;
     const std::pair<Points, Points> kStrokes[] = {
         {{{-kFar, 40}, {50, 40}}, {{-20, 40}, {50, 40}}},
         {{{30, kFar}, {30, 20}}, {{30, 100}, {30, 20}}},
@@ -169,7 +170,7 @@ class DiscTest : public SelectionTools
 protected:
     explicit DiscTest(int blur = 0) : SelectionTools(Disc(blur)) {}
 
-    void Mark(std::uint8_t index, std::initializer_list<std::pair<int, int>> points)
+    void Mark(std::uint8_t index, const Points& points)
     {
         UseBrush(6, index);
         Stroke(points);
