@@ -138,6 +138,44 @@ TEST_F(SelectionTools, AnOpenOutlineSelectsNothing)
     EXPECT_EQ(editor->GetCurrentMaskIndex(), 0U);
 }
 
+// A soft outline is blurred only near itself, and gives the bytes that blurring the whole hard mask gives.
+TEST_F(SelectionTools, SoftOutlinesAreTheHardOnesBlurred)
+{
+    struct Case
+    {
+        const char* Tool;
+        Points Outline;
+        double ShorterSide;
+    };
+    const Case kCases[] = {
+        {SettingsPainterOneInputEffectLasso::CLASS_ID, {{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}}, 40},
+        {SettingsPainterOneInputEffectRectangle::CLASS_ID, {{2, 3}, {60, 40}}, 38},
+        {SettingsPainterOneInputEffectRectangle::CLASS_ID, {{90, 70}, {99, 79}}, 10},
+    };
+    constexpr std::uint32_t kSmooth = 150;
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(test.Tool);
+        FramePtr masks[2];
+        for (const std::uint32_t smooth : {0U, kSmooth}) {
+            SettingsBrush brush;
+            brush.SetSmooth(smooth);
+            editor->SetBrushSettings(brush);
+            const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(test.Tool);
+            dynamic_cast<SettingsPainterEffectsPackage&>(*settings).SetPackageName("outline");
+            editor->SetPainterSettings(settings);
+            Stroke(test.Outline, true);
+            masks[smooth != 0] = Mask();
+            editor->Undo();
+        }
+        Proc::SettingsEffectBlur blur;
+        blur.SetDevX(test.ShorterSide * kSmooth / 1000);
+        blur.SetDevY(blur.GetDevX());
+        ASSERT_TRUE(masks[0] && masks[1]);
+        EXPECT_FALSE(SameFrame(masks[1], masks[0]));
+        EXPECT_TRUE(SameFrame(masks[1], Proc::RunEffect(blur, masks[0])));
+    }
+}
+
 class HalvesTest : public SelectionTools
 {
 protected:
