@@ -576,19 +576,21 @@ TEST_P(RandomStrokes, UndoingThemOrCancellingThemRestoresEveryByte)
     EXPECT_TRUE(editor.Log.Take().Errors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Painters, RandomStrokes,
-                         testing::Values(SettingsPainterSelBrush::CLASS_ID, SettingsPainterSelEraser::CLASS_ID,
-                                         SettingsPainterSelLasso::CLASS_ID, SettingsPainterSelPolygon::CLASS_ID,
-                                         SettingsPainterSelWand::CLASS_ID,
-                                         SettingsPainterSelBrushForegroundRemoveBackground::CLASS_ID,
-                                         SettingsPainterSelBrushBackgroundRemoveBackground::CLASS_ID,
-                                         SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID,
-                                         SettingsPainterSelEraserRemoveBackground::CLASS_ID,
-                                         SettingsPainterSelSmoothRemoveBackgroundSelect::CLASS_ID,
-                                         SettingsPainterSelSmoothRemoveBackgroundErase::CLASS_ID,
-                                         SettingsPainterClone::CLASS_ID, SettingsPainterColorBrush::CLASS_ID,
-                                         SettingsPainterOneInputEffectRectangle::CLASS_ID),
-                         [](const auto& test) { return std::string(test.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Painters, RandomStrokes,
+    testing::Values(SettingsPainterSelBrush::CLASS_ID, SettingsPainterSelEraser::CLASS_ID,
+                    SettingsPainterSelLasso::CLASS_ID, SettingsPainterSelPolygon::CLASS_ID,
+                    SettingsPainterSelWand::CLASS_ID, SettingsPainterSelBrushForegroundRemoveBackground::CLASS_ID,
+                    SettingsPainterSelBrushBackgroundRemoveBackground::CLASS_ID,
+                    SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID,
+                    SettingsPainterSelEraserRemoveBackground::CLASS_ID,
+                    SettingsPainterSelSmoothRemoveBackgroundSelect::CLASS_ID,
+                    SettingsPainterSelSmoothRemoveBackgroundErase::CLASS_ID, SettingsPainterClone::CLASS_ID,
+                    SettingsPainterColorBrush::CLASS_ID, SettingsPainterOneInputEffectBrush::CLASS_ID,
+                    SettingsPainterOneInputEffectEraser::CLASS_ID, SettingsPainterOneInputEffectLasso::CLASS_ID,
+                    SettingsPainterOneInputEffectPolygon::CLASS_ID, SettingsPainterOneInputEffectRectangle::CLASS_ID,
+                    SettingsPainterOneInputEffectWand::CLASS_ID),
+    [](const auto& test) { return std::string(test.param); });
 
 } // namespace
 } // namespace Dravik::Test
