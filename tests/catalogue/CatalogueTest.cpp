@@ -231,6 +231,20 @@ TEST_P(Catalogue, EveryPropertyIsClonedComparedAndStored)
     EXPECT_EQ(*loaded == *effect, !Has(Parameterless)) << "a missing key changed a value";
 }
 
+TEST_P(Catalogue, LoadsADamagedTreeOrThrowsAClearError)
+{
+    ForEachDamagedTree(Save(*Fresh()), [](const Core::Property& damaged) {
+        SCOPED_TRACE(Core::PropertySerializer::ToJson(damaged));
+        const auto effect = Fresh();
+        try {
+            Load(damaged, *effect);
+        } catch (const LumetraException&) {
+            return;
+        }
+        EXPECT_NO_THROW(Save(*effect->Clone()));
+    });
+}
+
 TEST_P(Catalogue, HasAnImplementationUnlessItNeedsAModelOrTheLibraryRunsIt)
 {
     const std::string& id = GetParam().ClassId;
