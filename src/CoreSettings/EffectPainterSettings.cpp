@@ -1,5 +1,6 @@
 #include <Lumetra/Settings/EffectPainterSettings.h>
 
+#include "CoreSettings/StoredFields.h"
 #include "CoreUtil/SerializerHelper.h"
 
 namespace Dravik::Lumetra {
@@ -37,42 +38,47 @@ void SettingsPainterEffectBlenderBase::Deserialize(const Tavrin::ReaderPtr& read
     reader->Read(kBlenderEffects, m_effectsSettings);
 }
 
+template <class Self, class Visit>
+void SettingsPainterEffectBrush::StoredFields(Self& self, const Visit& visit)
+{
+    visit(kBrushPackageName, self.m_packageName);
+    visit(kBrushPresetName, self.m_presetName);
+    visit(kBrushPackageIndex, self.m_packageIndex);
+    visit(kBrushApplyLocal, self.m_applyLocal);
+    visit(kBrushSingleEffect, self.m_singleEffect);
+}
+
 void SettingsPainterEffectBrush::Serialize(const Tavrin::WriterPtr& writer) const
 {
     SettingsPainter::Serialize(writer);
-    writer->Set(kBrushPackageName, m_packageName);
-    writer->Set(kBrushPresetName, m_presetName);
-    writer->Set(kBrushPackageIndex, m_packageIndex);
-    writer->Set(kBrushApplyLocal, m_applyLocal);
-    writer->Set(kBrushSingleEffect, m_singleEffect);
+    StoredFields(*this, FieldWriter{writer});
 }
 
 void SettingsPainterEffectBrush::Deserialize(const Tavrin::ReaderPtr& reader)
 {
     SettingsPainter::Deserialize(reader);
-    reader->Read(kBrushPackageName, m_packageName);
-    reader->Read(kBrushPresetName, m_presetName);
-    reader->Read(kBrushPackageIndex, m_packageIndex);
-    reader->Read(kBrushApplyLocal, m_applyLocal);
-    reader->Read(kBrushSingleEffect, m_singleEffect);
+    StoredFields(*this, FieldReader{reader});
+}
+
+template <class Self, class Visit>
+void SettingsPainterEffectsPackage::StoredFields(Self& self, const Visit& visit)
+{
+    visit(kPackageName, self.m_packageName);
+    visit(kPresetName, self.m_presetName);
+    visit(kRestoreAlpha, self.m_isNeedRestoreAlpha);
+    visit(kInvertFrames, self.m_invertFrames);
 }
 
 void SettingsPainterEffectsPackage::Serialize(const Tavrin::WriterPtr& writer) const
 {
     SettingsPainter::Serialize(writer);
-    writer->Set(kPackageName, m_packageName);
-    writer->Set(kPresetName, m_presetName);
-    writer->Set(kRestoreAlpha, m_isNeedRestoreAlpha);
-    writer->Set(kInvertFrames, m_invertFrames);
+    StoredFields(*this, FieldWriter{writer});
 }
 
 void SettingsPainterEffectsPackage::Deserialize(const Tavrin::ReaderPtr& reader)
 {
     SettingsPainter::Deserialize(reader);
-    reader->Read(kPackageName, m_packageName);
-    reader->Read(kPresetName, m_presetName);
-    reader->Read(kRestoreAlpha, m_isNeedRestoreAlpha);
-    reader->Read(kInvertFrames, m_invertFrames);
+    StoredFields(*this, FieldReader{reader});
 }
 
 void SettingsPainterEffectsPackageBlendSource::Serialize(const Tavrin::WriterPtr& writer) const

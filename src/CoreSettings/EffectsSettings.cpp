@@ -1,5 +1,7 @@
 #include <Lumetra/Settings/EffectsSettings.h>
 
+#include "CoreSettings/StoredFields.h"
+
 #include <Dravik/Proc/Settings/Frame.h>
 #include <Lumetra/Effects/PackageWithBrush.h>
 
@@ -16,25 +18,26 @@ constexpr char kBlendSource[] = "keyEffectSettingsBlendSource";
 
 } // namespace
 
+template <class Self, class Visit>
+void EffectsSettingsPackage::StoredFields(Self& self, const Visit& visit)
+{
+    visit(kPackageName, self.m_packageName);
+    visit(kPackageIndex, self.m_packageIndex);
+    visit(kPresetName, self.m_presetName);
+    visit(kDrawingTool, self.m_drawingToolName);
+    visit(kEffectIndex, self.m_effectIndex);
+    visit(kBlendSource, self.m_blendSource);
+}
+
 void EffectsSettingsPackage::Serialize(const Tavrin::WriterPtr& writer) const
 {
-    writer->Set(kPackageName, m_packageName);
-    writer->Set(kPackageIndex, m_packageIndex);
-    writer->Set(kPresetName, m_presetName);
-    writer->Set(kDrawingTool, m_drawingToolName);
-    writer->Set(kEffectIndex, m_effectIndex);
-    writer->Set(kBlendSource, m_blendSource);
+    StoredFields(*this, FieldWriter{writer});
     ToolsId::Serialize(writer);
 }
 
 void EffectsSettingsPackage::Deserialize(const Tavrin::ReaderPtr& reader)
 {
-    reader->Read(kPackageName, m_packageName);
-    reader->Read(kPackageIndex, m_packageIndex);
-    reader->Read(kPresetName, m_presetName);
-    reader->Read(kDrawingTool, m_drawingToolName);
-    reader->Read(kEffectIndex, m_effectIndex);
-    reader->Read(kBlendSource, m_blendSource);
+    StoredFields(*this, FieldReader{reader});
     ToolsId::Deserialize(reader);
 }
 

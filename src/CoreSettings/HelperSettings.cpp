@@ -1,5 +1,7 @@
 #include <Lumetra/Settings/HelperSettings.h>
 
+#include "CoreSettings/StoredFields.h"
+
 namespace Dravik::Lumetra {
 namespace {
 
@@ -11,22 +13,24 @@ constexpr char kMaxHeight[] = "tagEffectSettingsHelperMaxHeight";
 
 } // namespace
 
+template <class Self, class Visit>
+void HelperSettings::StoredFields(Self& self, const Visit& visit)
+{
+    visit(kUndoSet, self.m_undoSet);
+    visit(kFrameIndex, self.m_frameIndex);
+    visit(kApplyMode, self.m_applyMode);
+    visit(kMaxWidth, self.m_maxWidth);
+    visit(kMaxHeight, self.m_maxHeight);
+}
+
 void HelperSettings::Serialize(const Tavrin::WriterPtr& writer) const
 {
-    writer->Set(kUndoSet, m_undoSet);
-    writer->Set(kFrameIndex, m_frameIndex);
-    writer->Set(kApplyMode, m_applyMode);
-    writer->Set(kMaxWidth, m_maxWidth);
-    writer->Set(kMaxHeight, m_maxHeight);
+    StoredFields(*this, FieldWriter{writer});
 }
 
 void HelperSettings::Deserialize(const Tavrin::ReaderPtr& reader)
 {
-    reader->Read(kUndoSet, m_undoSet);
-    reader->Read(kFrameIndex, m_frameIndex);
-    reader->Read(kApplyMode, m_applyMode);
-    reader->Read(kMaxWidth, m_maxWidth);
-    reader->Read(kMaxHeight, m_maxHeight);
+    StoredFields(*this, FieldReader{reader});
 }
 
 } // namespace Dravik::Lumetra

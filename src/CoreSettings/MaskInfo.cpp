@@ -1,5 +1,7 @@
 #include <Lumetra/Settings/MaskInfo.h>
 
+#include "CoreSettings/StoredFields.h"
+
 namespace Dravik::Lumetra {
 namespace {
 
@@ -11,24 +13,26 @@ constexpr char kInfoEx[] = "InfoEx";
 constexpr char kPainter[] = "Painter";
 constexpr char kBlender[] = "Blender";
 
+template <class Info, class Visit>
+void StoredFields(Info& info, const Visit& visit)
+{
+    visit(kLeft, info.Rect.Left);
+    visit(kRight, info.Rect.Right);
+    visit(kTop, info.Rect.Top);
+    visit(kBottom, info.Rect.Bottom);
+    visit(kInfoEx, info.InfoEx);
+}
+
 } // namespace
 
 void MaskInfo::Serialize(const Tavrin::WriterPtr& writer) const
 {
-    writer->Set(kLeft, Rect.Left);
-    writer->Set(kRight, Rect.Right);
-    writer->Set(kTop, Rect.Top);
-    writer->Set(kBottom, Rect.Bottom);
-    writer->Set(kInfoEx, InfoEx);
+    StoredFields(*this, FieldWriter{writer});
 }
 
 void MaskInfo::Deserialize(const Tavrin::ReaderPtr& reader)
 {
-    reader->Read(kLeft, Rect.Left);
-    reader->Read(kRight, Rect.Right);
-    reader->Read(kTop, Rect.Top);
-    reader->Read(kBottom, Rect.Bottom);
-    reader->Read(kInfoEx, InfoEx);
+    StoredFields(*this, FieldReader{reader});
 }
 
 void MaskInfo::MaskInfoEx::Serialize(const Tavrin::WriterPtr& writer) const

@@ -1,5 +1,7 @@
 #include <Lumetra/Settings/SettingsSave.h>
 
+#include "CoreSettings/StoredFields.h"
+
 #include <Dravik/Core/Streams.h>
 #include <Dravik/Tavrin/FormatHelper.h>
 
@@ -105,21 +107,24 @@ void SettingsSave::SetFormatSetting(const Ptr<IFormatSettings>& setting)
     IFormatSettings::SetFormatSetting(m_formatSettings, setting);
 }
 
+template <class Self, class Visit>
+void SettingsSave::StoredFields(Self& self, const Visit& visit)
+{
+    visit(kFileName, self.m_fileName);
+    visit(kFileExt, self.m_fileExt);
+    visit(kCodecId, self.m_codecID);
+    visit(kSaveThumbnail, self.m_saveThumbnail);
+}
+
 void SettingsSave::Serialize(const Tavrin::WriterPtr& writer) const
 {
-    writer->Set(kFileName, m_fileName);
-    writer->Set(kFileExt, m_fileExt);
-    writer->Set(kCodecId, m_codecID);
-    writer->Set(kSaveThumbnail, m_saveThumbnail);
+    StoredFields(*this, FieldWriter{writer});
     WriteFormatSettings(*writer, m_formatSettings);
 }
 
 void SettingsSave::Deserialize(const Tavrin::ReaderPtr& reader)
 {
-    reader->Read(kFileName, m_fileName);
-    reader->Read(kFileExt, m_fileExt);
-    reader->Read(kCodecId, m_codecID);
-    reader->Read(kSaveThumbnail, m_saveThumbnail);
+    StoredFields(*this, FieldReader{reader});
     AppendFormatSettings(*reader, m_formatSettings);
 }
 

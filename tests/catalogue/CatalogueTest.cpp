@@ -24,10 +24,12 @@ enum Trait
     EmptyAtDefaults = 4,
     TwoInputs = 8,
     VarInputs = 16,
+    OwnStorage = 32,    ///< Writes neither implementation name nor helper settings, and clones without the latter.
+    Parameterless = 64, ///< Made without parameters, so it holds no class and equals nothing, not even its clone.
 };
 
-/// What hosts and saved sessions rely on. `Keys` are those after the two that every effect writes, in their order; a
-/// reflected property carries the letter of its type.
+/// What hosts and saved sessions rely on. `Keys` are those after the two that almost every effect writes, in their
+/// order; a reflected property carries the letter of its type.
 struct Contract
 {
     std::string ClassId;
@@ -144,6 +146,10 @@ const Contract kContracts[] = {
      "MASK USE_EXTERNAL_MASK OPTIMIZATION BLENDING_STRENGTH SWAP_FRAMES_IF_MASK FOREGROUND_EFFECTS BACKGROUND_EFFECTS",
      Undescribed | EmptyAtDefaults},
     {"effectSettingsCutStub", "", Undescribed},
+    {"effectSettingsTileStub",
+     "keyTileSettingsPre keyTileSettingsPost keyTileSettingsWidth keyTileSettingsHeight keyEffectsCollection",
+     Undescribed | OwnStorage},
+    {"effectSettingsSimple", "", Undescribed | Parameterless},
 };
 
 /// Gives the property a value that it does not have.
@@ -172,7 +178,7 @@ TEST_P(Catalogue, KeepsItsContract)
 {
     const auto effect = Fresh();
     EXPECT_EQ(effect->GetClassId(), GetParam().ClassId);
-    EXPECT_TRUE(effect->Holds(GetParam().ClassId));
+    EXPECT_EQ(effect->Holds(GetParam().ClassId), !Has(Parameterless));
     EXPECT_EQ(effect->IsAdditive(), Has(Additive));
     EXPECT_EQ(effect->IsEmpty(), Has(EmptyAtDefaults));
     EXPECT_EQ(effect->GetInputType(), Has(VarInputs)   ? IEffectSettings::VarInput
@@ -181,7 +187,9 @@ TEST_P(Catalogue, KeepsItsContract)
     ASSERT_EQ(m_meta == nullptr, Has(Undescribed));
 
     const Core::Property saved = Save(*effect);
-    std::vector<std::string> keys = {"implName", "tagEffectSettingsHelper"};
+    std::vector<std::string> keys;
+    if (!Has(OwnStorage))
+        keys = {"implName", "tagEffectSettingsHelper"};
     std::vector<std::string> properties;
     std::istringstream words(GetParam().Keys);
     for (std::string word; words >> word;) {
@@ -209,15 +217,32 @@ TEST_P(Catalogue, EveryPropertyIsClonedComparedAndStored)
     }
 
     const auto clone = effect->Clone();
-    EXPECT_TRUE(*clone == *effect);
+    const std::uint32_t keptWidth = Has(OwnStorage) ? Fresh()->GetHelperSettings().GetMaxWidth() : 640U;
+    EXPECT_EQ(*clone == *effect, !Has(Parameterless));
+    EXPECT_EQ(clone->GetHelperSettings().GetMaxWidth(), keptWidth);
     const auto loaded = Fresh();
     Load(Save(*clone), *loaded);
-    EXPECT_TRUE(*loaded == *effect);
+    EXPECT_EQ(*loaded == *effect, !Has(Parameterless));
     EXPECT_EQ(Save(*loaded), Save(*effect));
-    EXPECT_EQ(loaded->GetHelperSettings().GetMaxWidth(), 640U);
+    EXPECT_EQ(loaded->GetHelperSettings().GetMaxWidth(), keptWidth);
 
     Load(Core::Property(), *loaded);
-    EXPECT_TRUE(*loaded == *effect) << "a missing key changed a value";
+    EXPECT_EQ(Save(*loaded), Save(*effect)) << "a missing key changed a value";
+    EXPECT_EQ(*loaded == *effect, !Has(Parameterless)) << "a missing key changed a value";
+}
+
+TEST_P(Catalogue, LoadsADamagedTreeOrThrowsAClearError)
+{
+    ForEachDamagedTree(Save(*Fresh()), [](const Core::Property& damaged) {
+        SCOPED_TRACE(Core::PropertySerializer::ToJson(damaged));
+        const auto effect = Fresh();
+        try {
+            Load(damaged, *effect);
+        } catch (const LumetraException&) {
+            return;
+        }
+        EXPECT_NO_THROW(Save(*effect->Clone()));
+    });
 }
 
 TEST_P(Catalogue, HasAnImplementationUnlessItNeedsAModelOrTheLibraryRunsIt)

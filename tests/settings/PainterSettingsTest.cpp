@@ -113,6 +113,22 @@ TEST(PainterSettings, EveryKeyMakesItsClassWhichSavesLoadsAndClonesEveryValue)
     }
 }
 
+TEST(PainterSettings, DamagedTreeLoadsOrThrowsAClearError)
+{
+    for (const Row& row : AllPainters()) {
+        ForEachDamagedTree(Save(*ISettingsPainter::CreatePainterSettings(row.Id)), [&](const Core::Property& damaged) {
+            SCOPED_TRACE(Core::PropertySerializer::ToJson(damaged));
+            const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(row.Id);
+            try {
+                Load(damaged, *settings);
+            } catch (const LumetraException&) {
+                return;
+            }
+            EXPECT_NO_THROW(Save(*settings->Clone()));
+        });
+    }
+}
+
 TEST(PainterSettings, UnknownKeyIsNamedInTheError)
 {
     for (const std::string key : {"typePaintEmpty", "typepaintselbrush", ""}) {

@@ -5,6 +5,7 @@
 #include <Dravik/Proc/ImageMetadata.h>
 #include <Dravik/Proc/Settings/Frame.h>
 #include <Lumetra/Effects.h>
+#include <Lumetra/Exceptions.h>
 #include <gmock/gmock.h>
 
 namespace Dravik::Lumetra {
@@ -70,6 +71,33 @@ TEST(Step, ComesBackEqualThroughJson)
     Load(Save(SettingsCore()), loaded);
     EXPECT_TRUE(loaded.SettingsEffects().Effects().empty());
     EXPECT_TRUE(loaded.GetBackgroundSettings()) << "a node without a background leaves it alone";
+}
+
+// Effects made of other effects, so that the damage reaches their lists and cells too.
+TEST(Step, DamagedTreeLoadsOrThrowsAClearError)
+{
+    SettingsCore step = FullStep();
+    const auto tiles = TileSettings::Create(2, 1);
+    tiles->Pre() = {Crop(1)};
+    tiles->Effect(1, 0) = {Crop(2)};
+    SettingsEffectMaskBlender blender;
+    blender.SetForegroundEffect(Crop(3));
+    Proc::SettingsEffectGradient gradient;
+    gradient.AddGradient({10, {1, 2, 3, 4}});
+    step.SettingsEffects().Effects() = {
+        tiles, EffectsPackageWithBrushSettings::Create(blender), GradientSettings::Create(gradient),
+        FacePackageSettings::Create(SettingsEffectFacePackage(1, {{Proc::Face(), Crop(4)}}))};
+
+    ForEachDamagedTree(Save(step), [](const Core::Property& damaged) {
+        SCOPED_TRACE(Core::PropertySerializer::ToJson(damaged));
+        SettingsCore loaded;
+        try {
+            Load(damaged, loaded);
+        } catch (const LumetraException&) {
+            return;
+        }
+        EXPECT_NO_THROW(Save(SettingsCore(loaded)));
+    });
 }
 
 TEST(Step, CopiesShareNothingChangeable)

@@ -2,6 +2,7 @@
 
 #include <Dravik/Tavrin/Serializer.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ inline std::vector<std::string> KeysOf(const Core::Property& node)
         keys.push_back(child.Name());
     return keys;
 }
+
+/// Calls `load` with copies of `tree` in which one node at a time, at any depth, has given way to something of another
+/// kind: a text, a negative, huge or undefined number, an empty node, a list of odd items or a node of unknown class.
+void ForEachDamagedTree(const Core::Property& tree, const std::function<void(const Core::Property&)>& load);
 
 } // namespace Dravik::Test
 

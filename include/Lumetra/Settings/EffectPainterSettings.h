@@ -73,6 +73,10 @@ public:
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
 
 private:
+    /// Calls `visit(key, field)` for each stored field, in the stored order.
+    template <class Self, class Visit>
+    static void StoredFields(Self& self, const Visit& visit);
+
     std::string m_packageName;
     std::string m_presetName;
     std::uint32_t m_packageIndex = kNoIndex;
@@ -111,6 +115,10 @@ protected:
     SettingsPainterEffectsPackage() = default;
 
 private:
+    /// Calls `visit(key, field)` for each stored field, in the stored order.
+    template <class Self, class Visit>
+    static void StoredFields(Self& self, const Visit& visit);
+
     std::string m_packageName;
     std::string m_presetName;
     bool m_isNeedRestoreAlpha = false;

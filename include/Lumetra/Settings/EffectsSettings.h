@@ -59,6 +59,10 @@ public:
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
 
 private:
+    /// Calls `visit(key, field)` for each stored field, in the stored order.
+    template <class Self, class Visit>
+    static void StoredFields(Self& self, const Visit& visit);
+
     std::string m_packageName;
     std::uint32_t m_packageIndex = kNoIndex;
     std::string m_presetName;

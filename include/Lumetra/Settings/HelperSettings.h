@@ -63,6 +63,10 @@ public:
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
 
 private:
+    /// Calls `visit(key, field)` for each stored field, in the stored order.
+    template <class Self, class Visit>
+    static void StoredFields(Self& self, const Visit& visit);
+
     bool m_undoSet = false;
     std::uint32_t m_frameIndex = kNoIndex;
     ApplySettings m_applyMode = ApplySettings::None;

@@ -51,6 +51,10 @@ public:
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
 
 private:
+    /// Calls `visit(key, field)` for each stored field, in the stored order.
+    template <class Self, class Visit>
+    static void StoredFields(Self& self, const Visit& visit);
+
     std::string m_fileName;
     std::string m_fileExt;
     std::string m_codecID;
