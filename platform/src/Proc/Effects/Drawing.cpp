@@ -37,7 +37,7 @@ FramePtr Charcoal(const FramePtr& source, const SettingsEffectCharcoal& settings
     job.ExpectPasses(Strokes::kPasses + 1);
     const Strokes strokes(*source, settings.GetRadius(), settings.GetSigma(), job);
     return Shade(source, job, [&, paper = Noise(0)](Rgb, int x, int y) {
-        const float shadow = 0.75F * (1 - SmoothStep(0, 0.55F, strokes.Tone(x, y)));
+        const float shadow = 0.8F * (1 - SmoothStep(0.05F, 0.8F, strokes.Tone(x, y)));
         const float clean = (1 - strokes.Line(x, y)) * (1 - shadow);
         // The tooth of the paper shows where the charcoal lies thin.
         return clean + 0.35F * clean * (1 - clean) * paper.Gaussian(x, y);
