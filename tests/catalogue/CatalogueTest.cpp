@@ -252,8 +252,16 @@ TEST_P(Catalogue, HasAnImplementationUnlessItNeedsAModelOrTheLibraryRunsIt)
         id.starts_with("SettingsEffectDeep") || id == "SettingsEffectDreamscope" || id == "SettingsEffectFaceDetection";
     const bool runByLibrary = !id.starts_with("Settings") || id == "SettingsEffectFacePackage";
     const auto inputs = static_cast<Proc::EffectInputs>(Fresh()->GetInputType());
-    EXPECT_EQ(Core::CoreManager::Instance().GetEffectFactory()->GetImplNames(inputs, id).empty(),
-              needsModel || runByLibrary);
+    const auto& factory = Core::CoreManager::Instance().GetEffectFactory();
+    EXPECT_EQ(factory->GetImplNames(inputs, id).empty(), needsModel || runByLibrary);
+    if (needsModel) {
+        try {
+            factory->CreateEffect(inputs, id, Proc::ImplNames::DEFAULT);
+            ADD_FAILURE() << id;
+        } catch (const Proc::EffectException& error) {
+            EXPECT_EQ(GetDescription(error), "Cannot find any effect implementation for" + id);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Catalogue, testing::ValuesIn(kContracts), [](const auto& row) { return row.param.ClassId; });

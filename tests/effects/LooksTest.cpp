@@ -12,6 +12,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 namespace Dravik::Test {
 namespace {
 
@@ -89,6 +91,7 @@ TEST(Looks, FollowTheirFormulas)
     };
     const auto gray = [](double level) { return Rounded(level, level, level); };
 
+    check(SettingsEffectNegateVideo(), each([](double v) { return 255 - v; }));
     check(SettingsEffectGrayscale(), [&](Color c) { return gray(LumaOf(c)); });
     check(Make<SettingsEffectGrayscale>({{"Method", 1}}),
           [&](Color c) { return gray((c.Red + c.Green + c.Blue) / 3.0); });
@@ -409,6 +412,8 @@ TEST(Looks, TextureComesFromItsFolderAlone)
     (folder / "inner").create_directory();
     for (const ioPath& path : {folder / "t.pgm", root / "t.pgm"})
         WriteText(path, "P5 2 1 255\n\x10\xF0");
+    // Opening a pipe for reading would wait for a writer.
+    ASSERT_EQ(mkfifo((folder / "pipe.pgm").c_str(), 0600), 0);
     const FramePtr picture = Flat({}, 4, 2);
     auto settings = Make<SettingsEffectTexture>({{"Alpha", 0.5}, {"ResizeMode", 3}, {"PosX", 0}});
     const auto name = [&](const std::string& file) {
@@ -427,7 +432,7 @@ TEST(Looks, TextureComesFromItsFolderAlone)
     EXPECT_TRUE(SameColors(Apply(settings, picture), stripes([](int, int y) { return y == 0; })));
 
     for (const std::string& file :
-         {std::string("../t.pgm"), (root / "t.pgm").utf8string(), {"inner"}, {"missing.png"}}) {
+         {std::string("../t.pgm"), (root / "t.pgm").utf8string(), {"inner"}, {"missing.png"}, {"pipe.pgm"}}) {
         name(file);
         EXPECT_THAT(RefusalOf(settings, picture), HasSubstr("Texture cannot be")) << file;
     }
