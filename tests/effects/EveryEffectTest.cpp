@@ -63,19 +63,23 @@ bool IsChoice(const Parameter& parameter)
     return parameter.Type == ParameterType::Bool || parameter.Type == ParameterType::Enum;
 }
 
-/// The settings with each moderate value of the parameter; for a choice, with every value.
-std::vector<Variant> VariantsOf(const Settings& settings, const Parameter& parameter)
+/// Each moderate value of the parameter; for a choice, every value.
+std::vector<double> ValuesOf(const Parameter& parameter)
 {
     std::vector<double> values = {0, 1, 2, 3, 4, 5, 6, 7};
     if (parameter.Type == ParameterType::Color)
         values = {1.0 * kBlue.rgba()};
     else if (!IsChoice(parameter))
         values = {0.5, 2, 0, 1, 4, 20, 90, 200};
+    std::erase_if(values, [&](double value) { return !LimitsOf(parameter).Contains(value); });
+    return values;
+}
+
+std::vector<Variant> VariantsOf(const Settings& settings, const Parameter& parameter)
+{
     std::vector<Variant> variants;
-    for (const double value : values) {
-        if (LimitsOf(parameter).Contains(value))
-            variants.push_back(With(settings, parameter, value));
-    }
+    for (const double value : ValuesOf(parameter))
+        variants.push_back(With(settings, parameter, value));
     return variants;
 }
 
@@ -188,6 +192,18 @@ TEST_P(EveryEffect, RunsAtItsDefaultsAndChangesNothingWhenEmpty)
         return; // An empty rectangle is an error.
     const FramePtr result = Show(defaults->GetEffectSettings(), Picture());
     EXPECT_TRUE(!defaults->IsEmpty() || SameFrame(result, Picture()));
+
+    // Some parameters only refine what others do, and leave settings empty by themselves.
+    for (const Parameter& parameter : m_settings->GetParameters()) {
+        for (const double value : IsIgnored(parameter) ? std::vector<double>() : ValuesOf(parameter)) {
+            const auto changed = defaults->Clone();
+            SetValues(changed->GetEffectSettingsRef(), {{parameter.Name, value}});
+            if (changed->IsEmpty()) {
+                EXPECT_TRUE(SameFrame(Show(changed->GetEffectSettings(), Picture()), Picture()))
+                    << parameter.Name << ' ' << value;
+            }
+        }
+    }
 }
 
 TEST_P(EveryEffect, SurvivesExtremeParameters)
@@ -207,24 +223,43 @@ TEST_P(EveryEffect, SurvivesExtremeParameters)
     }
 }
 
-TEST_P(EveryEffect, NamesTheParameterThatItRefuses)
+/// Values that the parameter's type can hold but the effect does not take: just past either end, and a gap.
+std::vector<double> RefusedValuesOf(const Parameter& parameter)
 {
+    std::vector<double> refused;
+    if (parameter.Type == ParameterType::Double)
+        refused = {NAN, INFINITY, -INFINITY};
+    const Range& accepted = parameter.Accepted;
+    const Range held = LimitsOf({.Type = parameter.Type});
+    if (accepted.Max < held.Max)
+        refused.push_back(accepted.Max + 1);
+    if (accepted.Min > held.Min)
+        refused.push_back(accepted.Min - 1);
+    for (int value = 0; accepted.Members != 0 && value < accepted.Max; ++value) {
+        if (!accepted.Contains(value)) {
+            refused.push_back(value);
+            break;
+        }
+    }
+    return refused;
+}
+
+TEST_P(EveryEffect, NamesTheParameterThatItRefusesAndLeavesThePicture)
+{
+    const FramePtr picture = Picture()->Copy(CopyMode::Deep);
     for (const Parameter& parameter : m_settings->GetParameters()) {
-        std::vector<double> refused;
-        if (parameter.Type == ParameterType::Double)
-            refused = {NAN, INFINITY};
-        if (parameter.Accepted.Max < UINT8_MAX ||
-            (parameter.Type == ParameterType::Int && parameter.Accepted.Max < INT32_MAX))
-            refused.push_back(parameter.Accepted.Max + 1);
+        const std::vector<double> refused = RefusedValuesOf(parameter);
         EXPECT_TRUE(parameter.Type != ParameterType::Enum || IsIgnored(parameter) || !refused.empty())
             << parameter.Name;
         for (const double value : refused) {
             EXPECT_THAT(
-                [&] { Show(*With(*m_settings, parameter, value), Picture()); },
+                [&] { Show(*With(*m_settings, parameter, value), picture); },
                 testing::Throws<EffectException>(testing::ResultOf(
-                    [](const EffectException& error) { return GetDescription(error); }, HasSubstr(parameter.Name))));
+                    [](const EffectException& error) { return GetDescription(error); }, HasSubstr(parameter.Name))))
+                << value;
         }
     }
+    EXPECT_TRUE(SameFrame(picture, Picture()));
 }
 
 TEST_P(EveryEffect, StopsPartWay)
