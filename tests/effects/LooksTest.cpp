@@ -292,6 +292,20 @@ TEST(Looks, DenoisersRemoveNoiseAndKeepAnEdge)
     EXPECT_THAT(RefusalOf(Make<SettingsEffectDenoiseDCT>({{"OverlapSize", 8}}), noisy), HasSubstr("OverlapSize"));
 }
 
+TEST(Looks, AdaptiveBlurSmoothsFlatAreasAndDrawsNoHaloAlongAnEdge)
+{
+    const FramePtr clean = MakeFrame(PixFmt::Rgb, 64, 48, [](auto x, auto) { return Color::Gray(x < 29 ? 60 : 190); });
+    const FramePtr noisy = Apply(SettingsEffectNoiseVideo(8, SettingsEffectNoiseVideo::Method::Colored), clean);
+    const FramePtr smooth = Apply(SettingsEffectBlurAdaptive(), noisy);
+    EXPECT_LT(Error(smooth, clean), 0.5 * Error(noisy, clean));
+    for (std::uint32_t x = 18; x < 40; ++x) {
+        double sum = 0;
+        for (std::uint32_t y = 0; y < 48; ++y)
+            sum += smooth->GetPixel(x, y).Green;
+        EXPECT_NEAR(sum / 48, clean->GetPixel(x, 0).Green, 3) << x;
+    }
+}
+
 TEST(Looks, SharpenersUndoSomeOfABlur)
 {
     const FramePtr sharp = Scene(PixFmt::Rgb, 64, 48);

@@ -5,6 +5,8 @@
 #include <Dravik/Proc/Settings/Artistic.h>
 #include <Dravik/Proc/Settings/Blur.h>
 
+#include <opencv2/imgproc.hpp>
+
 namespace Dravik::Proc {
 namespace {
 
@@ -12,23 +14,41 @@ namespace {
 
 FramePtr BlurAdaptive(const FramePtr& source, const SettingsEffectBlurAdaptive& settings, Job& job)
 {
-    // Steps in luma between which a pixel goes from flat to an edge.
-    constexpr float kFlat = 0.03F;
-    constexpr float kEdge = 0.12F;
-    job.ExpectPasses(4 + 3 * kBlurPasses);
+    // The luma gradient above which a pixel lies on an edge.
+    constexpr float kEdge = 0.075F;
+    // A blur whose deviation is this much smaller than the way to the nearest edge takes next to nothing from across
+    // it, and so draws no halo along it.
+    constexpr float kReachInDeviations = 2.5F;
+    const auto sigma = static_cast<float>(settings.GetSigma());
+    if (sigma < kTiny)
+        return source;
+    job.ExpectPasses(5 + 3 * kBlurPasses);
+
     const GrayPicture luma = GrayPicture::LumaOf(*source, job).Blurred(1, job);
-    const GrayPicture edges(Shade(luma.GetFrame()->Copy(CopyMode::View), job, [&](Rgb, int x, int y) {
+    const FramePtr flat = Shade(luma.GetFrame()->Copy(CopyMode::View), job, [&](Rgb, int x, int y) {
         const float dx = luma.Clamped(x + 1, y) - luma.Clamped(x - 1, y);
         const float dy = luma.Clamped(x, y + 1) - luma.Clamped(x, y - 1);
-        return SmoothStep(kFlat, kEdge, std::sqrt(dx * dx + dy * dy));
-    }));
-    // Spreading a thin line dims it in proportion.
-    const GrayPicture nearEdges = edges.Blurred(settings.GetRadius(), job);
-    const auto gain = static_cast<float>(1 + settings.GetRadius());
+        return std::hypot(dx, dy) < kEdge ? 1.0F : 0.0F;
+    });
+    // In whole pixels, up to 255: farther than that counts as 255.
+    const FramePtr distances = CreateLike(*flat);
+    cv::distanceTransform(AsMat(*flat), AsMat(*distances), cv::DIST_L1, 3, CV_8U);
+    job.CheckStop();
+    const cv::Mat1b distance = AsMat(*distances);
 
-    const Picture blurred = Picture::Blurred(*source, settings.GetSigma(), job);
-    return Shade(source, job,
-                 [&](Rgb c, int x, int y) { return Mix(blurred(x, y), c, Clamp01(gain * nearEdges(x, y))); });
+    // A pixel is blurred as far as it may without reaching an edge, between two blurs and the sharp picture.
+    const float fineSigma = sigma / 3;
+    const Picture fine = Picture::Blurred(*source, fineSigma, job);
+    const Picture coarse = Picture::Blurred(*source, sigma, job);
+    const auto radius = static_cast<float>(settings.GetRadius());
+    return Shade(source, job, [&](Rgb c, int x, int y) {
+        const float reach = std::max(static_cast<float>(distance(y, x)) - radius, 0.0F) / kReachInDeviations;
+        if (reach >= sigma)
+            return coarse(x, y);
+        if (reach >= fineSigma)
+            return Mix(fine(x, y), coarse(x, y), (reach - fineSigma) / (sigma - fineSigma));
+        return Mix(c, fine(x, y), reach / fineSigma);
+    });
 }
 
 /// What SmartBlur adds of a detail to itself.
