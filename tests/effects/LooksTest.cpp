@@ -346,6 +346,18 @@ TEST(Looks, WarpsMoveThingsTheWayThatTheyName)
     EXPECT_GT(dotAfter(SettingsEffectEyeExtending({{eye, {30, 30}}, {}})).Right, 41U);
 }
 
+TEST(Looks, ImplodingDrawsThePictureInWithoutSmearingIt)
+{
+    // Along the middle row, red counts the columns. What lies off the centre comes from farther out.
+    const FramePtr ramp = MakeFrame(PixFmt::Rgb, 121, 61, [](auto x, auto) { return Color(2 * x, 0, 0); });
+    const FramePtr imploded = Apply(SettingsEffectImplode(1, SettingsEffectImplode::Mode::Implode), ramp);
+    const auto sourceColumn = [&](int x) { return imploded->GetPixel(x, 30).Red / 2.0; };
+    EXPECT_GT(sourceColumn(70), 70 + 5);
+    EXPECT_LT(sourceColumn(50), 50 - 5);
+    for (int x = 4; x < 121; ++x)
+        EXPECT_GE(sourceColumn(x) - sourceColumn(x - 4), 1) << x;
+}
+
 TEST(Looks, ShineGoesFromTheSkinAlone)
 {
     const FramePtr picture = Scene(PixFmt::Rgb, 160, 120);

@@ -32,13 +32,37 @@ struct Bulge
     }
 };
 
+/// Draws an oval in towards its centre: what lies at a distance r from it, counted in radii, comes from
+/// r / sin(pi sqrt(r) / 2) ^ Power. The rim stays put, and below a power of 2 nothing folds over; the nearer to 2, the
+/// more a ring around the centre is stretched outwards.
+struct Pinch
+{
+    cv::Point2f Centre;
+    cv::Size2f Radii;
+    float Power = 0;
+
+    cv::Point2f operator()(cv::Point2f pixel) const
+    {
+        const cv::Point2f offset = pixel - Centre;
+        const cv::Point2f relative(offset.x / Radii.width, offset.y / Radii.height);
+        const float distance = std::sqrt(relative.dot(relative));
+        if (distance >= 1 || distance < kTiny)
+            return pixel;
+        return Centre + offset * std::pow(std::sin(kPi / 2 * std::sqrt(distance)), -Power);
+    }
+};
+
 FramePtr Implode(const FramePtr& source, const SettingsEffectImplode& settings, Job& job)
 {
-    // As far as each way can go without folding the picture over.
-    const double most = settings.GetMode() == SettingsEffectImplode::Mode::Implode ? -1.2 : 0.85;
-    return Warp(source, job,
-                Bulge{CentreOf(*source), cv::Size2f(SizeOf(*source)) / 2.0F,
-                      static_cast<float>(most * settings.GetStrength())});
+    // As far as each way can go before the picture smears along its radii.
+    constexpr double kMostInwards = 1.5;
+    constexpr double kMostOutwards = 0.85;
+    const cv::Point2f centre = CentreOf(*source);
+    const cv::Size2f radii = cv::Size2f(SizeOf(*source)) / 2.0F;
+    const double strength = settings.GetStrength();
+    if (settings.GetMode() == SettingsEffectImplode::Mode::Implode)
+        return Warp(source, job, Pinch{centre, radii, static_cast<float>(kMostInwards * strength)});
+    return Warp(source, job, Bulge{centre, radii, static_cast<float>(kMostOutwards * strength)});
 }
 
 FramePtr FishEye(const FramePtr& source, const SettingsEffectFishEye& settings, Job& job)
