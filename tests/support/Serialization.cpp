@@ -9,9 +9,12 @@ namespace {
 std::vector<Core::Property> Damages()
 {
     std::vector<Core::Property> damages = {
-        Core::Property("", "text"),         Core::Property("", std::int64_t{-1}),
-        Core::Property("", std::int64_t{1} << 40), Core::Property("", std::nan("")),
-        Core::Property("", 1e300),          Core::Property(""),
+        Core::Property("", "text"),
+        Core::Property("", std::int64_t{-1}),
+        Core::Property("", std::int64_t{1} << 40),
+        Core::Property("", std::nan("")),
+        Core::Property("", 1e300),
+        Core::Property(""),
     };
 
     // An empty item, items whose effect is empty or of a class that lacks what it needs, and a bare number.
