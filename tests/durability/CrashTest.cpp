@@ -1,0 +1,353 @@
+// A child process edits a session and saves an image, a project or the session, and is failed or killed at each call
+// that changes a file in turn, and at random moments. Whatever happened, the file must be the old one or the new one,
+// a failure must have been reported as one, and the session must reopen whole.
+
+#include "durability/Scenario.h"
+#include "support/Files.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+extern char** environ; // NOLINT: the C library's name
+
+namespace Dravik::Test::Crash {
+namespace {
+
+using namespace Lumetra;
+using Proc::FramePtr;
+using testing::Contains;
+using Status = ILumetraIO::SaveStatus;
+
+/// More than any save here makes; reaching it means that the child never stopped writing.
+constexpr int kMaxWrites = 200;
+constexpr int kRandomKills = 12;
+
+enum class Action
+{
+    None,
+    Fail,
+    Kill,
+};
+
+struct Outcome
+{
+    bool Killed = false;
+    bool Reported = false;
+    int Status = -1;
+    int Writes = 0;
+    std::int64_t Micros = 0;
+    std::vector<std::string> Errors;
+};
+
+/// The environment of this process, with the fault injector preloaded and told what to do.
+std::vector<std::string> ChildEnvironment(const ioPath& folder, Action action, int at)
+{
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::size_t equals = text.find('=');
+        variables[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
+    }
+    const auto prepend = [&](const std::string& name, const std::string& value, char separator) {
+        std::string& old = variables[name];
+        old = old.empty() ? value : value + separator + old;
+    };
+    prepend("LD_PRELOAD", WRITE_FAULTS_LIBRARY, ':');
+    // The address sanitizer wants to come first, which matters only for what it intercepts.
+    prepend("ASAN_OPTIONS", "verify_asan_link_order=0", ':');
+    variables["WRITE_FAULTS_FOLDER"] = folder.utf8string();
+    variables["WRITE_FAULTS_AT"] = std::to_string(action == Action::None ? 0 : at);
+    variables["WRITE_FAULTS_ACTION"] = action == Action::Kill ? "kill" : "fail";
+
+    std::vector<std::string> result;
+    for (const auto& [name, value] : variables)
+        result.push_back(name + '=' + value);
+    return result;
+}
+
+/// A running child, whose output comes through a pipe.
+class Child
+{
+public:
+    Child(const ioPath& folder, const std::string& stage, Action action = Action::None, int at = 0)
+    {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        m_output = pipe[0];
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, pipe[1], STDOUT_FILENO);
+
+        std::vector<std::string> arguments = {SAVER_PROGRAM, folder.utf8string(), stage};
+        std::vector<std::string> environment = ChildEnvironment(folder, action, at);
+        const int failed = posix_spawn(&m_pid, SAVER_PROGRAM, &files, nullptr, Pointers(arguments).data(),
+                                       Pointers(environment).data());
+        posix_spawn_file_actions_destroy(&files);
+        ::close(pipe[1]);
+        if (failed != 0)
+            throw std::system_error(failed, std::generic_category(), "posix_spawn");
+    }
+
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    ~Child()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_output);
+    }
+
+    /// Whether the child has come to its save.
+    bool WaitUntilSaving()
+    {
+        for (std::string line; ReadLine(line);)
+            if (line == kSaving)
+                return true;
+        return false;
+    }
+
+    /// Until the child is reaped, its process id cannot be taken by another.
+    void Kill() const { ::kill(m_pid, SIGKILL); }
+
+    Outcome Finish()
+    {
+        Outcome outcome;
+        for (std::string line; ReadLine(line);) {
+            if (line == kSaving)
+                continue;
+            std::istringstream report(line);
+            report >> outcome.Status >> outcome.Writes >> outcome.Micros;
+            for (std::string name; report >> name;)
+                outcome.Errors.push_back(name);
+            outcome.Reported = !report.bad();
+        }
+        int status = 0;
+        ::waitpid(std::exchange(m_pid, 0), &status, 0);
+        outcome.Killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        EXPECT_TRUE(outcome.Killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "The child ended with status " << status;
+        return outcome;
+    }
+
+private:
+    static std::vector<char*> Pointers(std::vector<std::string>& texts)
+    {
+        std::vector<char*> pointers;
+        for (std::string& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    bool ReadLine(std::string& line)
+    {
+        line.clear();
+        for (char c = 0;;) {
+            const ssize_t count = TEMP_FAILURE_RETRY(::read(m_output, &c, 1));
+            if (count <= 0)
+                return !line.empty();
+            if (c == '\n')
+                return true;
+            line += c;
+        }
+    }
+
+    pid_t m_pid = 0;
+    int m_output = -1;
+};
+
+/// The steps of the session in a folder as a later process sees them, and where it stands.
+struct SessionState
+{
+    std::uint32_t Current = 0;
+    std::vector<FramePtr> Steps;
+};
+
+SessionState Reopen(const ioPath& folder)
+{
+    const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
+    editor->GetIO().FinishSessionRestore();
+    SessionState state{editor->GetCurrentIndex(), {}};
+    while (editor->CanUndo())
+        editor->Undo();
+    state.Steps.push_back(editor->GetVideo());
+    while (editor->CanRedo()) {
+        editor->Redo();
+        state.Steps.push_back(editor->GetVideo());
+    }
+    // Saving again from here must not trip over what a crashed save left behind.
+    while (editor->GetCurrentIndex() > state.Current)
+        editor->Undo();
+    editor->GetIO().SaveSession();
+    return state;
+}
+
+bool operator==(const SessionState& a, const SessionState& b)
+{
+    return a.Current == b.Current && std::ranges::equal(a.Steps, b.Steps, [](const auto& x, const auto& y) {
+               return static_cast<bool>(SameFrame(x, y));
+           });
+}
+
+void PrintTo(const SessionState& state, std::ostream* stream)
+{
+    *stream << "step " << state.Current << " of " << state.Steps.size();
+}
+
+/// The picture of a project, opened in a folder of its own.
+FramePtr OpenProject(const ioPath& project)
+{
+    const TempDir session;
+    ILumetra::Initializer setup = SetupFor(session.Path());
+    setup.File = project;
+    setup.InitialFrame = nullptr;
+    return ILumetra::Create(setup)->GetVideo();
+}
+
+std::string ContentOf(const ioPath& path)
+{
+    return path.exists() ? ReadText(path) : std::string();
+}
+
+class Crash : public testing::TestWithParam<Target>
+{
+protected:
+    Crash()
+    {
+        Child(old, kPrepare).Finish();
+        const ioPath saved = Copy(old);
+        reference = Child(saved, NameOf(GetParam())).Finish();
+        EXPECT_TRUE(reference.Reported);
+        oldFile = ContentOf(TargetFile(old));
+        newFile = ContentOf(TargetFile(saved));
+        oldSession = Reopen(Copy(old));
+        newSession = Reopen(saved);
+        if (GetParam() == Target::Project)
+            newProject = OpenProject(TargetFile(saved));
+    }
+
+    ioPath TargetFile(const ioPath& folder) const
+    {
+        return GetParam() == Target::Project ? ProjectPath(folder) : ImagePath(folder);
+    }
+
+    /// A new folder with the old state.
+    ioPath Copy(const ioPath& from)
+    {
+        const ioPath to = root / std::to_string(++copies);
+        std::filesystem::copy(from.c_str(), to.c_str(), std::filesystem::copy_options::recursive);
+        return to;
+    }
+
+    /// Checks what the child left and what it said.
+    void Check(const ioPath& folder, const Outcome& outcome, Action action)
+    {
+        if (action == Action::Fail) {
+            ASSERT_TRUE(outcome.Reported);
+            EXPECT_FALSE(outcome.Killed);
+        }
+        const bool reportedSaved = outcome.Reported && outcome.Status == 0;
+        const std::string file = ContentOf(TargetFile(folder));
+        if (GetParam() == Target::Session) {
+            const SessionState state = Reopen(folder);
+            const bool isNew = state == newSession;
+            EXPECT_TRUE(isNew || state == oldSession) << "The session is neither the old one nor the new one";
+            if (outcome.Reported) {
+                EXPECT_EQ(isNew, reportedSaved) << "The child reported outcome " << outcome.Status;
+            }
+            EXPECT_EQ(Reopen(folder), state) << "Saving the reopened session changed it";
+            EXPECT_EQ(file, oldFile);
+            return;
+        }
+
+        bool isNew = file == newFile && file != oldFile;
+        if (GetParam() == Target::Project && file != oldFile) {
+            const FramePtr picture = OpenProject(TargetFile(folder));
+            isNew = SameFrame(picture, newProject);
+            EXPECT_TRUE(isNew) << "The project is neither the old one nor the new one";
+        }
+        EXPECT_TRUE(isNew || file == oldFile) << "The file is neither the old one nor the new one";
+        if (outcome.Reported) {
+            EXPECT_EQ(isNew, reportedSaved) << "The child reported status " << outcome.Status;
+            if (!reportedSaved) {
+                EXPECT_THAT(outcome.Errors, Contains("SAVE"));
+            }
+        }
+        EXPECT_EQ(Reopen(folder), oldSession);
+    }
+
+    /// Strikes each call that changes a file in turn, until the save makes no more.
+    void StrikeEachWrite(Action action)
+    {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(testing::Message() << (action == Action::Kill ? "killed" : "failed") << " at call " << at);
+            ASSERT_LT(at, kMaxWrites);
+            const ioPath folder = Copy(old);
+            const Outcome outcome = Child(folder, NameOf(GetParam()), action, at).Finish();
+            Check(folder, outcome, action);
+            if (outcome.Reported && outcome.Writes < at)
+                break;
+        }
+    }
+
+    TempDir root;
+    int copies = 0;
+    const ioPath old = root / "old";
+    Outcome reference;
+    std::string oldFile;
+    std::string newFile;
+    SessionState oldSession;
+    SessionState newSession;
+    FramePtr newProject;
+};
+
+TEST_P(Crash, EachFailedWriteLeavesTheOldStateAndIsReported)
+{
+    if (GetParam() == Target::Session) {
+        ASSERT_NE(oldSession, newSession);
+    } else {
+        ASSERT_NE(oldFile, newFile);
+    }
+    StrikeEachWrite(Action::Fail);
+}
+
+TEST_P(Crash, AKillAtAnyWriteLeavesTheOldStateOrTheNew)
+{
+    StrikeEachWrite(Action::Kill);
+}
+
+TEST_P(Crash, AKillAtARandomMomentLeavesTheOldStateOrTheNew)
+{
+    std::mt19937 random(static_cast<unsigned>(GetParam()));
+    std::uniform_int_distribution<std::int64_t> delay(0, reference.Micros * 3 / 2);
+    for (int kill = 0; kill < kRandomKills; ++kill) {
+        const std::int64_t micros = delay(random);
+        SCOPED_TRACE(testing::Message() << "killed " << micros << " us into the save");
+        const ioPath folder = Copy(old);
+        Child child(folder, NameOf(GetParam()));
+        ASSERT_TRUE(child.WaitUntilSaving());
+        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+        child.Kill();
+        Check(folder, child.Finish(), Action::Kill);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, Crash, testing::Values(Target::Image, Target::Project, Target::Session),
+                         [](const auto& test) { return NameOf(test.param); });
+
+} // namespace
+} // namespace Dravik::Test::Crash

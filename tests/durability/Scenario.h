@@ -1,0 +1,77 @@
+#pragma once
+
+// What the child process of the crash tests does to one folder, shared by the child and the tests that check it.
+
+#include "support/Frames.h"
+
+#include <Lumetra/ILumetra.h>
+
+#include <Dravik/Tavrin/FormatHelper.h>
+
+#include <string>
+
+namespace Dravik::Test::Crash {
+
+/// What the child saves after its edit. The folder holds, from an earlier child, an image, a project and a session,
+/// which it changes: it undoes the one step of the session and blurs the picture instead.
+enum class Target
+{
+    Image,
+    Project,
+    Session,
+};
+
+/// The child's arguments: the folder, then this stage or the name of a target.
+inline constexpr char kPrepare[] = "prepare";
+
+/// The child prints this line just before it saves.
+inline constexpr char kSaving[] = "saving";
+
+/// What the child reports for a session save.
+enum class SessionOutcome
+{
+    Saved = 0,
+    Threw = 1,
+    Fatal = 2, ///< It returned, and the next call reported the fatal error.
+};
+
+inline const char* NameOf(Target target)
+{
+    constexpr const char* kNames[] = {"image", "project", "session"};
+    return kNames[static_cast<int>(target)];
+}
+
+inline ioPath ImagePath(const ioPath& folder)
+{
+    return folder / "out.png";
+}
+
+inline ioPath ProjectPath(const ioPath& folder)
+{
+    return folder / "out.lumetra";
+}
+
+/// Large enough that a save takes a while, which gives a kill at a random moment something to hit.
+inline Lumetra::ILumetra::Initializer SetupFor(const ioPath& folder)
+{
+    constexpr std::uint32_t kWidth = 900;
+    constexpr std::uint32_t kHeight = 600;
+    Lumetra::ILumetra::Initializer setup;
+    setup.ProductID = "test";
+    setup.SessionName = "session";
+    setup.SessionFolder = folder / "work";
+    setup.File = folder / "photo.png";
+    setup.InitialFrame = NoiseFrame(PixFmt::Rgb, kWidth, kHeight);
+    return setup;
+}
+
+inline Lumetra::SettingsSave SaveTo(const ioPath& path)
+{
+    Lumetra::SettingsSave settings;
+    settings.SetFileName(path.utf8string());
+    settings.SetFileExt(path.extension().utf8string().substr(1));
+    settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(settings.GetFileExt(), false).CodecID);
+    return settings;
+}
+
+} // namespace Dravik::Test::Crash
