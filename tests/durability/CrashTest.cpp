@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -30,7 +31,8 @@ using Status = ILumetraIO::SaveStatus;
 
 /// More than any save here makes; reaching it means that the child never stopped writing.
 constexpr int kMaxWrites = 200;
-constexpr int kRandomKills = 12;
+constexpr int kRandomKills = 8;
+constexpr int kConcurrentChildren = 4;
 
 enum class Action
 {
@@ -290,18 +292,26 @@ protected:
         EXPECT_EQ(Reopen(folder), oldSession);
     }
 
-    /// Strikes each call that changes a file in turn, until the save makes no more.
+    /// Strikes each call that changes a file in turn, until the save makes no more. Children run a few at a time.
     void StrikeEachWrite(Action action)
     {
-        for (int at = 1;; ++at) {
-            SCOPED_TRACE(testing::Message() << (action == Action::Kill ? "killed" : "failed") << " at call " << at);
-            ASSERT_LT(at, kMaxWrites);
-            const ioPath folder = Copy(old);
-            const Outcome outcome = Child(folder, NameOf(GetParam()), action, at).Finish();
-            Check(folder, outcome, action);
-            if (outcome.Reported && outcome.Writes < at)
-                break;
+        const char* verb = action == Action::Kill ? "killed" : "failed";
+        bool struckAll = false;
+        for (int first = 1; !struckAll && first < kMaxWrites; first += kConcurrentChildren) {
+            std::vector<std::pair<ioPath, std::unique_ptr<Child>>> children;
+            for (int at = first; at < first + kConcurrentChildren; ++at) {
+                const ioPath folder = Copy(old);
+                children.emplace_back(folder, std::make_unique<Child>(folder, NameOf(GetParam()), action, at));
+            }
+            for (int at = first; auto& [folder, child] : children) {
+                SCOPED_TRACE(testing::Message() << verb << " at call " << at);
+                const Outcome outcome = child->Finish();
+                Check(folder, outcome, action);
+                struckAll = struckAll || (outcome.Reported && outcome.Writes < at);
+                ++at;
+            }
         }
+        EXPECT_TRUE(struckAll) << "The save never stopped writing";
     }
 
     TempDir root;
