@@ -74,6 +74,8 @@ bool DrawsInPlace(const IEffectSettings& effect)
 }
 
 /// A frame for the history to keep. A view would pin the whole of a frame that the history thinks it has swapped out.
+/// Taken by value, so that a caller who moves its reference in spares the copy.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 Proc::FramePtr WithOwnPixels(Proc::FramePtr frame)
 {
     return frame->IsExclusive() && frame->GetPlane().IsContiguous() ? frame : frame->Copy(Proc::CopyMode::Deep);

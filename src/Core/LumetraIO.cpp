@@ -58,7 +58,7 @@ ioPath FirstFreeName(const ioPath& like, const std::string& extension)
     const std::string stem = (like.parent_path() / like.stem()).utf8string();
     ioPath candidate = stem + '.' + extension;
     for (std::uint64_t n = 1; candidate.exists(); ++n)
-        candidate = stem + '_' + std::to_string(n) + '.' + extension;
+        candidate = (stem + '_').append(std::to_string(n)).append(1, '.').append(extension);
     return candidate;
 }
 

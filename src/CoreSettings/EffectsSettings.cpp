@@ -48,10 +48,10 @@ EffectsSettings::EffectsSettings(const Ptr<const IEffectSettings>& effect)
 }
 
 EffectsSettings::EffectsSettings(const EffectsSettings& other)
-    : IRefCountable(),
-      ISerializableBase(),
-      ISerializable(),
-      RefCountImpl(),
+    : IRefCountable(other),
+      ISerializableBase(other),
+      ISerializable(other),
+      RefCountImpl(other), // which starts a count of its own
       m_package(other.m_package),
       m_statistics(other.m_statistics),
       m_waitApply(other.m_waitApply)

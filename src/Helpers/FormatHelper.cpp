@@ -80,7 +80,8 @@ std::span<std::uint8_t> FindJfifDensity(std::span<std::uint8_t> rest)
     };
     const auto next = [&take] { return take(1)[0]; };
 
-    if (next() != kJpegMarker || next() != kJpegStartOfImage)
+    const std::uint8_t first = next();
+    if (first != kJpegMarker || next() != kJpegStartOfImage)
         return {};
     std::uint8_t marker = next();
     while (marker != kJpegMarker)

@@ -82,6 +82,8 @@ void LumetraUndo::AddSettings(const SettingsCore& settings, const Proc::FramePtr
     // Taking everything back is recorded as the opened image's settings under the request's package.
     SettingsCore stored = !isFirst && settings.SettingsEffects().IsResetAll() ? GetSettings(0) : settings;
     stored.SettingsEffects().PackageSettings() = PackageOf(settings);
+    // A copy, because `maskInfo` may be a step's own, which ClearRedo drops.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const MaskInfo storedMaskInfo = maskInfo;
 
     m_manager->ClearRedo();

@@ -162,7 +162,7 @@ Conf::FrameInfo ShapeUndo::GetVideoInfo(std::uint32_t shape) const
 void ShapeUndo::RefreshShapeItems()
 {
     // By position, because a handler may add shapes.
-    for (std::size_t i = 0, count = m_items.size(); i < count; ++i)
+    for (std::size_t i = 0, count = m_items.size(); i < count; ++i) // NOLINT(modernize-loop-convert)
         m_items[i].RefreshShapeItem();
 }
 

@@ -262,7 +262,9 @@ protected:
             ASSERT_TRUE(outcome.Reported);
             EXPECT_FALSE(outcome.Killed);
         }
-        const bool reportedSaved = outcome.Reported && outcome.Status == 0;
+        const int saved =
+            GetParam() == Target::Session ? static_cast<int>(SessionOutcome::Saved) : static_cast<int>(Status::Saved);
+        const bool reportedSaved = outcome.Reported && outcome.Status == saved;
         const std::string file = ContentOf(TargetFile(folder));
         if (GetParam() == Target::Session) {
             const SessionState state = Reopen(folder);

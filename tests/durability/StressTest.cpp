@@ -19,8 +19,8 @@ namespace Dravik::Test {
 namespace {
 
 using namespace Lumetra;
-using testing::Not;
 using testing::Contains;
+using testing::Not;
 
 constexpr std::uint32_t kWidth = 64;
 constexpr std::uint32_t kHeight = 48;
@@ -56,14 +56,10 @@ public:
     void Run(int calls)
     {
         const std::vector<std::function<void()>> actions = {
-            [&] { Apply(); },
-            [&] { m_controller->RequestStop(); },
-            [&] { Paint(); },
-            [&] { m_editor->Undo(); },
-            [&] { m_editor->Redo(); },
-            [&] { Preview(); },
-            [&] { Save(); },
-            [&] { m_editor->GetIO().SaveSession(); },
+            [&] { Apply(); },          [&] { m_controller->RequestStop(); },
+            [&] { Paint(); },          [&] { m_editor->Undo(); },
+            [&] { m_editor->Redo(); }, [&] { Preview(); },
+            [&] { Save(); },           [&] { m_editor->GetIO().SaveSession(); },
             [&] { Release(); },
         };
         for (int call = 0; call < calls; ++call)

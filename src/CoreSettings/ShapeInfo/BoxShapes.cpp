@@ -17,6 +17,7 @@ constexpr std::tuple kBoxFields{
 constexpr auto kStrokedBoxFields = std::tuple_cat(kStrokeFields, kBoxFields);
 
 LUMETRA_SHAPE_BLOCK(RenderingTypeRectangleBase, RenderingTypeBase, kBoxFields)
+// NOLINTNEXTLINE(bugprone-parent-virtual-call)
 LUMETRA_SHAPE_BLOCK(RenderingTypeStrokedBox, RenderingTypeBase, kStrokedBoxFields)
 
 void RenderingTypeRectangleBase::Transpose(const Conf::FrameInfo& frame, const Proc::SettingsEffectTranspose& transpose)

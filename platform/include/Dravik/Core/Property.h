@@ -51,7 +51,7 @@ public:
     PropertyValue(T number)
     {
         if constexpr (std::is_enum_v<T>)
-            m_data = static_cast<std::int64_t>(number);
+            *this = PropertyValue(static_cast<std::underlying_type_t<T>>(number));
         else if constexpr (std::same_as<T, bool>)
             m_data = number;
         else if constexpr (std::floating_point<T>)

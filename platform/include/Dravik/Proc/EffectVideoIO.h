@@ -24,9 +24,9 @@ public:
     DRAVIK_SETTINGS(SettingsEffectVideoIO,
                     (Operation, Operation, Operation::EncodeToBlob, OneOf(Operation::EncodeToBlob),
                      "2 encodes into memory"),
-                    (std::string, FileName, "", kAnyValue, "Ignored: the effect writes no file"),
-                    (std::string, FileExt, "", kAnyValue, "Selects the format when there is no codec id"),
-                    (std::string, CodecID, "", kAnyValue, "One of the codec ids of Conf::IFormatCodecVideo"),
+                    (std::string, FileName, std::string(), kAnyValue, "Ignored: the effect writes no file"),
+                    (std::string, FileExt, std::string(), kAnyValue, "Selects the format when there is no codec id"),
+                    (std::string, CodecID, std::string(), kAnyValue, "One of the codec ids of Conf::IFormatCodecVideo"),
                     (int, Quality, Tavrin::JpegFormatSettings::kDefaultQuality, kAnyValue,
                      "JPEG quality, held within 1 to 100"))
 };

@@ -59,6 +59,8 @@ public:
             for (int lane = 0; lane < kLanes; ++lane) {
                 const float mean = static_cast<float>(sum[lane]) * innerWeight +
                                    static_cast<float>(before[lane] + after[lane]) * endWeight;
+                // Never negative, so adding a half rounds; lround would keep the loop from being vectorised.
+                // NOLINTNEXTLINE(bugprone-incorrect-roundings)
                 result[lane] = static_cast<std::uint16_t>(static_cast<std::int32_t>(mean + 0.5F));
                 sum[lane] += after[lane] - first[lane];
             }

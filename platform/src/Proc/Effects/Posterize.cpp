@@ -84,6 +84,7 @@ FramePtr GradientPosterize(const FramePtr& source, const SettingsEffectGradientP
     // Each step starts from its middle grey, with next to no weight, in case the survey has missed it.
     std::vector<float> weights(count, kTiny);
     std::vector<Rgb> sums;
+    sums.reserve(count);
     for (int step = 0; step < count; ++step)
         sums.emplace_back(kTiny * (static_cast<float>(step) + 0.5F) / static_cast<float>(count));
     const Survey survey(*source);

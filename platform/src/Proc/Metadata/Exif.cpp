@@ -92,7 +92,7 @@ bool IsNumeric(FieldType type)
 std::int64_t ReadWord(Bytes value, std::size_t index, const TypeLayout& layout, ByteOrder order)
 {
     const std::int64_t word = ReadInt(value, index * layout.WordSize, layout.WordSize, order);
-    return word > layout.Max() ? word - layout.Range() : word;
+    return layout.Signed && word > layout.Max() ? word - layout.Range() : word;
 }
 
 std::string NumbersToText(Bytes value, const TypeLayout& layout, ByteOrder order)

@@ -40,6 +40,7 @@ struct ExifKey
     Directory Home;
     std::uint16_t Number;
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check takes the zero of the synthesised comparison for a pointer.
     auto operator<=>(const ExifKey&) const = default;
 };
 

@@ -63,7 +63,8 @@ Core::Property ToTree(const Content& content)
     };
     add(Names::EXIF, content.Tags.Write());
     for (const char* kind : {Names::ICC_PROFILE, Names::XMP, Names::IPTC})
-        add(kind, content.*FindSingle(kind));
+        if (const auto single = FindSingle(kind))
+            add(kind, content.*single);
     for (const std::string& piece : content.XmpExtension)
         add(kXmpExtensionKey, piece);
     for (const std::string& comment : content.Comments)

@@ -10,7 +10,7 @@ namespace Dravik::Proc {
 class DRAVIK_API BaseSettingsEffectDeepNeural : public Settings
 {
     DRAVIK_PROPERTIES(BaseSettingsEffectDeepNeural,
-        (std::string, ModelPath, "", kAnyValue, "The file of the model"))
+        (std::string, ModelPath, std::string(), kAnyValue, "The file of the model"))
 };
 
 /// For models that work on a picture piece by piece. Their model's path is the host's affair, not a declared parameter.
@@ -49,7 +49,7 @@ class DRAVIK_API SettingsEffectDeepRestorer final
 class DRAVIK_API SettingsEffectDreamscope final : public SettingsOf<SettingsEffectDreamscope>
 {
     DRAVIK_SETTINGS(SettingsEffectDreamscope,
-        (std::string, ModelName, "", kAnyValue, "The style"),
+        (std::string, ModelName, std::string(), kAnyValue, "The style"),
         (int, WorkingSize, 1024, Between(1, 65536), "Longer side of the picture that the model sees, in pixels"),
         (bool, Model64Bit, false, kAnyValue, "Uses the 64-bit form of the model"),
         (int, DenoiseChroma, 0, Between(0, 100), "Removal of colour noise afterwards, in percent"),

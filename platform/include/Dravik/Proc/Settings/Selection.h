@@ -154,7 +154,7 @@ public:
                     (int, Alpha, 89, Between(0, 255), "Mask value given to the object (algorithm 2)"),
                     (int, Smooth, 0, Between(0, 1000), "Evens out the outline, over about this many pixels"),
                     (bool, KeepSelection, true, kAnyValue, "The marks stay in the result (algorithm 2)"),
-                    (std::string, ModelPath, "", kAnyValue, "Ignored: no trained model is used"))
+                    (std::string, ModelPath, std::string(), kAnyValue, "Ignored: no trained model is used"))
     /// A hint to whoever shows progress that the run will take a while.
     DRAVIK_FIELD(bool, ShowProgress, false)
 };
