@@ -231,6 +231,8 @@ protected:
     Crash()
     {
         Child(old, kPrepare).Finish();
+        if (GetParam() == Target::FirstSession)
+            DumpPath(old).remove();
         const ioPath saved = Copy(old);
         reference = Child(saved, NameOf(GetParam())).Finish();
         EXPECT_TRUE(reference.Reported);
@@ -263,10 +265,10 @@ protected:
             EXPECT_FALSE(outcome.Killed);
         }
         const int saved =
-            GetParam() == Target::Session ? static_cast<int>(SessionOutcome::Saved) : static_cast<int>(Status::Saved);
+            SavesSession(GetParam()) ? static_cast<int>(SessionOutcome::Saved) : static_cast<int>(Status::Saved);
         const bool reportedSaved = outcome.Reported && outcome.Status == saved;
         const std::string file = ContentOf(TargetFile(folder));
-        if (GetParam() == Target::Session) {
+        if (SavesSession(GetParam())) {
             const SessionState state = Reopen(folder);
             const bool isNew = state == newSession;
             EXPECT_TRUE(isNew || state == oldSession) << "The session is neither the old one nor the new one";
@@ -329,7 +331,7 @@ protected:
 
 TEST_P(Crash, EachFailedWriteLeavesTheOldStateAndIsReported)
 {
-    if (GetParam() == Target::Session) {
+    if (SavesSession(GetParam())) {
         ASSERT_NE(oldSession, newSession);
     } else {
         ASSERT_NE(oldFile, newFile);
@@ -358,7 +360,7 @@ TEST_P(Crash, AKillAtARandomMomentLeavesTheOldStateOrTheNew)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, Crash, testing::Values(Target::Image, Target::Project, Target::Session),
+INSTANTIATE_TEST_SUITE_P(Saves, Crash, testing::ValuesIn(kTargets),
                          [](const auto& test) { return NameOf(test.param); });
 
 } // namespace

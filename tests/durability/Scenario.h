@@ -19,7 +19,10 @@ enum class Target
     Image,
     Project,
     Session,
+    FirstSession, ///< The session, but its dump has been deleted: the child starts a new one.
 };
+
+inline constexpr Target kTargets[] = {Target::Image, Target::Project, Target::Session, Target::FirstSession};
 
 /// The child's arguments: the folder, then this stage or the name of a target.
 inline constexpr char kPrepare[] = "prepare";
@@ -37,8 +40,25 @@ enum class SessionOutcome
 
 inline const char* NameOf(Target target)
 {
-    constexpr const char* kNames[] = {"image", "project", "session"};
+    constexpr const char* kNames[] = {"image", "project", "session", "first_session"};
     return kNames[static_cast<int>(target)];
+}
+
+inline bool SavesSession(Target target)
+{
+    return target == Target::Session || target == Target::FirstSession;
+}
+
+inline constexpr char kSessionName[] = "session";
+
+inline ioPath SessionFolder(const ioPath& folder)
+{
+    return folder / "work";
+}
+
+inline ioPath DumpPath(const ioPath& folder)
+{
+    return SessionFolder(folder) / (std::string(kSessionName) + ".json");
 }
 
 inline ioPath ImagePath(const ioPath& folder)
@@ -58,8 +78,8 @@ inline Lumetra::ILumetra::Initializer SetupFor(const ioPath& folder)
     constexpr std::uint32_t kHeight = 600;
     Lumetra::ILumetra::Initializer setup;
     setup.ProductID = "test";
-    setup.SessionName = "session";
-    setup.SessionFolder = folder / "work";
+    setup.SessionName = kSessionName;
+    setup.SessionFolder = SessionFolder(folder);
     setup.File = folder / "photo.png";
     setup.InitialFrame = NoiseFrame(PixFmt::Rgb, kWidth, kHeight);
     return setup;

@@ -1,6 +1,6 @@
 // The child process of the crash tests: edits the session in a folder and saves, while the test fails or kills it.
 //
-// Usage: saver FOLDER prepare|image|project|session
+// Usage: saver FOLDER prepare|image|project|session|first_session
 // It prints "saving", then one line: the save's status (for a session, a SessionOutcome), the names of the error
 // events, the number of calls that changed files so far, and the save's time in microseconds.
 
@@ -56,6 +56,7 @@ int Save(ILumetra& editor, Target target, const ioPath& folder)
     case Target::Project:
         return static_cast<int>(editor.GetIO().Save(SaveTo(ProjectPath(folder))));
     case Target::Session:
+    case Target::FirstSession:
         try {
             editor.GetIO().SaveSession();
         } catch (const Core::IOException&) {
@@ -75,9 +76,8 @@ int Run(const ioPath& folder, const std::string& stage)
     if (stage == kPrepare)
         return Prepare(*editor, folder);
 
-    const auto targets = {Target::Image, Target::Project, Target::Session};
-    const auto named = std::ranges::find(targets, stage, NameOf);
-    if (named == targets.end())
+    const auto* named = std::ranges::find(kTargets, stage, NameOf);
+    if (named == std::end(kTargets))
         return 2;
     const Target target = *named;
     editor->RegisterCoreEventHandler(&log);
@@ -92,7 +92,7 @@ int Run(const ioPath& folder, const std::string& stage)
     editor->UnregisterCoreEventHandler(&log);
 
     const std::vector<std::string> errors = log.Take().ErrorNames();
-    if (target == Target::Session && status == static_cast<int>(SessionOutcome::Saved) &&
+    if (SavesSession(target) && status == static_cast<int>(SessionOutcome::Saved) &&
         std::ranges::find(errors, "FATAL_ERROR") != errors.end())
         status = static_cast<int>(SessionOutcome::Fatal);
     std::cout << status << ' ' << WritesSoFar() << ' ' << micros;
@@ -108,7 +108,7 @@ int Run(const ioPath& folder, const std::string& stage)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::cerr << "Usage: " << argv[0] << " FOLDER prepare|image|project|session\n";
+        std::cerr << "Usage: " << argv[0] << " FOLDER prepare|image|project|session|first_session\n";
         return 2;
     }
     ::alarm(Dravik::Test::Crash::kTimeLimitSeconds);
