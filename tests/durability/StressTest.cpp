@@ -28,6 +28,7 @@ constexpr int kCallsPerObject = 300;
 constexpr unsigned kObjects = 4;
 constexpr int kMaxMoves = 6;
 constexpr int kMargin = 10; ///< How far outside the picture a stroke may go.
+constexpr int kSlowPasses = 100;
 
 constexpr const char* kTools[] = {
     "typePaintSelBrush",       "typePaintSelEraser",   "typePaintSelLasso",
@@ -35,13 +36,20 @@ constexpr const char* kTools[] = {
     "typePaintEffectsPackage", "typePaintPaintClone",
 };
 
-/// The effects that an application or a tool gets, run or not.
+/// An effect that takes long enough for a stop to reach it, and heeds one as real effects do.
+void Slow(Proc::FramePtr& frame, const Core::IProgressController& progress)
+{
+    for (int pass = 0; pass < kSlowPasses && !progress.IsStopRequested(); ++pass)
+        frame = Proc::RunEffect(Proc::SettingsEffectNegateVideo(), frame);
+}
+
+/// The effects that an application or a tool gets, run or not. The slow one must be registered.
 std::vector<EffectsSettings> Choices()
 {
     Proc::SettingsEffectTranspose turn;
     turn.AddAngle90();
     return {EffectsOf(Proc::SettingsEffectNegateVideo()), EffectsOf(Proc::SettingsEffectBlur()), EffectsOf(turn),
-            EffectsOf(Proc::SettingsEffectBlur(), Proc::SettingsEffectNegateVideo())};
+            EffectsOf(Proc::SettingsEffectBlur(), Proc::SettingsEffectNegateVideo()), ScriptedEffect::Request(false)};
 }
 
 /// One host of one object, calling it at random from one thread, as a host must.
@@ -162,11 +170,13 @@ private:
 
 TEST(Stress, OneObjectTakesRandomCallsWhileItsThreadsWork)
 {
+    const ScriptedEffect slow(Slow);
     Host(1).Run(kCallsPerObject);
 }
 
 TEST(Stress, ObjectsOnThreadsOfTheirOwnDoNotMeet)
 {
+    const ScriptedEffect slow(Slow);
     std::vector<std::thread> threads;
     for (unsigned seed = 1; seed <= kObjects; ++seed)
         threads.emplace_back([seed] { Host(seed + kObjects).Run(kCallsPerObject); });
