@@ -65,7 +65,7 @@ std::vector<std::string> ChildEnvironment(const ioPath& folder, Action action, i
         old = old.empty() ? value : value + separator + old;
     };
     prepend("LD_PRELOAD", WRITE_FAULTS_LIBRARY, ':');
-    // The address sanitizer wants to come first, which matters only for what it intercepts.
+    // The address sanitizer will not start unless it comes first. Second is as good: the injector hands calls on to it.
     prepend("ASAN_OPTIONS", "verify_asan_link_order=0", ':');
     variables["WRITE_FAULTS_FOLDER"] = folder.utf8string();
     variables["WRITE_FAULTS_AT"] = std::to_string(action == Action::None ? 0 : at);
@@ -133,9 +133,9 @@ public:
                 continue;
             std::istringstream report(line);
             report >> outcome.Status >> outcome.Writes >> outcome.Micros;
+            outcome.Reported = !report.fail();
             for (std::string name; report >> name;)
                 outcome.Errors.push_back(name);
-            outcome.Reported = !report.bad();
         }
         int status = 0;
         ::waitpid(std::exchange(m_pid, 0), &status, 0);
