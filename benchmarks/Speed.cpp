@@ -354,6 +354,46 @@ void Stop(benchmark::State& state, const std::string& id)
     state.counters["finished_first"] = finishedFirst;
 }
 
+bool EndsRun(ChangeCode code)
+{
+    return code == ChangeCode::Applied || code == ChangeCode::Stopped || code == ChangeCode::Failed;
+}
+
+/// The same through the editor, as a host sees it: from the stop request to the frame event that ends the run.
+void EditorStop(benchmark::State& state, const std::string& id)
+{
+    const auto editor = OpenEditor(Photo());
+    const auto settings = Test::VisibleSettings(id, Photo()->GetFrameInfo(), EffectFolder());
+    int stopped = 0;
+    for (auto _ : state) {
+        const Ptr<FirstProgress> controller = MakeRef<FirstProgress>();
+        (*editor)->SetProgressController(controller);
+        EffectsSettings effects = Test::EffectsOf(*settings);
+        effects.SetWaitApply(false);
+        editor->Log.Take();
+        (*editor)->ApplyEffect(effects);
+        controller->Wait();
+        const auto start = Clock::now();
+        controller->RequestStop();
+        const auto events = editor->Log.TakeWhen(
+            [](const Test::EventLog::Events& seen) { return std::ranges::any_of(seen.Frames, EndsRun); });
+        state.SetIterationTime(Seconds(Clock::now() - start));
+
+        state.PauseTiming();
+        stopped += static_cast<int>(std::ranges::count(events.Frames, ChangeCode::Stopped));
+        if ((*editor)->GetCurrentIndex() > 0)
+            (*editor)->Undo();
+        state.ResumeTiming();
+    }
+    state.counters["stopped"] = stopped;
+}
+
+/// The effects that take longest, which a host is likeliest to stop.
+constexpr const char* kStoppedInEditor[] = {
+    "SettingsEffectSegmentation", "SettingsEffectBlurBokeh", "SettingsEffectBlurRadial", "SettingsEffectSketch",
+    "SettingsEffectDenoiseDCT",   "SettingsEffectOilPaint",  "SettingsEffectBlur",
+};
+
 void Register()
 {
     const auto median = [](benchmark::internal::Benchmark* benchmark, int repetitions) {
@@ -376,6 +416,11 @@ void Register()
         median(benchmark::RegisterBenchmark(("Effect/" + id).c_str(), Effect, id)->Iterations(1), kSlowRepetitions);
         median(benchmark::RegisterBenchmark(("Stop/" + id).c_str(), Stop, id)->Iterations(1)->UseManualTime(),
                kSlowRepetitions);
+    }
+    for (const std::string id : kStoppedInEditor) {
+        median(
+            benchmark::RegisterBenchmark(("EditorStop/" + id).c_str(), EditorStop, id)->Iterations(1)->UseManualTime(),
+            kSlowRepetitions);
     }
 }
 

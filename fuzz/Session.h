@@ -92,11 +92,14 @@ inline const Template& GetTemplate()
     return made;
 }
 
-/// When LUMETRA_FUZZ_SEED names a file, writes the seed there: how the corpus got its first input.
-inline void WriteSeed(const std::string& seed)
+/// When LUMETRA_FUZZ_SEED names a folder, writes the seeds there: how the corpus got its first inputs.
+template <class... Seeds>
+void WriteSeed(const Seeds&... seeds)
 {
-    if (const char* path = std::getenv("LUMETRA_FUZZ_SEED"))
-        WriteFile(path, seed);
+    if (const char* folder = std::getenv("LUMETRA_FUZZ_SEED")) {
+        int n = 0;
+        (WriteFile(std::filesystem::path(folder) / ("seed-" + std::to_string(++n)), seeds), ...);
+    }
 }
 
 /// What a host does with an object that it has just opened: shows it, walks the history, and saves the session.
