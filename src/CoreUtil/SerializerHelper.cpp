@@ -197,6 +197,10 @@ void SerializerHelper::DeserializeSettingsReflection(const Tavrin::ReaderPtr& re
         case PropertyType::String:
             meta->SetString(parameters, name, reader->Get(key, meta->GetString(parameters, name)));
             break;
+        case PropertyType::Bool:
+            // Read as what it was written as, so that any stored number other than zero, a fraction too, is true.
+            meta->SetInt(parameters, name, reader->Get(key, meta->GetInt(parameters, name) != 0) ? 1 : 0);
+            break;
         default:
             meta->SetInt(parameters, name, reader->Get(key, meta->GetInt(parameters, name)));
         }

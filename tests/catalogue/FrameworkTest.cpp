@@ -61,6 +61,11 @@ TEST(EffectSettings, PropertiesAreStoredAsBoolsIntegersDoublesAndTexts)
     EXPECT_EQ(saved["WorkingSize"].Type(), Core::PropertyType::Int);
     EXPECT_EQ(saved["DenoiseBlurRadius"].Type(), Core::PropertyType::Double);
     EXPECT_EQ(saved["ModelName"].Type(), Core::PropertyType::String);
+
+    const auto loaded = DreamscopeSettings::Create({});
+    Load(Node({{"Model64Bit", 0.5}, {"WorkingSize", 2.5}}), *loaded);
+    EXPECT_TRUE(loaded->GetTypedSettings().GetModel64Bit());
+    EXPECT_EQ(loaded->GetTypedSettings().GetWorkingSize(), 2);
 }
 
 class HostParameters final : public Proc::SettingsOf<HostParameters>

@@ -19,6 +19,11 @@ TEST(CropSettings, ASecondCropIsTakenInsideTheFirst)
     EXPECT_EQ(crop->GetTypedSettings(), Proc::SettingsEffectCrop(15, 27, 30, 40));
     crop->Add(*crop);
     EXPECT_EQ(crop->GetTypedSettings(), Proc::SettingsEffectCrop(30, 54, 30, 40));
+
+    // Nothing is clamped: the origins wrap, and the second rectangle may reach past the first.
+    const auto wide = CropSettings::Create({UINT32_MAX, 0, 100, 100});
+    wide->Add(*CropSettings::Create({2, 0, 150, 100}));
+    EXPECT_EQ(wide->GetTypedSettings(), Proc::SettingsEffectCrop(1, 0, 150, 100));
 }
 
 TEST(FlipSettings, FlipsAboutOneAxisCancelOut)
