@@ -3,6 +3,7 @@
 #include "support/Frames.h"
 
 #include <cmath>
+#include <map>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -55,6 +56,17 @@ TEST(Brush, NewIndexRewritesTheSameStampAndPicksItsColour)
 
     brush->SetIndex(0);
     EXPECT_EQ(brush->GetColor(), Proc::Color(18, 255, 46, 90));
+}
+
+TEST(BrushPalette, HoldsTheColoursOfTheMarksAndNothingElse)
+{
+    using Proc::Color;
+    const std::map<std::uint8_t, Color> expected{
+        {88, Color::Transparent()}, {89, Color(255, 255, 0, 0)},  {90, Color(18, 255, 46, 90)},
+        {91, Color(255, 0, 0, 90)}, {92, Color(0, 159, 255, 90)}, {255, Color::Black(Color::Opacity::Opaque)},
+    };
+    EXPECT_EQ(ILumetraBrush::GetPalette(), expected);
+    EXPECT_EQ(&ILumetraBrush::GetPalette(), &ILumetraBrush::GetPalette());
 }
 
 TEST(Brush, StampOfTheHostIsNeverRewritten)

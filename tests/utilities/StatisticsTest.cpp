@@ -1,6 +1,9 @@
 #include "Helpers/StatisticsHelper.h"
+#include "Helpers/StatisticsTables.h"
 
 #include <Lumetra/Effects.h>
+#include <Lumetra/ILumetraDrawer.h>
+#include <Lumetra/IStatisticsEventHandler.h>
 
 #include <gmock/gmock.h>
 
@@ -72,6 +75,105 @@ TEST(Statistics, SettingsAreFlattenedAndReshapedByTheRuleOfTheirClass)
     MakeSettingsParams("ALIGN", *IEffectSettings::CreateEffectSettings(Proc::SettingsEffectDeepAligner::CLASS_ID),
                        parameters);
     EXPECT_TRUE(parameters.empty());
+}
+
+// Collected statistics are grouped by these texts, so each is compared with what reports have always carried.
+TEST(StatisticsTables, TranslateToolsAndValuesIntoTheReportedWords)
+{
+    const std::pair<NameTable, NameTable> cases[] = {
+        {SelectionToolNames(),
+         {{"typePaintSelBrush", "BRUSH"},
+          {"typePaintSelEraser", "ERASER"},
+          {"typePaintSelLasso", "LASSO"},
+          {"typePaintSelPolygon", "POLIGONAL_LASSO"},
+          {"typePaintSelWand", "MAGIC_WAND"},
+          {"typePaintPaintClone", "STAMP"}}},
+        {BackgroundToolNames(),
+         {{"typePaintSelBrushForeground", "BRUSH_OBJECT"},
+          {"typePaintSelBrushBackground", "BRUSH_BG"},
+          {"typePaintSelEraserBackground", "ERASER"},
+          {"typePaintSelSmoothRemoveBackgroundSelect", "ADD_MASK_BRUSH"},
+          {"typePaintSelSmoothRemoveBackgroundErase", "ERASE_MASK_BRUSH"},
+          {"typePaintSelBrushRefine", "HAIR_TOOL"}}},
+        {EffectBrushToolNames(),
+         {{"typePaintEffectBrush", "BRUSH"},
+          {"typePaintEffectBlenderWithBrush", "BRUSH"},
+          {"typePaintEffectBlenderWithErase", "ERASER"}}},
+        {EffectsPackageToolNames(),
+         {{"typePaintEffectsPackageBrush", "BRUSH"},
+          {"typePaintEffectsPackageEraser", "ERASER"},
+          {"typePaintEffectsPackageLasso", "LASSO"},
+          {"typePaintEffectsPackagePolygon", "POLIGONAL_LASSO"},
+          {"typePaintEffectsPackageStub", "FRAME"},
+          {"typePaintEffectsPackageWand", "MAGIC_WAND"}}},
+        {UnitNames(), {{"0", "pixels"}, {"1", "percent"}, {"2", "cm"}, {"3", "inches"}, {"4", "mm"}, {"5", "points"}}},
+        {LinePropertyEvents().at("Style").Values,
+         {{"0", "SOLID"}, {"1", "DASH"}, {"2", "DOT"}, {"3", "DASH-DOT"}, {"4", "DASH-DOT-DOT"}}},
+        {TextPropertyEvents().at("Visible").Values, {{"YES", "NO"}, {"NO", "YES"}}},
+    };
+    for (const auto& [table, expected] : cases)
+        EXPECT_EQ(table, expected);
+}
+
+TEST(StatisticsTables, NameTheEventOfEachShapeProperty)
+{
+    const auto eventsOf = [](const PropertyTable& table) {
+        NameTable events;
+        for (const auto& [key, property] : table)
+            events.emplace(key, property.Event);
+        return events;
+    };
+    EXPECT_EQ(eventsOf(PastePropertyEvents()), (NameTable{{"Shadow", "SHADOW"},
+                                                          {"ShadowColor", "SHADOW_COLOUR_CHANGE"},
+                                                          {"RoundingRadius", "ROUNDED_CORNERS"},
+                                                          {"ShadowIntensity", "SHADOW_BLUR_CHANGE"},
+                                                          {"OutlineThickness", "OUTLINE"},
+                                                          {"OutlineColor", "OUTLINE_COLOUR_CHANGE"}}));
+    EXPECT_EQ(eventsOf(LinePropertyEvents()), (NameTable{{"Color", "COLOR_CHANGE"},
+                                                         {"OutlineColor", "OUTLINE_COLOR_CHANGE"},
+                                                         {"Length", "LENGTH_CHANGE"},
+                                                         {"OutlineThickness", "OUTLINE_WIDTH_CHANGE"},
+                                                         {"Thickness", "WIDTH_CHANGE"},
+                                                         {"Style", "LINE_STYLE"},
+                                                         {"Visible", "DELETED"}}));
+    EXPECT_EQ(eventsOf(TextPropertyEvents()), (NameTable{{"Color", "COLOR_CHANGE"},
+                                                         {"OutlineColor", "OUTLINE_COLOR_CHANGE"},
+                                                         {"FontSize", "SIZE_CHANGE"},
+                                                         {"Font", "FONT"},
+                                                         {"FontEffects", "FONT_STYLE"},
+                                                         {"TextAlignment", "ALIGNMENT_CHANGE"},
+                                                         {"OutlineSize", "OUTLINE_WIDTH_CHANGE"},
+                                                         {"BorderSize", "BORDER_SIZE_CHANGE"},
+                                                         {"Visible", "DELETED"}}));
+    EXPECT_EQ(LinePropertyEvents().at("Visible").Values, TextPropertyEvents().at("Visible").Values);
+    EXPECT_TRUE(PastePropertyEvents().at("Shadow").Values.empty());
+}
+
+TEST(StatisticsVocabulary, KeepsTheTextsThatHostsAndReportsRelyOn)
+{
+    using Words = IStatisticsEventHandler;
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {Words::NAME_SAVING_IMAGE, "FILE_SAVED"},
+        {Words::NAME_FILE_OPEN_ERROR, "OPEN"},
+        {Words::NAME_SELECTON_TOOL_APPLIED, "SELECTON_TOOL_APPLIED"},
+        {Words::KEY_LAUNCH_MODE, "LAUNCH_TYPE"},
+        {Words::KEY_SAVING_IMAGE_ADDED_PIXMAPS, "PIXMAP_TEXTS"},
+        {Words::VAL_SELECT_FOUND_PHOTO_TYPE_BROWSE, "MANUAL"},
+        {Words::VAL_LAUNCH_MODE_TREE_ITEM_DOUBLE_CLICK, "VAL_LAUNCH_MODE_TREE_ITEM_DOUBLE_CLICK"},
+        {Words::VAL_HINT_NAME_BACKGROUND_RM_STEP2, Words::NAME_BACKGROUND_RM_STEP2},
+        {Words::VAL_HINT_NAME_FAST_ENHANCE, Words::NAME_FAST_ENHANCE},
+        {Words::KEY_SHAPE_RESIZE, Words::NAME_RESIZE},
+        {Words::NAME_RESIZE, SerializeNames::ToolsName::RESIZE},
+        {Words::VAL_SELECTON_TOOL_TYPE_FRAME, Words::NAME_SHAPE_FRAME},
+        {Words::SUFFIX_APPLIED, "_APPLIED"},
+        {Words::SUFFIX_CANCELED, "_CANCELED"},
+        {SerializeNames::ToolsName::AUTO_RESTORER, "AUTO_RESTORER"},
+        {ILumetraDrawer::VAL_EFFECT_SETTINGS_PACKAGE_NAME_NONE, ""},
+        {ILumetraDrawer::VAL_EFFECT_SETTINGS_PACKAGE_NAME_COPYPASTE, "valEffectSettingsPackageNameCopyPaste"},
+        {ILumetraDrawer::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET, "valEffectSettingsPackageNameReset"},
+    };
+    for (const auto& [word, text] : cases)
+        EXPECT_EQ(word, text);
 }
 
 } // namespace
