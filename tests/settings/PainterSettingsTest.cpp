@@ -148,6 +148,24 @@ TEST(PainterSettings, SubclassesHaveDefaultsOfTheirOwn)
     EXPECT_EQ(SettingsPainterEdgeRemove::Create()->GetMaskMode(), MaskMode::Optional);
     EXPECT_FALSE(SettingsPainterOneInputEffectBrush::Create()->GetIsEraser());
     EXPECT_TRUE(SettingsPainterOneInputEffectEraser::Create()->GetIsEraser());
+    EXPECT_FALSE(SettingsPainterOneInputEffectWand::Create()->GetIsEraser());
+
+    using Morphology = Proc::SettingsEffectMorphology;
+    const std::vector<Ptr<const SettingsPainterSelWand>> wands{SettingsPainterSelWand::Create(),
+                                                               SettingsPainterOneInputEffectWand::Create()};
+    for (const auto& wand : wands) {
+        EXPECT_EQ(wand->GetConnectivity(), Proc::SettingsEffectFloodFill::Connectivity::Four);
+        EXPECT_EQ(wand->GetMorphologySettings(),
+                  Morphology(Morphology::Operation{0}, 1, Morphology::Kernel{0}, Morphology::Border{2}));
+        EXPECT_EQ(wand->GetHoleSize(), 0);
+        EXPECT_EQ(wand->GetSensitivity(), 10);
+    }
+
+    const auto rectangle = SettingsPainterOneInputEffectRectangle::Create();
+    EXPECT_EQ(rectangle->GetRadius(), 0);
+    rectangle->SetRadius(12);
+    Load(Core::Property(), *rectangle);
+    EXPECT_EQ(rectangle->GetRadius(), 12);
 }
 
 TEST(PainterSettings, EmptyNodeClearsOnlyModeAndTool)
