@@ -93,13 +93,29 @@ TEST(ResizeSettings, LoadingEvensTheLeadingMarginsAndNeedsAnAspect)
     EXPECT_EQ(resize->GetTypedSettings().GetCrop(), (Proc::CropInfo{4, 5, 6, 7}));
     EXPECT_EQ(resize->GetTypedSettings().GetMaxWidth(), 0U);
 
+    resize->SetResolution(72);
     try {
-        Load(Node({{"frameSize", 4}, {"AspectX", 1}}), *resize);
+        Load(Node({{"frameSize", 4},
+                   {"AspectX", 1},
+                   {"Width", 9},
+                   {"cropTop", 3},
+                   {"frameSizeMaxHeight", 8},
+                   {"resizeMethod", 4},
+                   {"resolution", 300.0}}),
+             *resize);
         ADD_FAILURE();
     } catch (const LumetraException& error) {
         EXPECT_EQ(GetDescription(error), "Aspect is not specified");
         EXPECT_THAT(boost::get_error_info<TagLumetraErrorCode>(error), testing::Pointee(LumetraError::InvalidInput));
     }
+    // What comes before the target size in loading is kept, the rest stays as it was.
+    const Resizer& kept = resize->GetTypedSettings();
+    EXPECT_EQ(kept.GetFrameSizeMode(), Resizer::FrameSizeMode::Target);
+    EXPECT_EQ(kept.GetResizeMethod(), Resizer::ResizeMethods::Lanczos);
+    EXPECT_EQ(kept.GetCrop(), (Proc::CropInfo{0, 0, 2, 0}));
+    EXPECT_EQ(kept.GetMaxHeight(), 8U);
+    EXPECT_EQ(kept.GetTargetSize(), Proc::ResizerFrameSize());
+    EXPECT_EQ(resize->GetResolution(), 72);
 }
 
 TEST(ResizeSettings, ComparesTheResolutionButNotTheUnit)

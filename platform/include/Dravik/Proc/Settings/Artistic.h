@@ -93,7 +93,7 @@ class DRAVIK_API SettingsEffectRetroArtefacts final : public SettingsOf<Settings
     DRAVIK_SETTINGS(SettingsEffectRetroArtefacts,
         (bool, Shake, false, kAnyValue, "A faint double image, from film that moved in the gate"),
         (bool, Vignetting, true, kAnyValue, "Dark corners"),
-        (std::uint32_t, Grain, 30, Between(0, 100), "Amount of grain"),
+        (std::uint32_t, Grain, 30, Between(0, 100), "Amount of grain, in percent"),
         (std::uint32_t, Scratches, 12, Between(0, 100), "Number of scratches, each with a little dust"),
         (std::uint32_t, RollerTrack, 2, Between(0, 100), "Number of dotted tracks left by rollers"))
 };

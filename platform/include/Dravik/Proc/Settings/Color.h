@@ -203,8 +203,8 @@ class DRAVIK_API SettingsEffectSplitToning final : public SettingsOf<SettingsEff
 class DRAVIK_API SettingsEffectTintTemperature final : public SettingsOf<SettingsEffectTintTemperature>
 {
     DRAVIK_SETTINGS(SettingsEffectTintTemperature,
-        (int, Tint, 0, Between(-100, 100), "From green to magenta"),
-        (int, Temperature, 0, Between(-100, 100), "From cool to warm"))
+        (int, Tint, 0, Between(-100, 100), "From green to magenta, in percent"),
+        (int, Temperature, 0, Between(-100, 100), "From cool to warm, in percent"))
 
     bool IsEmpty() const { return *this == SettingsEffectTintTemperature(); }
 };
