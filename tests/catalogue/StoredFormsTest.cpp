@@ -105,9 +105,15 @@ TEST(StoredForm, OfAGradientAddsToItsStops)
 
     const auto effect = GradientSettings::Create(gradient);
     EXPECT_THAT(KeysOf(*Save(*effect)["GRADIENTS"].ChildAt(0)), ElementsAre("COLOR", "KEY"));
-    Load(NodeWithList("GRADIENTS", {Node({{"KEY", 300}}), Node({{"COLOR", 0xFF0000FF}})}), *effect);
+    Load(NodeWithList("GRADIENTS", {Node({{"KEY", 300}}), Node({{"COLOR", 0xFF0000FF}}), Node({{"KEY", -1}}),
+                                    Node({{"KEY", 301.9}, {"COLOR", 5}})}),
+         *effect);
     EXPECT_EQ(effect->GetTypedSettings().GetGradients(),
-              (Proc::SettingsEffectGradient::Stops{{0, {255, 0, 0}}, {44, Proc::Color::Black()}, {128, {1, 2, 3, 4}}}));
+              (Proc::SettingsEffectGradient::Stops{{0, {255, 0, 0}},
+                                                   {44, Proc::Color::Black()},
+                                                   {45, {5, 0, 0, 0}},
+                                                   {128, {1, 2, 3, 4}},
+                                                   {255, Proc::Color::Black()}}));
 }
 
 TEST(StoredForm, OfAConverterAddsToItsFormats)

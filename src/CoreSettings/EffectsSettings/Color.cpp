@@ -25,7 +25,10 @@ void GradientSettings::LoadParameters(const Tavrin::ReaderPtr& reader)
     for (std::uint64_t i = 0; list && i < list->GetCount(); ++i) {
         const auto item = list->GetItem(i);
         const auto color = Proc::Color::FromRGBA(item->Get(kColor, Proc::Color::Black().rgba()));
-        GetTypedSettings().AddGradient({item->Get(kPosition, std::uint8_t{0}), color});
+        // Read as an int and wrapped, so that a position stored as a double wraps as an integer one does, rather
+        // than saturating at the ends of a byte.
+        const auto position = static_cast<std::uint8_t>(item->Get(kPosition, 0));
+        GetTypedSettings().AddGradient({position, color});
     }
 }
 
