@@ -184,6 +184,8 @@ TEST(FacePackage, StoresFacesWithAndWithoutAnEffect)
     const auto effect =
         FacePackageSettings::Create(SettingsEffectFacePackage(5, {{FaceAt(1), Crop(1)}, {FaceAt(2), nullptr}}));
     EXPECT_TRUE(*Reloaded(effect) == *effect);
+    const auto beyond32Bits = FacePackageSettings::Create(SettingsEffectFacePackage(0x100000001));
+    EXPECT_EQ(Reloaded(beyond32Bits)->GetTypedSettings().GetCurrentFace(), 1U) << "the index is stored in 32 bits";
 
     Core::Property saved = Save(*effect);
     EXPECT_THAT(KeysOf(*saved["FACE_EFFECTS"].ChildAt(0)), ElementsAre("FACE", "keyEffectItem"));
