@@ -212,6 +212,25 @@ TEST(CopyPaste, AppliedShapesLeaveNeitherTintNorATraceInTheEarlierStep)
     EXPECT_EQ(editor->GetVisibleShapeCount(ShapeType::All), 2U);
 }
 
+// The host tells the failures apart by these names, and none of them may reach it as an exception.
+TEST(CopyPaste, FailuresAreReportedUnderTheirOwnNames)
+{
+    struct : IShapeRenderer
+    {
+        RenderResult RenderShape(FramePtr, const ShapeInfo&) override { throw std::runtime_error("no font"); }
+    } renderer;
+    Editor editor(Picture());
+    editor->AddShape(LineInfo::Create(Tool::NONE), nullptr);
+    const std::uint32_t steps = editor->GetCurrentIndex();
+
+    editor->Paste(editor->GetShapes(ShapeType::All).at(0), nullptr);
+    editor->ApplyShapes(renderer);
+    const EventLog::Events events = editor.Log.Take();
+    EXPECT_THAT(events.ErrorNames(), ElementsAre("COPYPASTE", "APPLY_SHAPE"));
+    EXPECT_TRUE(events.Statistics.empty());
+    EXPECT_EQ(editor->GetCurrentIndex(), steps);
+}
+
 TEST(Tracker, AGroupsTextsStayOutOfTheStatistics)
 {
     Editor editor(Picture());
