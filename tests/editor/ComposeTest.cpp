@@ -78,6 +78,11 @@ TEST(Video, ComposesTheSelectedPixelsWithoutTouchingThePicture)
         corners->Fill(Color::White(), {39, 40, 29, 30});
         EXPECT_EQ(editor->GetVideoCompose({.Mask = corners})->GetPixel(5, 5).Alpha, 0);
         EXPECT_TRUE(SameColors(editor->GetVideo(), Picture(format)));
+
+        // A host that takes opaque frames too gets alpha only where the selection makes some.
+        editor->SetColorspaceSettings({{PixFmt::Rgb, PixFmt::Bgra}, true});
+        EXPECT_EQ(editor->GetVideoCompose({})->GetPixelFormat(), format);
+        EXPECT_EQ(editor->GetVideoCompose({.Mask = corners})->GetPixelFormat(), PixFmt::Bgra);
     }
 }
 
