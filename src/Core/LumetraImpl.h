@@ -229,6 +229,7 @@ private:
 
     // LumetraSelection.cpp
     FramePtr ComposeRegion(const FramePtr& mask, const Proc::CropInfo& rect) override;
+    FramePtr Compose(const ComposeRequest& request, bool needsAlpha);
 
     // LumetraApplyEffect.cpp. The functions that take frames return false when the rest of the list is not to run.
     ApplyRunner::NotifyEvent ApplyWorker(const SettingsCore& request, const EffectOrder& order);

@@ -50,8 +50,20 @@ bool AnyVisible(const Proc::IDataVideo& picture, const Proc::IDataVideo* mask, c
     return false;
 }
 
-/// The meant pixels of a picture, in their bounding box and transparent between; null when there are none.
-FramePtr CutOut(const FramePtr& picture, const Proc::IDataVideo& mask, const ValueTable& meant)
+/// Whether every byte of `rect` in a mask is set.
+bool IsFull(const Proc::ConstPlane& mask, const CropInfo& rect)
+{
+    for (std::uint32_t y = rect.Top; y < rect.Bottom; ++y) {
+        const std::uint8_t* row = mask.Row(y);
+        if (!std::all_of(row + rect.Left, row + rect.Right, [](std::uint8_t value) { return value == 255; }))
+            return false;
+    }
+    return true;
+}
+
+/// The meant pixels of a picture, in their bounding box and transparent between; null when there are none. An opaque
+/// picture of which the whole box is meant keeps its format and gains no alpha, unless `needsAlpha`.
+FramePtr CutOut(const FramePtr& picture, const Proc::IDataVideo& mask, const ValueTable& meant, bool needsAlpha)
 {
     const FramePtr keep = Proc::DataVideoFF::Create(PixFmt::Gray, mask.GetFrameInfo());
     const Proc::ConstPlane values = mask.GetPlane();
@@ -63,6 +75,8 @@ FramePtr CutOut(const FramePtr& picture, const Proc::IDataVideo& mask, const Val
     const CropInfo box = Proc::FindNonZeroRect(*keep);
     if (box.IsEmpty())
         return nullptr;
+    if (!needsAlpha && !picture->HasAlpha() && IsFull(keep->GetPlane(), box))
+        return picture->View(box);
 
     FramePtr result = Proc::RunEffect(Proc::SettingsColorspaceConverter(PixFmt::Bgra, true), picture->View(box));
     if (!result->IsExclusive())
@@ -205,6 +219,11 @@ Ptr<IMaskContours> LumetraImpl::GetPolygonContours(const IMaskContours::Contour&
 
 FramePtr LumetraImpl::GetVideoCompose(const ComposeRequest& request)
 {
+    return Compose(request, false);
+}
+
+FramePtr LumetraImpl::Compose(const ComposeRequest& request, bool needsAlpha)
+{
     Lock lock = LockHistory();
     const CropInfo whole = CropInfo::Whole(GetVideoInfo(kNoIndex));
     CropInfo rect = (request.Rect == CropInfo() ? GetMaskInfo(kNoIndex).Rect : request.Rect).Intersected(whole);
@@ -228,12 +247,13 @@ FramePtr LumetraImpl::GetVideoCompose(const ComposeRequest& request)
         picture = picture->View(rect);
     if (picture->GetRect() != mask->GetRect())
         return nullptr;
-    return m_converter.Convert(CutOut(picture, *mask, TableOf(request.MaskValues)));
+    return m_converter.Convert(CutOut(picture, *mask, TableOf(request.MaskValues), needsAlpha));
 }
 
 FramePtr LumetraImpl::ComposeRegion(const FramePtr& mask, const CropInfo& rect)
 {
-    return GetVideoCompose({.Mask = mask, .Rect = rect});
+    // A cut-out is transparent around the region, whatever its shape.
+    return Compose({.Mask = mask, .Rect = rect}, true);
 }
 
 } // namespace Dravik::Lumetra

@@ -78,6 +78,11 @@ TEST(Video, ComposesTheSelectedPixelsWithoutTouchingThePicture)
         corners->Fill(Color::White(), {39, 40, 29, 30});
         EXPECT_EQ(editor->GetVideoCompose({.Mask = corners})->GetPixel(5, 5).Alpha, 0);
         EXPECT_TRUE(SameColors(editor->GetVideo(), Picture(format)));
+
+        // A host that takes opaque frames too gets alpha only where the selection makes some.
+        editor->SetColorspaceSettings({{PixFmt::Rgb, PixFmt::Bgra}, true});
+        EXPECT_EQ(editor->GetVideoCompose({})->GetPixelFormat(), format);
+        EXPECT_EQ(editor->GetVideoCompose({.Mask = corners})->GetPixelFormat(), PixFmt::Bgra);
     }
 }
 
@@ -210,6 +215,25 @@ TEST(CopyPaste, AppliedShapesLeaveNeitherTintNorATraceInTheEarlierStep)
     editor->Undo();
     EXPECT_TRUE(SameFrame(editor->GetVideo(), Picture()));
     EXPECT_EQ(editor->GetVisibleShapeCount(ShapeType::All), 2U);
+}
+
+// The host tells the failures apart by these names, and none of them may reach it as an exception.
+TEST(CopyPaste, FailuresAreReportedUnderTheirOwnNames)
+{
+    struct : IShapeRenderer
+    {
+        RenderResult RenderShape(FramePtr, const ShapeInfo&) override { throw std::runtime_error("no font"); }
+    } renderer;
+    Editor editor(Picture());
+    editor->AddShape(LineInfo::Create(Tool::NONE), nullptr);
+    const std::uint32_t steps = editor->GetCurrentIndex();
+
+    editor->Paste(editor->GetShapes(ShapeType::All).at(0), nullptr);
+    editor->ApplyShapes(renderer);
+    const EventLog::Events events = editor.Log.Take();
+    EXPECT_THAT(events.ErrorNames(), ElementsAre("COPYPASTE", "APPLY_SHAPE"));
+    EXPECT_TRUE(events.Statistics.empty());
+    EXPECT_EQ(editor->GetCurrentIndex(), steps);
 }
 
 TEST(Tracker, AGroupsTextsStayOutOfTheStatistics)

@@ -112,6 +112,34 @@ TEST(Session, OneThatCannotBeReadGivesANewOneWithNothingOfTheOld)
     }
 }
 
+// Other versions of the library read this dump: its keys and their order stay, and painter state is written only
+// when there is some to restore.
+TEST(Session, TheDumpKeepsItsKeysInTheirOrder)
+{
+    const auto keysOf = [](const Editor& editor) {
+        editor->GetIO().SaveSession();
+        const Core::Property dump = Core::PropertySerializer::FromJson(
+            ReadText(editor.Setup.SessionFolder / (editor.Setup.SessionName + ".json")));
+        std::vector<std::string> keys{dump.Name()};
+        for (const Core::Property& child : dump)
+            keys.push_back(child.Name());
+        return keys;
+    };
+    Editor editor(Picture());
+    EXPECT_THAT(keysOf(editor), ElementsAre("LumetraDump", "ProductID", "VersionNumber", "File", "FormatCodec", "Undo",
+                                            "ImageMetaData", "SaveSettings", "UISettings"));
+
+    editor->SetBrushSettings(SettingsBrush());
+    editor->SetPainterSettings(SettingsPainter::Create());
+    EXPECT_THAT(keysOf(editor), ElementsAre("LumetraDump", "ProductID", "VersionNumber", "File", "FormatCodec", "Undo",
+                                            "ImageMetaData", "SaveSettings", "BrushSettings", "UISettings"));
+
+    editor->SetPainterSettings(SettingsPainterSelBrush::Create());
+    EXPECT_THAT(keysOf(editor),
+                ElementsAre("LumetraDump", "ProductID", "VersionNumber", "File", "FormatCodec", "Undo", "ImageMetaData",
+                            "SaveSettings", "BrushSettings", "PainterSettings", "UISettings"));
+}
+
 TEST(Session, GoesOnInTheFormatOfItsLastSave)
 {
     Editor editor(Picture());
