@@ -431,6 +431,67 @@ TEST_F(SelectionTools, ResizingTheSelectionIsUndoable)
     EXPECT_TRUE(SameFrame(Mask(), selection));
 }
 
+// A host learns of each tool once per user; the package tool, which reports through its effects, never.
+TEST_F(SelectionTools, EachToolIsReportedOnceForEachUser)
+{
+    struct Case
+    {
+        const char* User;
+        EventLog::Parameters Own;
+        std::size_t Reports;
+    };
+    const Case cases[] = {
+        {"", {{"SIZE", "4"}}, 1},
+        {"", {{"SIZE", "4"}}, 0}, // The same user and tool again.
+        {"other", {{"TOOL_NAME", "mine"}, {"TAB_NAME", "theirs"}}, 1},
+        {"third", {{"TOOL_NAME", SettingsPainterEffectsPackageOneInput::CLASS_ID}}, 0},
+    };
+    const Ptr<SettingsPainterSelBrush> brush = Choose<SettingsPainterSelBrush>();
+    editor.Log.Take();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.User);
+        StatisticSettings statistics("TOOL_USED", test.Own);
+        statistics.SetUserName(test.User);
+        brush->SetStatisticSettings(statistics);
+        Stroke({{10, 10}, {20, 10}});
+        const std::vector<EventLog::Statistic> reports = editor.Log.Take().Statistics;
+        ASSERT_EQ(reports.size(), test.Reports);
+        if (test.Reports == 0)
+            continue;
+        EventLog::Parameters expected = test.Own;
+        expected.emplace("TAB_NAME", IToolsId::GetToolName(editor->GetCurrentToolID()));
+        expected.emplace("TOOL_NAME", SettingsPainterSelBrush::CLASS_ID);
+        EXPECT_EQ(reports[0].Name, "TOOL_USED");
+        EXPECT_FALSE(reports[0].Once);
+        EXPECT_EQ(reports[0].Values, expected);
+    }
+}
+
+TEST(PaintingEntryPoints, AStrokeWithoutAToolIsReportedAndRefused)
+{
+    Editor editor(NoiseFrame(PixFmt::Rgb, kWidth, kHeight));
+    editor.Log.Take();
+    try {
+        editor->PaintStart(10, 10);
+        ADD_FAILURE() << "a stroke starts without a tool";
+    } catch (const LumetraException& error) {
+        EXPECT_FALSE(boost::get_error_info<TagLumetraErrorCode>(error));
+    }
+    EventLog::Events events = editor.Log.Take();
+    EXPECT_THAT(events.ErrorNames(), testing::ElementsAre(""));
+    EXPECT_THAT(events.Frames, testing::ElementsAre(ChangeCode::Applied));
+    EXPECT_EQ(editor->Paint(10, 10).Frame, nullptr);
+    EXPECT_FALSE(editor->PaintStop(10, 10, true));
+
+    // Cancelling redraws the picture unless told to be silent, also without a stroke.
+    editor->PaintCancel(true);
+    EXPECT_TRUE(editor.Log.Take().Temporaries.empty());
+    editor->PaintCancel(false);
+    events = editor.Log.Take();
+    ASSERT_EQ(events.Temporaries.size(), 1U);
+    EXPECT_TRUE(SameFrame(events.Temporaries[0], editor->GetVideo()));
+}
+
 /// What GetVideoMasked shows when the stroke starts, with every patch of the stroke laid over it, is what it shows
 /// at the stroke's end.
 class PatchesTest : public SelectionTools, public testing::WithParamInterface<const char*>
