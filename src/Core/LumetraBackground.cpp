@@ -57,22 +57,33 @@ double KeepInside(double size, double total, double position)
     return size > total ? 0.5 : std::clamp(position, half, 1 - half);
 }
 
-/// Moves the cut-out into a new background, and shrinks it to fit unless the user has scaled or turned it.
-void FitInto(ForegroundInfo& shape, const Conf::FrameInfo& cutOut, const Conf::FrameInfo& background)
+/// Moves the cut-out into a new background, and shrinks it to fit unless the user has scaled or turned it. Tells
+/// whether that moved or scaled it.
+bool FitInto(ForegroundInfo& shape, const Conf::FrameInfo& cutOut, const Conf::FrameInfo& background)
 {
     const double width = cutOut.Width;
     const double height = cutOut.Height;
     const double roomX = background.Width;
     const double roomY = background.Height;
     ScaleType& scale = shape.Rendering.Scale;
-    shape.Position.PositionX = KeepInside(width * scale.x, roomX, shape.Position.PositionX);
-    shape.Position.PositionY = KeepInside(height * scale.y, roomY, shape.Position.PositionY);
+    PositionType& position = shape.Position;
+    const double x = KeepInside(width * scale.x, roomX, position.PositionX);
+    const double y = KeepInside(height * scale.y, roomY, position.PositionY);
+    bool changed = std::max(std::abs(x - position.PositionX), std::abs(y - position.PositionY)) > kTolerance;
+    position.PositionX = x;
+    position.PositionY = y;
 
     const bool untouched =
-        std::max({std::abs(scale.x - 1), std::abs(scale.y - 1), std::abs(shape.Position.RotationAngle)}) <= kTolerance;
-    if (untouched && (width > roomX || height > roomY))
-        scale =
-            ScaleType(std::min({roomX / (width + 1), roomY / (height + 1), (roomX - 1) / width, (roomY - 1) / height}));
+        std::max({std::abs(scale.x - 1), std::abs(scale.y - 1), std::abs(position.RotationAngle)}) <= kTolerance;
+    if (untouched && (width > roomX || height > roomY)) {
+        const double shrink =
+            std::min({roomX / (width + 1), roomY / (height + 1), (roomX - 1) / width, (roomY - 1) / height});
+        if (std::abs(shrink - 1) > kTolerance) {
+            scale = ScaleType(shrink);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 /// The cut-out as its shape shows it; null when it is scaled down to nothing.
@@ -126,8 +137,11 @@ bool LumetraImpl::ProcessEffectRemoveBackground(const Ptr<IEffectSettings>& effe
             m_undo->AddShape(Stamp(moved), nullptr);
         }
     }
-    if (!cutOut)
+    if (!cutOut) {
+        if (background && onImage)
+            FitKeptForeground(background->GetFrameInfo(), output);
         return true;
+    }
     ShapeInfo shape = TakeForegroundShape();
     lock.unlock();
 
@@ -191,6 +205,19 @@ ShapeInfo LumetraImpl::TakeForegroundShape() const
     if (!shapes.empty() && (shapes.back()->Visible || shapes.back()->ToForegroundInfo().Rendering.InUse))
         return shapes.back().GetImpl();
     return ForegroundInfo::Create(GetCurrentToolID());
+}
+
+// Without a new cut-out, the one that the history holds is moved into a new image background with its own pixels.
+void LumetraImpl::FitKeptForeground(const Conf::FrameInfo& background, ProcessEffectSettings& output) const
+{
+    const Lock lock = LockHistory();
+    const std::vector<ShapeInfo> shapes = GetShapes(ShapeType::Foreground);
+    const FramePtr pixels = shapes.empty() ? nullptr : GetShapeVideo(shapes.back()->Index, kNoIndex);
+    if (!pixels)
+        return;
+    ShapeInfo shape = shapes.back().GetImpl();
+    if (FitInto(shape->ToForegroundInfo(), pixels->GetFrameInfo(), background))
+        output.Shapes.emplace_back(shape, nullptr);
 }
 
 Proc::FramePtr LumetraImpl::ComposeForeground() const

@@ -253,6 +253,7 @@ private:
     FramePtr CreateBackground(const BackgroundSettings& settings);
     void TakeRemovalInputs(Frames& frames) const;
     ShapeInfo TakeForegroundShape() const;
+    void FitKeptForeground(const Conf::FrameInfo& background, ProcessEffectSettings& output) const;
     FramePtr ComposeForeground() const;
 
     // LumetraCopyPaste.cpp

@@ -1,4 +1,5 @@
 #include "support/Editor.h"
+#include "support/Serialization.h"
 
 #include <Lumetra/Effects/Cut.h>
 #include <Lumetra/Exceptions.h>
@@ -291,6 +292,51 @@ TEST(Background, TheCutOutShrinksIntoASmallImageAndBadInputIsReported)
     editor->ApplyEffect(Removal({}, image));
     EXPECT_EQ(editor->GetVideoInfo(kNoIndex), (Conf::FrameInfo{6, 20}));
     EXPECT_DOUBLE_EQ(editor->GetShapeInfo(0, kNoIndex)->RenderingSettings().Scale.x, 5 / 10.0);
+}
+
+// A removal that a host has implemented, and that finds nothing to cut out: the cut-out that the history holds is then
+// moved into a new image background, and shrunk to fit it.
+TEST(Background, ANewImageBackgroundTakesInTheCutOutThatIsKept)
+{
+    struct FindsNothing final : IVarInputEffectVideo, RefCountImpl
+    {
+        void SetSettings(const Proc::Settings& settings) override { Parameters = settings.Clone(); }
+        const Proc::Settings& GetSettings() const override { return *Parameters; }
+        void SetProgressController(const Ptr<Core::IProgressController>&) override {}
+        FramePtr Process(const std::vector<FramePtr>&) override { return nullptr; }
+
+        std::unique_ptr<Proc::Settings> Parameters;
+    };
+    constexpr char kName[] = "FindsNothing";
+    IEffectFactory& factory = *Core::CoreManager::Instance().GetEffectFactory();
+    factory.Register(EffectInputs::Variable, SettingsEffectRemoveBackground::CLASS_ID, kName,
+                     [] { return MakeRef<FindsNothing>(); });
+
+    Editor editor(Picture());
+    Select(editor, 255);
+    editor->ApplyEffect(Removal(kBlue));
+    const std::uint32_t pixels = editor->GetShapeFrameIndex(0, kNoIndex);
+    const ioPath image = editor.Folder / "ground.pgm";
+    editor->GetIO().SaveMask(image, MakeMask(6, 20));
+
+    SettingsCore step = Removal({}, image);
+    const Ptr<IEffectSettings>& removal = step.SettingsEffects().Effects().at(0);
+    Core::Property stored = Save(*removal);
+    stored.SetChild("implName", kName);
+    Load(stored, *removal);
+    editor->ApplyEffect(step);
+    factory.Unregister(EffectInputs::Variable, SettingsEffectRemoveBackground::CLASS_ID, kName);
+
+    // The 10 by 8 cut-out is wider than the background, so it is centred across and halved. Moving with the shapes to
+    // the middle of the larger picture took its top above the background, so it comes down to touch the top edge.
+    EXPECT_EQ(editor->GetVideoInfo(kNoIndex), (Conf::FrameInfo{6, 20}));
+    const ShapeInfo fitted = editor->GetShapeInfo(0, kNoIndex);
+    EXPECT_EQ(fitted->Position.PositionX, 0.5);
+    EXPECT_DOUBLE_EQ(fitted->Position.PositionY, 4 / 20.0);
+    EXPECT_DOUBLE_EQ(fitted->RenderingSettings().Scale.x, 5 / 10.0);
+    EXPECT_EQ(editor->GetShapeFrameIndex(0, kNoIndex), pixels);
+    editor->Undo();
+    EXPECT_EQ(editor->GetShapeInfo(0, kNoIndex)->RenderingSettings().Scale.x, 1);
 }
 
 } // namespace
