@@ -76,7 +76,10 @@ TEST_F(Package, NoRequestIsLostAndAFailedRunEndsOnlyItself)
     Start();
     probe.Fails = true;
     editor->SetPainterEffect(Probe::Request(), false);
-    editor.Log.TakeWhen([](const EventLog::Events& seen) { return !seen.Errors.empty(); });
+    // The error holds the very exception that the worker is still logging. Its count is kept where the thread
+    // sanitizer cannot see it, so the test lets go of its copy only after the worker is done with it.
+    const EventLog::Events failure =
+        editor.Log.TakeWhen([](const EventLog::Events& seen) { return !seen.Errors.empty(); });
 
     // Each request comes just as the worker is about to go idle.
     probe.Fails = false;
