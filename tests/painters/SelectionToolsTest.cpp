@@ -213,15 +213,21 @@ protected:
         UseBrush(6, index);
         Stroke(points);
     }
+
+    /// A stroke on the disc and one round its ground, and the segmentation that they start.
+    void MarkDiscAndGround()
+    {
+        Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
+        Mark(kForeground, {{45, 40}, {55, 40}});
+        Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
+        Mark(kBackground, {{5, 5}, {90, 5}, {90, 75}});
+        editor.WaitForApply();
+    }
 };
 
 TEST_F(DiscTest, MarksOnTheDiscAndItsGroundSelectTheDisc)
 {
-    Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
-    Mark(kForeground, {{45, 40}, {55, 40}});
-    Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
-    Mark(kBackground, {{5, 5}, {90, 5}, {90, 75}});
-    editor.WaitForApply();
+    MarkDiscAndGround();
 
     const FramePtr mask = Mask();
     std::uint64_t wrong = 0;
@@ -243,11 +249,7 @@ protected:
 
 TEST_F(BlurredDiscTest, RefiningTheRimGivesAMatteThatFollowsTheBlur)
 {
-    Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
-    Mark(kForeground, {{45, 40}, {55, 40}});
-    Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
-    Mark(kBackground, {{5, 5}, {90, 5}, {90, 75}});
-    editor.WaitForApply();
+    MarkDiscAndGround();
 
     Choose<SettingsPainterSelBrushRefineRemoveBackground>();
     const std::uint32_t before = editor->GetCurrentMaskIndex();
@@ -308,11 +310,7 @@ TEST_F(BlurredDiscTest, ARefinementWhoseStepHasGoneIsDropped)
 {
     const auto gate = MakeRef<Gate>();
     editor->SetProgressController(gate);
-    Choose<SettingsPainterSelBrushForegroundRemoveBackground>();
-    Mark(kForeground, {{45, 40}, {55, 40}});
-    Choose<SettingsPainterSelBrushBackgroundRemoveBackground>();
-    Mark(kBackground, {{5, 5}, {90, 5}, {90, 75}});
-    editor.WaitForApply();
+    MarkDiscAndGround();
     editor->Undo();
     const FramePtr earlier = Mask();
     editor->Redo();
