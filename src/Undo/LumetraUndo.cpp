@@ -104,7 +104,11 @@ void LumetraUndo::ReplaceCurrent(const SettingsCore& settings, const Proc::Frame
     RequireMaskFormat(mask);
     const std::scoped_lock lock(m_mutex);
     Steps::UndoItem& current = m_steps.GetItem();
+    // The new step has no mask steps, so the undo steps of the old one's would have nothing left to move.
+    const std::uint32_t doneMasks = current.SubHistory.GetCurrentIndex();
+    const std::uint64_t undoneMasks = current.SubHistory.GetCount() - doneMasks - 1;
     current = StoreStep(settings, frame, mask, maskInfo);
+    m_manager->Forget(&m_participant, doneMasks, undoneMasks);
     NotifyChanged(ChangeCode::StepAdded);
     CheckMemory();
 }

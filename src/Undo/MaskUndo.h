@@ -52,6 +52,7 @@ public:
     void Redo();
     void ClearRedo() { m_states.ClearRedo(); }
     std::uint32_t GetCurrentIndex() const { return m_states.GetCurrentIndex(); }
+    std::uint64_t GetCount() const { return m_states.GetCount(); }
     std::uint32_t GetLastFrameIndex() const { return m_states.GetLastFrameIndex(); }
 
     Proc::FramePtr GetMask() const { return LoadFrame(0); }

@@ -33,6 +33,34 @@ void RunQuietly(const std::function<void()>& action) noexcept
     }
 }
 
+/// Erases up to `count` occurrences of the item, the last ones first, and returns how many it erased.
+std::size_t EraseLast(std::vector<IMultiUndoItem*>& step, const IMultiUndoItem* item, std::size_t count)
+{
+    std::size_t erased = 0;
+    for (auto at = step.end(); erased < count && at != step.begin();) {
+        if (*--at == item) {
+            at = step.erase(at);
+            ++erased;
+        }
+    }
+    return erased;
+}
+
+/// Erases up to `count` occurrences of the item, the first ones first, and returns how many it erased.
+std::size_t EraseFirst(std::vector<IMultiUndoItem*>& step, const IMultiUndoItem* item, std::size_t count)
+{
+    std::size_t erased = 0;
+    for (auto at = step.begin(); erased < count && at != step.end();) {
+        if (*at == item) {
+            at = step.erase(at);
+            ++erased;
+        } else {
+            ++at;
+        }
+    }
+    return erased;
+}
+
 } // namespace
 
 RAII::UndoTransactionGuard::UndoTransactionGuard(IUndoTransactionManager& manager, bool commit)
@@ -93,6 +121,26 @@ void UndoManager::ClearRedo()
     if (last != kNoIndex)
         m_frames.RemoveFrom(last + 1);
     m_steps.resize(m_doneCount);
+}
+
+void UndoManager::Forget(const IMultiUndoItem* item, std::size_t done, std::size_t undone)
+{
+    const std::scoped_lock lock(m_mutex);
+    done -= EraseLast(m_pending, item, done);
+    for (std::size_t index = m_doneCount; done > 0 && index-- > 0;) {
+        done -= EraseLast(m_steps[index], item, done);
+        if (m_steps[index].empty()) {
+            m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(index));
+            --m_doneCount;
+        }
+    }
+    for (std::size_t index = m_doneCount; undone > 0 && index < m_steps.size();) {
+        undone -= EraseFirst(m_steps[index], item, undone);
+        if (m_steps[index].empty())
+            m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(index));
+        else
+            ++index;
+    }
 }
 
 bool UndoManager::CanUndo() const

@@ -24,6 +24,11 @@ public:
     void AddItem(IMultiUndoItem* item) override;
     void ClearRedo() override;
 
+    /// Drops the participant's last `done` shares in the steps up to the current one and in the open transaction, and
+    /// its first `undone` shares in the steps after, with the steps that are left empty. For states that a participant
+    /// has lost without an undo, so that every step that remains moves something.
+    void Forget(const IMultiUndoItem* item, std::size_t done, std::size_t undone);
+
     bool CanUndo() const override;
     bool CanRedo() const override;
     void Undo() override;

@@ -66,6 +66,42 @@ TEST_F(HistorySteps, ReplacingAStepKeepsWhatCanBeRedone)
     EXPECT_EQ(history->GetVideoInfo(1), small->GetFrameInfo());
 }
 
+TEST_F(HistorySteps, ReplacingAStepWithMasksLeavesOnlyMovesThatChangeSomething)
+{
+    AddStep(1);
+    {
+        const auto transaction = Transaction();
+        Select({0, 2, 0, 2});
+        history->AddShape(NewShape(), nullptr);
+    }
+    Select({4, 8, 4, 8});
+    AddStep(2);
+    history->Undo();
+    history->Undo(); // The second mask step.
+    history->ReplaceCurrent(Edit(), Picture(3), Mask({1, 3, 1, 3}), {});
+
+    using State = std::tuple<std::uint32_t, std::uint64_t, std::uint64_t>;
+    const auto state = [&] {
+        return State{history->GetCurrentIndex(), history->GetVisibleShapeCount(ShapeType::All),
+                     history->GetMaskRevision(kNoIndex)};
+    };
+    const auto walk = [&](bool (ILumetraUndoBase::*can)() const, void (ILumetraUndoBase::*move)()) {
+        std::vector<State> states{state()};
+        while (((*history).*can)()) {
+            ((*history).*move)();
+            EXPECT_NE(state(), states.back()) << "move " << states.size();
+            states.push_back(state());
+        }
+        return states.size() - 1;
+    };
+    EXPECT_EQ(walk(&ILumetraUndoBase::CanUndo, &ILumetraUndoBase::Undo), 2U) << "the shape, then step 1";
+    EXPECT_EQ(history->GetCurrentIndex(), 0U);
+    EXPECT_EQ(walk(&ILumetraUndoBase::CanRedo, &ILumetraUndoBase::Redo), 3U) << "step 1, the shape, step 2";
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(2)));
+    history->Undo();
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
+}
+
 TEST_F(HistorySteps, FindsSettingsAndPackagesUpToTheCurrentStep)
 {
     AddStep(1);
