@@ -36,10 +36,13 @@ void LumetraUndo::AddMaskVideo(const Proc::FramePtr& mask)
 void LumetraUndo::ResetMask(std::uint32_t maskIndex)
 {
     const std::scoped_lock lock(m_mutex);
-    // The state to bring back may be one that could be redone, so here the redo cut comes second.
-    if (!CurrentMasks().Reset(maskIndex))
+    // The state to bring back may be one that could be redone, so it is made before the redo cut. The cut comes before
+    // the new state, which must lie above the frames that the cut frees.
+    std::optional<MaskUndo::Change> change = CurrentMasks().GetResetChange(maskIndex);
+    if (!change)
         return;
     m_manager->ClearRedo();
+    CurrentMasks().AddMask(std::move(change->Info), change->Mask);
     CheckMemory();
     NotifyChanged(ChangeCode::StepAdded);
     m_manager->AddItem(&m_participant);

@@ -71,12 +71,18 @@ void MaskUndo::SetMask(const FramePtr& mask, const MaskInfo& change)
     }
 }
 
+/// What a step to `mask` that changes `rect` records; empty when it records nothing.
+CropInfo MaskUndo::GetRecordedRect(const CropInfo& rect, const FramePtr& mask) const
+{
+    if (rect.IsEmpty() || (!mask && !HasMask()))
+        return CropInfo::Empty();
+    // Clearing changes the whole selection, whatever rectangle the caller has in mind.
+    return mask ? rect.Intersected(mask->GetRect()) : m_description.Rect;
+}
+
 bool MaskUndo::AddMask(MaskInfo info, const FramePtr& mask)
 {
-    if (info.Rect.IsEmpty() || (!mask && !HasMask()))
-        return false;
-    // Clearing changes the whole selection, whatever rectangle the caller has in mind.
-    info.Rect = mask ? info.Rect.Intersected(mask->GetRect()) : m_description.Rect;
+    info.Rect = GetRecordedRect(info.Rect, mask);
     if (info.Rect.IsEmpty())
         return false;
 
@@ -132,26 +138,32 @@ void MaskUndo::Redo()
     m_states.Redo();
 }
 
-bool MaskUndo::Reset(std::uint32_t index)
+std::optional<MaskUndo::Change> MaskUndo::GetResetChange(std::uint32_t index) const
 {
     const MaskInfo& target = m_states.GetItem(index).Value;
     const std::uint32_t current = GetCurrentIndex();
     if (index == current || index == kNoIndex)
-        return false;
-    if (index == 0)
-        return AddMask(m_description, nullptr);
+        return std::nullopt;
 
     const FramePtr live = GetMask();
-    FramePtr mask = DeepCopy(live);
-    for (std::uint32_t state = current; state > index; --state)
-        ApplyClip(state, mask);
-    for (std::uint32_t state = current + 1; state <= index; ++state)
-        ApplyClip(state, mask);
-    if (!mask)
-        return AddMask(m_description, nullptr);
+    FramePtr mask;
+    if (index != 0) {
+        mask = DeepCopy(live);
+        for (std::uint32_t state = current; state > index; --state)
+            ApplyClip(state, mask);
+        for (std::uint32_t state = current + 1; state <= index; ++state)
+            ApplyClip(state, mask);
+    }
 
-    const CropInfo changed = CoreUtil::FindDifference(*mask, live.get());
-    return AddMask({changed.IsEmpty() ? m_description.Rect : changed, target.InfoEx}, mask);
+    Change change{m_description, mask};
+    if (mask) {
+        const CropInfo changed = CoreUtil::FindDifference(*mask, live.get());
+        change.Info = {changed.IsEmpty() ? m_description.Rect : changed, target.InfoEx};
+    }
+    change.Info.Rect = GetRecordedRect(change.Info.Rect, mask);
+    if (change.Info.Rect.IsEmpty())
+        return std::nullopt;
+    return change;
 }
 
 MaskUndo::Snapshot MaskUndo::TakeSnapshot() const

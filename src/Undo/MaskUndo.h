@@ -7,6 +7,7 @@
 #include <Lumetra/ISavable.h>
 #include <Lumetra/Settings/MaskInfo.h>
 
+#include <optional>
 #include <vector>
 
 namespace Dravik::Lumetra {
@@ -43,8 +44,16 @@ public:
     /// Makes `mask`, which differs only within `info.Rect`, the live mask; null clears. False if nothing was recorded.
     bool AddMask(MaskInfo info, const Proc::FramePtr& mask);
 
-    /// Adds a step that brings back the state `index`, or for 0 clears the mask. False if nothing was recorded.
-    bool Reset(std::uint32_t index);
+    /// A step to the live mask `Mask` that changes `Info.Rect`.
+    struct Change
+    {
+        MaskInfo Info;
+        Proc::FramePtr Mask;
+    };
+
+    /// The step that brings back the state `index`, or for 0 clears the mask; nothing if it would record nothing. Its
+    /// mask has pixels of its own, so that the states after the current one can be cut before it is added.
+    std::optional<Change> GetResetChange(std::uint32_t index) const;
 
     bool CanUndo() const { return m_states.CanUndo(); }
     bool CanRedo() const { return m_states.CanRedo(); }
@@ -80,6 +89,7 @@ public:
 
 private:
     std::uint32_t GetMaskFrameIndex() const { return m_states.GetItem(0).FrameIndex; }
+    Proc::CropInfo GetRecordedRect(const Proc::CropInfo& rect, const Proc::FramePtr& mask) const;
     Proc::FramePtr LoadFrame(std::uint32_t state) const;
     void ApplyClip(std::uint32_t state, Proc::FramePtr& mask) const;
     void ExchangeClip(std::uint32_t state);

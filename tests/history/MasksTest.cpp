@@ -81,6 +81,21 @@ TEST_F(HistoryMasks, ResetMaskReachesUndoneStates)
     EXPECT_FALSE(history->CanRedo());
 }
 
+TEST_F(HistoryMasks, ResetMaskFreesTheStepsThatItCuts)
+{
+    Select({0, 2, 0, 2});
+    std::vector<std::uint64_t> sizes;
+    for (int round = 0; round < 3; ++round) {
+        Select({4, 8, 4, 8});
+        history->Undo();
+        history->ResetMask(0);
+        sizes.push_back(history->GetDataSize());
+        history->Undo();
+    }
+    // The picture and the clip that the clearing took; the first selection had no mask before it.
+    EXPECT_THAT(sizes, testing::Each(4 * kWidth * kHeight + 2 * 2));
+}
+
 TEST(MaskCounter, CountsRunsAndNoiseAlike)
 {
     const FramePtr mask = NoiseFrame(PixFmt::Gray, 300, 9);
