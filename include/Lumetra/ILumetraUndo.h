@@ -82,7 +82,8 @@ public:
     virtual bool IsModified() const = 0;
 
     /// Makes `mask` the current step's mask, undoably; null clears it. `info.Rect` must cover every pixel that differs
-    /// from the present mask. With an empty rectangle nothing is recorded.
+    /// from the present mask. With an empty rectangle nothing is recorded. A mask of another size than the current
+    /// step's picture throws `LumetraError::MaskSizeMismatch`.
     virtual void AddMask(const Proc::FramePtr& mask, const MaskInfo& info) = 0;
 
     /// `AddMask` with the rectangle worked out from the pixels, and the present mask's painter and blender.

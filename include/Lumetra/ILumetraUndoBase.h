@@ -91,7 +91,8 @@ private:
 /// Undo and redo, and the recording of steps.
 ///
 /// The history keeps the frames that it is given, not copies: do not write to them afterwards. A mask has the format
-/// `PixFmt::Gray` and may be null. A null picture or a mask of another format throws `LumetraError::InvalidInput`.
+/// `PixFmt::Gray` and may be null. A null picture or a mask of another format throws `LumetraError::InvalidInput`, and
+/// a mask of another size than its picture `LumetraError::MaskSizeMismatch`; the history stays as it was.
 class LUMETRA_API ILumetraUndoBase
 {
 public:

@@ -71,11 +71,20 @@ void LumetraUndo::RequireMaskFormat(const Proc::FramePtr& mask)
         DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("A mask must be a grey frame"));
 }
 
+void LumetraUndo::RequireMaskSize(const Proc::FramePtr& mask, const Conf::FrameInfo& picture)
+{
+    if (mask && !mask->GetFrameInfo().HasSizeOf(picture)) {
+        DRAVIK_THROW(LumetraException(LumetraError::MaskSizeMismatch)
+                     << TagDescription("A mask must be of its picture's size"));
+    }
+}
+
 void LumetraUndo::AddSettings(const SettingsCore& settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
                               const MaskInfo& maskInfo)
 {
     RequirePicture(frame);
     RequireMaskFormat(mask);
+    RequireMaskSize(mask, frame->GetFrameInfo());
     const std::scoped_lock lock(m_mutex);
     const bool isFirst = m_steps.GetCount() == 0;
 
@@ -102,6 +111,7 @@ void LumetraUndo::ReplaceCurrent(const SettingsCore& settings, const Proc::Frame
 {
     RequirePicture(frame);
     RequireMaskFormat(mask);
+    RequireMaskSize(mask, frame->GetFrameInfo());
     const std::scoped_lock lock(m_mutex);
     Steps::UndoItem& current = m_steps.GetItem();
     // The new step has no mask steps, so the undo steps of the old one's would have nothing left to move.

@@ -171,6 +171,9 @@ private:
     /// Throws `LumetraError::InvalidInput` unless the frame is null or a mask.
     static void RequireMaskFormat(const Proc::FramePtr& mask);
 
+    /// Throws `LumetraError::MaskSizeMismatch` unless the mask is null or of the picture's size.
+    static void RequireMaskSize(const Proc::FramePtr& mask, const Conf::FrameInfo& picture);
+
     IDrawerEventHandler& GetEventSink() override { return m_manager->GetEventSink(); }
 
     // The rest needs the lock held.

@@ -10,6 +10,7 @@ void LumetraUndo::AddMask(const Proc::FramePtr& mask, const MaskInfo& info)
 {
     RequireMaskFormat(mask);
     const std::scoped_lock lock(m_mutex);
+    RequireMaskSize(mask, m_frames.GetFrameInfo(FrameOf(kNoIndex)));
     MaskUndo& masks = CurrentMasks();
     MaskInfo stored = info;
 
@@ -27,6 +28,7 @@ void LumetraUndo::AddMaskVideo(const Proc::FramePtr& mask)
     const Proc::CropInfo selected = mask ? Proc::FindNonZeroRect(*mask) : Proc::CropInfo::Empty();
 
     const std::scoped_lock lock(m_mutex);
+    RequireMaskSize(mask, m_frames.GetFrameInfo(FrameOf(kNoIndex)));
     MaskInfo info = CurrentMasks().GetMaskInfo();
     info.Rect.Align(selected);
     if (!info.Rect.IsEmpty())

@@ -52,20 +52,52 @@ TEST_F(HistoryMasks, NothingIsRecordedWithoutPixelsToChange)
     EXPECT_THAT(events.Take(), IsEmpty());
 }
 
-TEST_F(HistoryMasks, RectanglesAndMasksOfTheWrongSizeAreClipped)
+TEST_F(HistoryMasks, RectanglesBeyondThePictureAreClipped)
 {
     const CropInfo huge{2, UINT32_MAX, 2, UINT32_MAX};
     history->AddMask(Mask({2, 4, 2, 4}), {huge, {}});
-    history->AddMask(MakeMask(50, 50, {30, 50, 30, 50}), {huge, {}});
-    history->AddMask(MakeMask(3, 3, {2, 3, 2, 3}), {huge, {}});
+    history->AddMask(Mask({5, 9, 3, 6}), {huge, {}});
     history->ResetMask(1);
 
-    for (int move = 0; move < 8; ++move) {
-        move < 4 ? history->Undo() : history->Redo();
+    for (int move = 0; move < 6; ++move) {
+        move < 3 ? history->Undo() : history->Redo();
         const FramePtr mask = CurrentMask();
         EXPECT_EQ(history->GetMaskPixelCount({}), mask ? CountBytes(mask, 255) : 0) << "move " << move;
         Reopen(Save(*history));
     }
+}
+
+TEST_F(HistoryMasks, AMaskOfAnotherSizeThanThePictureIsRefused)
+{
+    const auto errorOf = [](const std::function<void()>& action) -> std::optional<LumetraError> {
+        try {
+            action();
+        } catch (const LumetraException& error) {
+            return *boost::get_error_info<TagLumetraErrorCode>(error);
+        }
+        return std::nullopt;
+    };
+    Select({2, 4, 2, 4});
+    events.Take();
+    const std::uint64_t revision = history->GetMaskRevision(kNoIndex);
+    const CropInfo whole{0, kWidth, 0, kHeight};
+
+    for (const FramePtr& mask : {MakeMask(50, 50, {0, 50, 0, 50}), MakeMask(3, 3, {0, 3, 0, 3}),
+                                 MakeMask(kWidth, kHeight + 1, {0, kWidth, 0, kHeight + 1})}) {
+        const std::uint32_t where = mask->GetFrameInfo().Width;
+        EXPECT_EQ(errorOf([&] { history->AddMask(mask, {whole, {}}); }), LumetraError::MaskSizeMismatch) << where;
+        EXPECT_EQ(errorOf([&] { history->AddMaskVideo(mask); }), LumetraError::MaskSizeMismatch) << where;
+        EXPECT_EQ(errorOf([&] { history->AddSettings(Edit(), Picture(1), mask, {}); }), LumetraError::MaskSizeMismatch)
+            << where;
+        EXPECT_EQ(errorOf([&] { history->ReplaceCurrent(Edit(), Picture(1), mask, {}); }),
+                  LumetraError::MaskSizeMismatch)
+            << where;
+    }
+    EXPECT_EQ(history->GetCount(), 1U);
+    EXPECT_EQ(history->GetCurrentMaskIndex(), 1U);
+    EXPECT_EQ(history->GetMaskRevision(kNoIndex), revision);
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(0)));
+    EXPECT_THAT(events.Take(), IsEmpty());
 }
 
 TEST_F(HistoryMasks, ResetMaskReachesUndoneStates)
