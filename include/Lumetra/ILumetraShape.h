@@ -32,14 +32,14 @@ public:
     /// other adds a state to that shape, unless nothing differs. Without `frame` the state keeps the previous pixels.
     virtual void AddShape(const ShapeInfo& shape, const Proc::FramePtr& frame) = 0;
 
-    /// Adds the shapes as one undo step. It opens a transaction of its own, so do not call it inside one.
+    /// Adds the shapes as one undo step, in a transaction of its own; inside an open transaction, as part of that.
     virtual void AddShapes(const std::vector<ShapeInfo>& shapes) = 0;
 
     /// Replaces the shape's current state without making an undo step.
     virtual void ChangeShape(const ShapeInfo& shape) = 0;
 
-    /// Hides the visible shapes of these kinds as one undo step, in a transaction of its own; a group only goes by its
-    /// own kind. Returns whether any shape was hidden.
+    /// Hides the visible shapes of these kinds as one undo step, in a transaction of its own or as part of an open one;
+    /// a group only goes by its own kind. Returns whether any shape was hidden.
     virtual bool RemoveShapes(ShapeType kinds) = 0;
 
     /// In these four a group matches when one of its members does.

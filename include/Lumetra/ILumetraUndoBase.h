@@ -48,8 +48,9 @@ private:
 
 /// Groups changes into one undo step, and holds their drawer events back until it is complete.
 ///
-/// Transactions do not nest: beginning one forgets what an open one has collected, and the first commit or rollback
-/// ends it. A transaction belongs to the history, not to a thread, and does not keep the history locked.
+/// A transaction begun inside an open one joins it. Its commit leaves the changes to the outer transaction, and its
+/// rollback takes back only the changes made since it began; the outermost commit makes the step. A transaction
+/// belongs to the history, not to a thread, and does not keep the history locked.
 class LUMETRA_API IUndoTransactionManager
 {
 public:

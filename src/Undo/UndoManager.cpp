@@ -195,17 +195,26 @@ void UndoManager::RaiseUndoEvent(std::int32_t site)
     m_events.OnUndo(IDrawerEventHandler::DrawerEventUndo({kSource, {}, site}));
 }
 
+/// A transaction begun inside another joins it: it discards nothing, and only the outermost one makes the step.
 void UndoManager::BeginTransaction()
 {
     const std::scoped_lock lock(m_mutex);
-    m_events.SetDeferring(true);
-    m_events.Discard();
-    m_pending.clear();
+    if (m_openedAt.empty()) {
+        m_events.SetDeferring(true);
+        m_events.Discard();
+        m_pending.clear();
+    }
+    m_openedAt.push_back(m_pending.size());
 }
 
 void UndoManager::CommitTransaction()
 {
     const std::scoped_lock lock(m_mutex);
+    if (!m_openedAt.empty())
+        m_openedAt.pop_back();
+    if (!m_openedAt.empty())
+        return;
+
     m_events.SetDeferring(false);
     if (m_pending.empty())
         return;
@@ -213,14 +222,21 @@ void UndoManager::CommitTransaction()
     m_events.HandOn();
 }
 
+/// Takes back what was added since the matching begin. An inner transaction leaves the outer one open and deferring.
 void UndoManager::RollbackTransaction()
 {
     const std::scoped_lock lock(m_mutex);
-    m_events.SetDeferring(false);
+    const std::size_t begin = m_openedAt.empty() ? 0 : m_openedAt.back();
+    if (!m_openedAt.empty())
+        m_openedAt.pop_back();
+    if (m_openedAt.empty())
+        m_events.SetDeferring(false);
 
     // No step will name these changes, so a handler that throws must not keep the rest from being taken back.
     std::exception_ptr firstError;
-    for (Step step = std::exchange(m_pending, {}); !step.empty(); step.pop_back()) {
+    Step step(m_pending.begin() + static_cast<std::ptrdiff_t>(std::min(begin, m_pending.size())), m_pending.end());
+    m_pending.resize(m_pending.size() - step.size());
+    for (; !step.empty(); step.pop_back()) {
         try {
             step.back()->Undo();
         } catch (...) {

@@ -71,6 +71,8 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_doneCount = 0; ///< The steps up to and including the current one.
     Step m_pending;
+    /// For each open transaction, outermost first, how many participants were pending when it began.
+    std::vector<std::size_t> m_openedAt;
 };
 
 } // namespace Dravik::Lumetra

@@ -78,6 +78,31 @@ TEST_F(HistoryEvents, ATransactionWithoutAStepKeepsItsEventsUntilTheNextOneBegin
     EXPECT_THAT(events.Take(), ElementsAre("frame 1"));
 }
 
+TEST_F(HistoryEvents, ATransactionBegunInsideAnotherJoinsItAndEndsOnlyItsOwnPart)
+{
+    for (const bool innerCommits : {true, false}) {
+        events.Take();
+        {
+            const auto outer = Transaction();
+            Select({0, 2, 0, 2});
+            {
+                const auto inner = Transaction(innerCommits);
+                history->AddShape(NewShape(), nullptr);
+            }
+            history->AddShapes({NewShape()});
+            EXPECT_THAT(events.Take(), IsEmpty());
+        }
+        EXPECT_THAT(events.Take(), testing::Contains("undo at 170"));
+        EXPECT_EQ(history->GetVisibleShapeCount(ShapeType::All), innerCommits ? 2U : 1U);
+        EXPECT_TRUE(CurrentMask());
+
+        history->Undo();
+        EXPECT_FALSE(CurrentMask()) << "inner commits: " << innerCommits;
+        EXPECT_EQ(history->GetVisibleShapeCount(ShapeType::All), 0U);
+        EXPECT_FALSE(history->CanUndo());
+    }
+}
+
 TEST_F(HistoryEvents, UndoAndRedoNameTheToolToShow)
 {
     const auto toolAfter = [&](void (ILumetraUndoBase::*move)()) {
