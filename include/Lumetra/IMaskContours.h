@@ -29,9 +29,11 @@ public:
     /// Moves the contours and the region. What leaves the picture is lost from the region; see `ClampShift`.
     virtual void Shift(const Proc::Geometry::Point<int>& offset) = 0;
 
-    /// The outlines, holes included: as traced at level 0, smoother at higher levels. The first smoothing with a pair
-    /// of different values also keeps the pixels that the current step's mask marks with `insideValue` within the
-    /// outline, and those marked with `outsideValue` out of it. The result holds until the object next changes.
+    /// The outlines, holes included: as traced at level 0, smoother at higher levels. With two different values a
+    /// smoothing also keeps the pixels that the current step's mask marks with `insideValue` within the outline, and
+    /// those marked with `outsideValue` out of it. The result is always that of a fresh object for the same region:
+    /// only the last smoothing is kept, for a request with the same level and values while the current step's mask
+    /// is the same. A result holds until the next call of this or another change of the object.
     virtual const Contours& GetContours(int level, std::uint8_t insideValue, std::uint8_t outsideValue) = 0;
 
     /// The part of the picture in the region's rectangle, transparent where it is not selected.

@@ -106,7 +106,8 @@ void MaskContours::Shift(const Point& offset)
             point = {Core::SaturateCast<int>(point.X + dx), Core::SaturateCast<int>(point.Y + dy)};
     }
     m_smoothed.clear();
-    m_smoothedLevel = 0;
+    m_smoothing = {};
+    m_marks = nullptr;
     if (!m_mask)
         return;
 
@@ -122,7 +123,14 @@ const IMaskContours::Contours& MaskContours::GetContours(int level, std::uint8_t
 {
     if (level <= 0)
         return m_contours;
-    if (level == m_smoothedLevel)
+
+    Smoothing asked{level};
+    Proc::FramePtr marks;
+    if (insideValue != outsideValue) {
+        marks = m_source.GetMaskVideo(kNoIndex);
+        asked = {level, insideValue, outsideValue, PixelsOf(marks)};
+    }
+    if (asked == m_smoothing)
         return m_smoothed;
 
     const Conf::FrameInfo picture = m_source.GetVideoInfo(kNoIndex);
@@ -130,21 +138,16 @@ const IMaskContours::Contours& MaskContours::GetContours(int level, std::uint8_t
     for (const Contour& contour : m_contours)
         smoothed.push_back(Proc::SmoothContour(contour, picture, static_cast<std::uint32_t>(level), /*closed=*/true));
     m_smoothed = std::move(smoothed);
-    m_smoothedLevel = level;
-
-    if (const std::pair marks(insideValue, outsideValue); insideValue != outsideValue && marks != m_correctedFor) {
-        KeepToMarks(insideValue, outsideValue);
-        m_correctedFor = marks;
-    }
+    m_smoothing = {};
+    if (marks)
+        KeepToMarks(marks, insideValue, outsideValue);
+    m_smoothing = asked;
+    m_marks = marks;
     return m_smoothed;
 }
 
-void MaskContours::KeepToMarks(std::uint8_t insideValue, std::uint8_t outsideValue)
+void MaskContours::KeepToMarks(const Proc::FramePtr& mask, std::uint8_t insideValue, std::uint8_t outsideValue)
 {
-    const Proc::FramePtr mask = m_source.GetMaskVideo(kNoIndex);
-    if (!mask)
-        return;
-
     const Proc::ConstPlane marks = mask->GetPlane();
     const auto isOnMark = [&](const Point& point) {
         const std::optional<std::uint8_t> value = ValueAt(marks, point);

@@ -47,8 +47,19 @@ public:
     Proc::FramePtr Cut(const Proc::FramePtr& frame) const override;
 
 private:
+    /// What a smoothing was made for. It reads the marks only when the two values differ.
+    struct Smoothing
+    {
+        int Level = 0; ///< 0 while none is kept.
+        std::uint8_t InsideValue = 0;
+        std::uint8_t OutsideValue = 0;
+        const std::uint8_t* Marks = nullptr; ///< The pixels of the marks, which `m_marks` holds.
+
+        bool operator==(const Smoothing&) const = default;
+    };
+
     void RequireMask() const;
-    void KeepToMarks(std::uint8_t insideValue, std::uint8_t outsideValue);
+    void KeepToMarks(const Proc::FramePtr& mask, std::uint8_t insideValue, std::uint8_t outsideValue);
     std::optional<bool> FindVisiblePixels() const;
 
     IContourSource& m_source;
@@ -57,9 +68,11 @@ private:
     Proc::CropInfo m_rect{0, 0, 0, 0}; ///< Lies inside the mask, if there is one.
     std::optional<bool> m_visible;
 
+    /// The last smoothing, kept for as long as a request names the same level, values and marks: whatever came before,
+    /// the result is that of a fresh object.
     Contours m_smoothed;
-    int m_smoothedLevel = 0;
-    std::pair<std::uint8_t, std::uint8_t> m_correctedFor{0, 0}; ///< The last inside and outside value.
+    Smoothing m_smoothing;
+    Proc::FramePtr m_marks; ///< Held so that no other marks can come to lie at the address that identifies them.
 };
 
 /// Keeps the contours of the last request until the picture changes. Any thread may call. The owner registers it for

@@ -89,6 +89,32 @@ TEST_F(ContoursTest, SmoothingKeepsToTheUsersMarks)
     EXPECT_TRUE(SameFrame(Painted(Outline(square)->GetContours(kLevel, kInside, kOutside)), rounded));
 }
 
+TEST_F(ContoursTest, SmoothedContoursAreThoseOfAFreshObjectAfterEveryChange)
+{
+    constexpr std::uint8_t kInside = 90;
+    constexpr std::uint8_t kOutside = 91;
+    const FramePtr square = MakeMask(100, 50, kRegion);
+    const auto outline = Outline(square);
+    const auto fresh = [&](std::uint32_t level, std::uint8_t inside) {
+        return Painted(Outline(square)->GetContours(static_cast<int>(level), inside, kOutside));
+    };
+
+    // Each request sees marks that were added after the one before, and some ask for the last level again.
+    marks = MakeMask(100, 50);
+    std::uint32_t round = 0;
+    for (const std::uint32_t level : {2U, 2U, 4U, 8U, 8U, 16U}) {
+        ++round;
+        marks = marks->Copy(Proc::CopyMode::Deep);
+        marks->Fill(Color::Gray(kOutside), {10, 10 + 2 * round, 5, 25});
+        marks->Fill(Color::Gray(kInside), {30 - 2 * round, 30, 5, 5 + 2 * round});
+        const int asked = static_cast<int>(level);
+        EXPECT_TRUE(SameFrame(Painted(outline->GetContours(asked, kInside, kOutside)), fresh(level, kInside)))
+            << "level " << level;
+        EXPECT_TRUE(SameFrame(Painted(outline->GetContours(asked, kOutside, kOutside)), fresh(level, kOutside)))
+            << "level " << level << " without marks";
+    }
+}
+
 TEST_F(ContoursTest, ShiftMovesOutlineAndRegionAndClipsAtTheEdge)
 {
     const FramePtr mask = MakeMask(100, 50, kRegion);
