@@ -43,7 +43,8 @@ struct Stencil
     Point Origin;
 };
 
-/// Covers only the polygon's bounding box. The frame is null when the outline never enters the mask.
+/// Covers only the polygon's bounding box. The frame is null when that box misses the mask. An outline that runs
+/// wholly outside the mask may still enclose it.
 Stencil CutStencil(const std::vector<Point>& polygon, const Conf::FrameInfo& mask)
 {
     // The outline is pressed onto a ring of pixels just outside the mask wherever it leaves it.
@@ -53,6 +54,8 @@ Stencil CutStencil(const std::vector<Point>& polygon, const Conf::FrameInfo& mas
     };
     const auto [left, right] = std::ranges::minmax(polygon, {}, &Point::X);
     const auto [top, bottom] = std::ranges::minmax(polygon, {}, &Point::Y);
+    if (right.X < 0 || left.X >= mask.Width || bottom.Y < 0 || top.Y >= mask.Height)
+        return {};
 
     // A free pixel on every side connects all that is outside, so that one fill from the corner reaches it.
     const Point origin = confine({left.X, top.Y}) - Point{1, 1};
@@ -62,14 +65,10 @@ Stencil CutStencil(const std::vector<Point>& polygon, const Conf::FrameInfo& mas
         Proc::Color::Gray(kUndecided));
 
     const Proc::Plane plane = frame->GetWritablePlane();
-    bool entersMask = false;
     WalkOutline(polygon, [&](const Point& point) {
-        entersMask |= point.X >= 0 && point.X < mask.Width && point.Y >= 0 && point.Y < mask.Height;
         const Point at = confine(point) - origin;
         plane.Row(static_cast<std::size_t>(at.Y))[at.X] = kOutline;
     });
-    if (!entersMask)
-        return {};
 
     Proc::SettingsEffectFloodFill fill;
     fill.SetColor(Proc::Color::Gray(kOutside));

@@ -212,6 +212,9 @@ TEST(PolygonMask, FillsWhatLiesInsideTheMask)
         {{{20, 10}}, {19, 20, 9, 10}},
         {{{30, 1}, {40, 1}, {40, 5}}, CropInfo::Empty()},
         {{}, CropInfo::Empty()},
+        // Outlines that lie wholly outside: around the mask, and around one corner.
+        {{{-5, -5}, {30, -5}, {30, 20}, {-5, 20}}, {0, 20, 0, 10}},
+        {{{-5, -5}, {30, -5}, {30, -2}, {-2, -2}, {-2, 20}, {-5, 20}}, CropInfo::Empty()},
     };
     for (const auto& [polygon, expected] : cases) {
         const FramePtr mask = MakeMask(20, 10);
