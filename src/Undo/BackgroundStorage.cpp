@@ -69,6 +69,11 @@ void BackgroundStorage::Deserialize(const Tavrin::ReaderPtr& reader)
     }
 }
 
+bool BackgroundStorage::NamesFrame(std::uint32_t index) const
+{
+    return std::ranges::find(m_items, index, &Item::Index) != m_items.end();
+}
+
 void BackgroundStorage::CheckLoaded(FrameClaims& claims) const
 {
     for (const Item& item : m_items)

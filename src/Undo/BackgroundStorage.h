@@ -23,6 +23,7 @@ public:
     void Serialize(const Tavrin::WriterPtr& writer) const override;
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
     void CheckLoaded(FrameClaims& claims) const;
+    bool NamesFrame(std::uint32_t index) const;
 
 private:
     struct Item

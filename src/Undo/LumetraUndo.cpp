@@ -114,11 +114,16 @@ void LumetraUndo::ReplaceCurrent(const SettingsCore& settings, const Proc::Frame
     RequireMaskSize(mask, frame->GetFrameInfo());
     const std::scoped_lock lock(m_mutex);
     Steps::UndoItem& current = m_steps.GetItem();
-    // The new step has no mask steps, so the undo steps of the old one's would have nothing left to move.
-    const std::uint32_t doneMasks = current.SubHistory.GetCurrentIndex();
-    const std::uint64_t undoneMasks = current.SubHistory.GetCount() - doneMasks - 1;
-    current = StoreStep(settings, frame, mask, maskInfo);
-    m_manager->Forget(&m_participant, doneMasks, undoneMasks);
+    Steps::UndoItem replaced = StoreStep(settings, frame, mask, maskInfo);
+    std::swap(current, replaced);
+
+    // Mask slots are never shared, but a loaded history may share a picture. The old step's mask steps would leave
+    // undo steps with nothing to move.
+    if (!IsPictureShared(replaced.FrameIndex))
+        m_frames.ReplaceFrame(replaced.FrameIndex, nullptr);
+    replaced.SubHistory.FreeFrames();
+    const std::uint32_t doneMasks = replaced.SubHistory.GetCurrentIndex();
+    m_manager->Forget(&m_participant, doneMasks, replaced.SubHistory.GetCount() - doneMasks - 1);
     NotifyChanged(ChangeCode::StepAdded);
     CheckMemory();
 }
@@ -128,6 +133,13 @@ LumetraUndo::Steps::UndoItem LumetraUndo::StoreStep(SettingsCore settings, const
 {
     m_drawableInfo = frame->GetFrameInfo();
     return {std::move(settings), m_frames.Add(frame), MaskUndo(m_frames, m_drawableInfo, mask, maskInfo)};
+}
+
+/// Whether a step, a shape or a background has the frame as its picture.
+bool LumetraUndo::IsPictureShared(std::uint32_t index) const
+{
+    return std::ranges::find(m_steps.GetItems(), index, &Steps::UndoItem::FrameIndex) != m_steps.GetItems().end() ||
+           m_shapes.NamesFrame(index) || m_backgrounds.NamesFrame(index);
 }
 
 /// A step that changes nothing is as saved as the picture that it was applied to.

@@ -184,6 +184,7 @@ private:
     Steps::UndoItem StoreStep(SettingsCore settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
                               const MaskInfo& maskInfo);
     bool KeepsSavedState(const EffectsSettings& effects) const;
+    bool IsPictureShared(std::uint32_t index) const;
     void StepBack();
     void StepForward();
     void AddResetStep(const ResetSettings& settings, std::uint32_t source);

@@ -166,6 +166,12 @@ std::optional<MaskUndo::Change> MaskUndo::GetResetChange(std::uint32_t index) co
     return change;
 }
 
+void MaskUndo::FreeFrames()
+{
+    for (const auto& state : m_states.GetItems())
+        m_frames->ReplaceFrame(state.FrameIndex, nullptr);
+}
+
 MaskUndo::Snapshot MaskUndo::TakeSnapshot() const
 {
     Snapshot snapshot{{}, m_description, m_counter, m_saved};

@@ -73,6 +73,9 @@ public:
         return m_counter.GetPixelCount(values);
     }
 
+    /// Empties the store's slots of every state, for a history that is dropped without a redo cut.
+    void FreeFrames();
+
     Snapshot TakeSnapshot() const;
 
     /// Becomes the history of the snapshot, and returns its number of states.

@@ -199,6 +199,11 @@ void ShapeUndo::Deserialize(const Tavrin::ReaderPtr& reader)
     }
 }
 
+bool ShapeUndo::NamesFrame(std::uint32_t index) const
+{
+    return std::ranges::any_of(m_items, [index](const ShapeUndoItem& item) { return item.NamesFrame(index); });
+}
+
 void ShapeUndo::CheckLoaded(FrameClaims& claims) const
 {
     std::int32_t index = 0;

@@ -50,6 +50,9 @@ public:
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
     void CheckLoaded(FrameClaims& claims) const;
 
+    /// Whether a state of a shape has the frame as its pixels.
+    bool NamesFrame(std::uint32_t index) const;
+
 private:
     ShapeUndoItem& ItemOf(const ShapeInfo& shape);
     double NewZValue(double requested) const;

@@ -4,6 +4,7 @@
 
 #include <Lumetra/Shapes/TextInfo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -100,6 +101,11 @@ void ShapeUndoItem::RefreshShapeItem()
     }
     if (!GetShape()->ToTextInfo().Rendering.IsMeasured())
         m_events.OnShapeItem({GetShape(), ChangeCode::MeasureText, {kSource, {}, __LINE__}});
+}
+
+bool ShapeUndoItem::NamesFrame(std::uint32_t index) const
+{
+    return std::ranges::find(m_states.GetItems(), index, &State::FrameIndex) != m_states.GetItems().end();
 }
 
 void ShapeUndoItem::CheckLoaded(FrameClaims& claims, std::int32_t index) const

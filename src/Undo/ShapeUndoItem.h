@@ -49,6 +49,7 @@ public:
 
     /// Throws unless what was loaded is a sound history of the shape with this `Index`.
     void CheckLoaded(FrameClaims& claims, std::int32_t index) const;
+    bool NamesFrame(std::uint32_t index) const;
 
 private:
     bool WasSavedWhileVisible() const;

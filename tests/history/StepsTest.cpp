@@ -102,6 +102,25 @@ TEST_F(HistorySteps, ReplacingAStepWithMasksLeavesOnlyMovesThatChangeSomething)
     EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
 }
 
+TEST_F(HistorySteps, ReplacingAStepFreesTheFramesThatOnlyItHeld)
+{
+    AddStep(1);
+    Select({0, 2, 0, 2});
+    Select({4, 8, 4, 8});
+    for (unsigned seed = 2; seed < 5; ++seed) {
+        history->ReplaceCurrent(Edit(), Picture(seed), Mask({1, 3, 1, 3}), {});
+        EXPECT_EQ(history->GetDataSize(), (2 * 4 + 1) * kWidth * kHeight) << "replacement " << seed;
+    }
+    EXPECT_TRUE(SameFrame(Reopen(Save(*history))->GetVideo(1), Picture(4)));
+
+    // A loaded history may name one picture in two steps.
+    Core::Property tree = Save(*history);
+    tree["Items"].ChildAt(1)->SetChild("FrameIndex", 0);
+    history = Reopen(tree);
+    history->ReplaceCurrent(Edit(), Picture(5), nullptr, {});
+    EXPECT_TRUE(SameFrame(history->GetVideo(0), Picture(0)));
+}
+
 TEST_F(HistorySteps, FindsSettingsAndPackagesUpToTheCurrentStep)
 {
     AddStep(1);
