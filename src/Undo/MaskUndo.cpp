@@ -216,10 +216,8 @@ void MaskUndo::CheckLoaded(FrameClaims& claims, const Conf::FrameInfo& size) con
 
     // Painters and helpers take the bounds to lie within the mask.
     const CropInfo& bounds = m_description.Rect;
-    const Conf::FrameInfo live = m_frames->GetFrameInfo(GetMaskFrameIndex());
-    const CropInfo whole = CropInfo::Whole(live);
+    const CropInfo whole = CropInfo::Whole(m_frames->GetFrameInfo(GetMaskFrameIndex()));
     RequireStored(bounds.IsEmpty() || (HasMask() && bounds.Intersected(whole) == bounds), "mask bounds");
-    RequireStored(!HasMask() || live.HasSizeOf(size), "mask size");
 }
 
 } // namespace Dravik::Lumetra

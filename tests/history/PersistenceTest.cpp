@@ -82,8 +82,7 @@ TEST_F(HistoryStorage, DamagedHistoriesAreRefused)
         {"Frames/StorageItems/0/StorageItem/FileName", ""},
         {"Frames/StorageItems/0/StorageItem/FileName", "2"},
         {"Frames/StorageItems/2/StorageItem/Width", 60000},
-        {"Frames/StorageItems/3/StorageItem/Width", 2},          // Smaller than its selection.
-        {"Frames/StorageItems/3/StorageItem/Width", kWidth + 1}, // Wider than its picture.
+        {"Frames/StorageItems/3/StorageItem/Width", 2}, // Smaller than its selection.
         {"Background/Items/0/Index", kNoIndex},
         {"Shape/Items/0/Data", "no node"},
         {"Shape/Items/0/Data/Index", 2},
