@@ -127,7 +127,8 @@ void UndoManager::Forget(const IMultiUndoItem* item, std::size_t done, std::size
 {
     const std::scoped_lock lock(m_mutex);
     done -= EraseLast(m_pending, item, done);
-    for (std::size_t index = m_doneCount; done > 0 && index-- > 0;) {
+    // The first step is the opened image, which no state replaces.
+    for (std::size_t index = m_doneCount; done > 0 && index-- > 1;) {
         done -= EraseLast(m_steps[index], item, done);
         if (m_steps[index].empty()) {
             m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(index));
