@@ -68,7 +68,8 @@ Ptr<IBlob> Encode(const SaveParams& request)
 class SaveThreadManager::Impl final : Tavrin::ThreadWorker<SaveParams, SavedEvent>
 {
 public:
-    explicit Impl(Callback onSaved) : ThreadWorker("Save manager"), m_onSaved(std::move(onSaved))
+    Impl(Callback onSaved, FailureCallback onFailed)
+        : ThreadWorker("Save manager"), m_onSaved(std::move(onSaved)), m_onFailed(std::move(onFailed))
     {
         Start(/*lowPriority=*/false);
     }
@@ -97,12 +98,16 @@ private:
     }
 
     void OnResult(const SavedEvent& event) override { m_onSaved(event); }
+    void OnException(const SaveParams&, const std::exception_ptr& error) override { m_onFailed(error); }
 
     const Callback m_onSaved;
+    const FailureCallback m_onFailed;
     std::unique_ptr<SaveParams> m_waiting;
 };
 
-SaveThreadManager::SaveThreadManager(Callback onSaved) : m_impl(std::make_unique<Impl>(std::move(onSaved))) {}
+SaveThreadManager::SaveThreadManager(Callback onSaved, FailureCallback onFailed)
+    : m_impl(std::make_unique<Impl>(std::move(onSaved), std::move(onFailed)))
+{}
 
 SaveThreadManager::~SaveThreadManager() = default;
 

@@ -7,6 +7,7 @@
 
 #include <Dravik/Core/CoreManager.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -55,11 +56,14 @@ public:
         return std::exchange(m_events, {});
     }
 
-    /// Waits until what has arrived satisfies `done`, then takes it.
+    /// Waits until what has arrived satisfies `done`, then takes it. Waiting too long fails the test, which then gets
+    /// what has arrived so far.
     Events TakeWhen(const std::function<bool(const Events&)>& done)
     {
+        constexpr std::chrono::minutes kLongEnough{1};
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return done(m_events); });
+        if (!m_changed.wait_for(lock, kLongEnough, [&] { return done(m_events); }))
+            ADD_FAILURE() << "The events did not arrive";
         return std::exchange(m_events, {});
     }
 
