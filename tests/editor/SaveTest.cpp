@@ -14,9 +14,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <typeinfo>
 
@@ -428,6 +432,40 @@ TEST(Save, OneOnTheSaveThreadThatFailsIsReportedOnceAsAWaitingOneIs)
         EXPECT_THAT(after.Errors, IsEmpty());
         EXPECT_EQ(after.Saves.size(), 1U);
     }
+}
+
+// The effects of a save run inside its encoder, so they show when two encoders run at once.
+TEST(Save, AWaitingSaveDoesNotEncodeWhileTheSaveThreadDoes)
+{
+    // Long enough for the waiting save to reach its encoder, were it free to.
+    constexpr std::chrono::milliseconds kChanceToOverlap{500};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int encoding = 0;
+    int mostAtOnce = 0;
+    int runs = 0;
+    const ScriptedEffect watching([&](FramePtr&, Core::IProgressController&) {
+        std::unique_lock lock(mutex);
+        mostAtOnce = std::max(mostAtOnce, ++encoding);
+        changed.notify_all();
+        if (++runs == 1)
+            changed.wait_for(lock, kChanceToOverlap, [&] { return mostAtOnce > 1; });
+        --encoding;
+    });
+
+    Editor editor(Picture());
+    SettingsSave settings = SaveTo(editor.Folder / "photo.png");
+    settings.AddEffectVideoSetting(std::make_shared<SettingsEffectDeepColorizer>());
+    settings.SetWaitMode(false);
+    editor->GetIO().Save(settings);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return runs == 1; }));
+    }
+    settings.SetWaitMode(true);
+    EXPECT_EQ(editor->GetIO().Save(settings), Status::Saved);
+    EXPECT_THAT(editor.Log.TakeWhen([](const auto& log) { return !log.Saves.empty(); }).Errors, IsEmpty());
+    EXPECT_EQ(mostAtOnce, 1);
 }
 
 TEST(MaskFiles, LoadUndoablyAndReportWhatGoesWrong)
