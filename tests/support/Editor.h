@@ -6,6 +6,7 @@
 #include <Lumetra/ILumetra.h>
 
 #include <Dravik/Core/CoreManager.h>
+#include <Dravik/Core/Progress.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -190,7 +191,8 @@ private:
 
         Script Run;
         std::unique_ptr<Proc::Settings> Parameters;
-        Ptr<Core::IProgressController> Progress;
+        /// Nobody sets one when the effect runs in a save.
+        Ptr<Core::IProgressController> Progress = Core::ProgressControllerStub::Create();
     };
 
     static Proc::IEffectFactory& Factory() { return *Core::CoreManager::Instance().GetEffectFactory(); }
