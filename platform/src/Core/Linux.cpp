@@ -199,7 +199,8 @@ std::string TemporaryPrefix(const ioPath& target)
     constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
     constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
     std::uint64_t hash = kFnvOffset;
-    for (const char c : target.filename().utf8string())
+    const ioPath name = target.filename();
+    for (const char c : name.utf8string())
         hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
     return ".saving-" + std::to_string(hash) + '-';
 }
