@@ -41,13 +41,14 @@ public:
     virtual bool IsFormatFlagSet() const = 0;
 
     /// Writes the finished picture, or a project, to the settings' file. A failure is also a "SAVE" error event.
-    /// Settings that do not wait write no file and give Failed: the bytes arrive as ICoreEventHandler::OnSaved.
+    /// Settings that do not wait write no file and give Failed: the bytes arrive as ICoreEventHandler::OnSaved, or the
+    /// failure as one "SAVE" error event in its place.
     virtual SaveStatus Save(const SettingsSave& settings) = 0;
     /// Saves the picture with its metadata under the first free name of "photo.jpg", "photo_1.jpg" and so on, which
     /// `path` receives. A format that cannot be written becomes JPEG, or PNG if the picture is not opaque.
     virtual SaveStatus SaveCopy(ioPath& path) = 0;
     /// Encodes `frame`, or the project, in memory. When the settings do not wait, `result` is empty and
-    /// ICoreEventHandler::OnSaved follows. Throws on failure.
+    /// ICoreEventHandler::OnSaved follows, or a "SAVE" error event in its place. Throws on failure.
     virtual void SaveToFile(ICoreEventHandler::SavedEvent& result, const Proc::FramePtr& frame,
                             const SettingsSave& settings) = 0;
 

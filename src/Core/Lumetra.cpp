@@ -39,7 +39,8 @@ LumetraImpl::LumetraImpl(const Initializer& initializer)
     m_undo->RegisterEventHandler(&m_contours);
     m_events.emplace(*m_undo, [this] { return m_runner->IsOwnThread(); });
     m_events->StatisticsHandlers().RegisterEventHandler(initializer.StatisticsHandler);
-    m_saver.emplace([this](const ICoreEventHandler::SavedEvent& event) { m_events->PublishSaved(event); });
+    m_saver.emplace([this](const ICoreEventHandler::SavedEvent& event) { m_events->PublishSaved(event); },
+                    [this](const std::exception_ptr& error) { ReportSaveFailure(error); });
 }
 
 LumetraImpl::~LumetraImpl()

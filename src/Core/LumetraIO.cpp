@@ -71,20 +71,29 @@ bool LumetraImpl::IsFormatFlagSet() const
 
 ILumetraIO::SaveStatus LumetraImpl::Save(const SettingsSave& settings)
 {
-    constexpr char kReportName[] = "SAVE";
     try {
         return SaveImpl(SettingsSave(settings)) ? SaveStatus::Saved : SaveStatus::Failed;
-    } catch (const IOExceptionSorvane&) {
-        ReportError(kReportName);
-        return SaveStatus::FileError;
-    } catch (const Core::IOException& error) {
-        const auto wrapped = std::make_exception_ptr(IOExceptionSorvane() << TagDescription(GetDescription(error)));
-        m_events->PublishError({wrapped, kReportName, GetErrorParameters()});
-        return SaveStatus::FileError;
     } catch (...) {
-        ReportError(kReportName);
-        return SaveStatus::Failed;
+        return ReportSaveFailure(std::current_exception());
     }
+}
+
+ILumetraIO::SaveStatus LumetraImpl::ReportSaveFailure(const std::exception_ptr& error)
+{
+    std::exception_ptr reported = error;
+    SaveStatus status = SaveStatus::Failed;
+    try {
+        std::rethrow_exception(error);
+    } catch (const IOExceptionSorvane&) {
+        status = SaveStatus::FileError;
+    } catch (const Core::IOException& failure) {
+        reported = std::make_exception_ptr(IOExceptionSorvane() << TagDescription(GetDescription(failure)));
+        status = SaveStatus::FileError;
+    } catch (...) {
+        // Reported as it is.
+    }
+    m_events->PublishError({reported, "SAVE", GetErrorParameters()});
+    return status;
 }
 
 // `settings` must not be the object's own.

@@ -279,6 +279,8 @@ private:
 
     // LumetraIO.cpp
     bool SaveImpl(const SettingsSave& settings);
+    /// Of a save on any thread: the "SAVE" report, and the status that Save returns for it.
+    SaveStatus ReportSaveFailure(const std::exception_ptr& error);
     Ptr<ILumetraUndo> CreateProjectHistory() const;
 
     // LumetraTracker.cpp

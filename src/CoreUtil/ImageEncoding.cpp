@@ -60,10 +60,12 @@ Ptr<Proc::IStreamVideo> OpenStream(const Proc::IDataVideo& frame, const Settings
     return stream;
 }
 
-Ptr<IBlob> EncodeWithCodec(const Ptr<Proc::IStreamVideo>& stream, const Core::Property& codecParameters)
+Ptr<IBlob> EncodeWithCodec(const Ptr<Proc::IStreamVideo>& stream, const Core::Property& codecParameters,
+                           std::mutex& encoderMutex)
 {
     for (;;) {
         try {
+            const std::scoped_lock encoding(encoderMutex);
             stream->Seek(0);
             return Core::CoreManager::Instance().GetCodecFactory()->CreateEncoder(stream, codecParameters)->Encode();
         } catch (const Core::NotEnoughResource&) {
@@ -73,7 +75,7 @@ Ptr<IBlob> EncodeWithCodec(const Ptr<Proc::IStreamVideo>& stream, const Core::Pr
     }
 }
 
-Ptr<IBlob> EncodeWithEffect(Proc::IStreamVideo& stream, const SettingsSave& settings)
+Ptr<IBlob> EncodeWithEffect(Proc::IStreamVideo& stream, const SettingsSave& settings, std::mutex& encoderMutex)
 {
     Proc::SettingsEffectVideoIO io(Proc::SettingsEffectVideoIO::Operation::EncodeToBlob);
     io.SetFileExt(settings.GetFileExt());
@@ -85,6 +87,7 @@ Ptr<IBlob> EncodeWithEffect(Proc::IStreamVideo& stream, const SettingsSave& sett
         }
     }
 
+    const std::scoped_lock encoding(encoderMutex);
     stream.Seek(0);
     Proc::FramePtr frame = stream.Read()->Copy(Proc::CopyMode::View);
     const auto effect = Core::CoreManager::Instance().GetEffectFactory()->CreateOneInputEffect(io.GetClassId());
@@ -107,21 +110,21 @@ Ptr<IBlob> TryEncoder(Encode encode)
 }
 
 Ptr<IBlob> EncodeFrame(const Proc::IDataVideo& frame, const SettingsSave& settings,
-                       const Core::Property& codecParameters)
+                       const Core::Property& codecParameters, std::mutex& encoderMutex)
 {
     const Ptr<Proc::IStreamVideo> stream = OpenStream(frame, settings);
     Ptr<IBlob> blob;
     if (!IsJpeg(settings))
-        blob = TryEncoder([&] { return EncodeWithCodec(stream, codecParameters); });
+        blob = TryEncoder([&] { return EncodeWithCodec(stream, codecParameters, encoderMutex); });
     if (!blob)
-        blob = TryEncoder([&] { return EncodeWithEffect(*stream, settings); });
+        blob = TryEncoder([&] { return EncodeWithEffect(*stream, settings, encoderMutex); });
     if (!blob)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image"));
     return blob;
 }
 
 Ptr<IBlob> EncodeThumbnail(const Proc::IDataVideo& frame, const SettingsSave& settings,
-                           const Core::Property& codecParameters)
+                           const Core::Property& codecParameters, std::mutex& encoderMutex)
 {
     if (!settings.GetSaveThumbnail() || !IsJpeg(settings))
         return nullptr;
@@ -137,7 +140,7 @@ Ptr<IBlob> EncodeThumbnail(const Proc::IDataVideo& frame, const SettingsSave& se
     thumbnail.AddEffectVideoSetting(std::make_shared<SettingsResizer>(
         Proc::ResizerFrameSize{reduce(info.Width), reduce(info.Height), info.AspectX, info.AspectY},
         SettingsResizer::ResizeMode::Thumbnail, SettingsResizer::ResizeMethods::Fast));
-    return EncodeFrame(frame, thumbnail, codecParameters);
+    return EncodeFrame(frame, thumbnail, codecParameters, encoderMutex);
 }
 
 } // namespace
@@ -166,7 +169,8 @@ Proc::ConstFramePtr ReplaceTransparentPixels(const Proc::ConstFramePtr& frame, c
 }
 
 Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& settings,
-                       const PassThroughSettings& passThrough, const Core::Property& codecParameters)
+                       const PassThroughSettings& passThrough, const Core::Property& codecParameters,
+                       std::mutex& encoderMutex)
 {
     if (!frame)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image"));
@@ -174,7 +178,7 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
     // What the user has erased must not survive in the colours of transparent pixels.
     const Proc::ConstFramePtr clean =
         ReplaceTransparentPixels(frame, Proc::Color::White(Proc::Color::Opacity::Transparent));
-    Ptr<IBlob> blob = EncodeFrame(*clean, settings, codecParameters);
+    Ptr<IBlob> blob = EncodeFrame(*clean, settings, codecParameters, encoderMutex);
     const Ptr<Proc::IImageMetadata> metadata = settings.GetMetadataSettings().GetMetadata();
     if (!metadata)
         return blob;
@@ -184,7 +188,7 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
         Helpers::CreateFormatHelperFromBlob(settings.GetCodecID(), blob)->SetResolution({dpi, dpi});
     }
     passThrough.FillMetadataSettings(metadata);
-    return metadata->Embed(blob, EncodeThumbnail(*clean, settings, codecParameters));
+    return metadata->Embed(blob, EncodeThumbnail(*clean, settings, codecParameters, encoderMutex));
 }
 
 } // namespace Dravik::Lumetra::CoreUtil

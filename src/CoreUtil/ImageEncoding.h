@@ -5,6 +5,8 @@
 #include <Dravik/Proc/Color.h>
 #include <Dravik/Proc/DataVideo.h>
 
+#include <mutex>
+
 namespace Dravik::Lumetra {
 class PassThroughSettings;
 class SettingsSave;
@@ -17,7 +19,9 @@ Proc::ConstFramePtr ReplaceTransparentPixels(const Proc::ConstFramePtr& frame, c
 
 /// The bytes of an image file. If the settings have a metadata object, it is brought up to date with the resolution and
 /// goes into the file, with a thumbnail for JPEG. Throws `LumetraException` when nothing can encode the frame.
+/// Each encoder runs, with the save's effects, under `encoderMutex`, and nothing else does.
 Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& settings,
-                       const PassThroughSettings& passThrough, const Core::Property& codecParameters);
+                       const PassThroughSettings& passThrough, const Core::Property& codecParameters,
+                       std::mutex& encoderMutex);
 
 } // namespace Dravik::Lumetra::CoreUtil

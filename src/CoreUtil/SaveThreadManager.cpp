@@ -55,20 +55,13 @@ Ptr<IBlob> PackProject(const std::string& sessionDump, ILumetraUndo& history)
     return archive->Finish();
 }
 
-Ptr<IBlob> Encode(const SaveParams& request)
-{
-    if (request.History)
-        return PackProject(request.SessionDump, *request.History);
-    return EncodeImage(request.Frame, request.Settings->GetSettingsSave(), request.PassThrough,
-                       request.CodecParameters);
-}
-
 } // namespace
 
 class SaveThreadManager::Impl final : Tavrin::ThreadWorker<SaveParams, SavedEvent>
 {
 public:
-    explicit Impl(Callback onSaved) : ThreadWorker("Save manager"), m_onSaved(std::move(onSaved))
+    Impl(Callback onSaved, FailureCallback onFailed)
+        : ThreadWorker("Save manager"), m_onSaved(std::move(onSaved)), m_onFailed(std::move(onFailed))
     {
         Start(/*lowPriority=*/false);
     }
@@ -96,13 +89,28 @@ private:
         return {blob, task.Settings, !HasTask()};
     }
 
+    /// On the caller's thread or on the worker.
+    Ptr<IBlob> Encode(const SaveParams& request)
+    {
+        if (request.History)
+            return PackProject(request.SessionDump, *request.History);
+        return EncodeImage(request.Frame, request.Settings->GetSettingsSave(), request.PassThrough,
+                           request.CodecParameters, m_encoderMutex);
+    }
+
     void OnResult(const SavedEvent& event) override { m_onSaved(event); }
+    void OnException(const SaveParams&, const std::exception_ptr& error) override { m_onFailed(error); }
 
     const Callback m_onSaved;
+    const FailureCallback m_onFailed;
     std::unique_ptr<SaveParams> m_waiting;
+    /// Lets one encoder run at a time, whether a save runs on the caller's thread or on the worker.
+    std::mutex m_encoderMutex;
 };
 
-SaveThreadManager::SaveThreadManager(Callback onSaved) : m_impl(std::make_unique<Impl>(std::move(onSaved))) {}
+SaveThreadManager::SaveThreadManager(Callback onSaved, FailureCallback onFailed)
+    : m_impl(std::make_unique<Impl>(std::move(onSaved), std::move(onFailed)))
+{}
 
 SaveThreadManager::~SaveThreadManager() = default;
 

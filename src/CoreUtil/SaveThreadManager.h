@@ -4,6 +4,7 @@
 #include <Dravik/Proc/DataVideo.h>
 #include <Lumetra/ICoreEventHandler.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,15 +19,17 @@ namespace Dravik::Lumetra::CoreUtil {
 /// Turns save requests into bytes; it writes no file.
 ///
 /// A request whose settings say to wait runs on the caller's thread, and returns its result or throws. Any other
-/// returns an empty event at once and runs on the manager's thread, where the callback receives the result and a
-/// failure is only logged. One request can wait for that thread: a newer one replaces it, and it is never heard of.
+/// returns an empty event at once and runs on the manager's thread, where one of the callbacks receives the result or
+/// what the request threw, as the caller would have received it. One request can wait for that thread: a newer one
+/// replaces it, and it is never heard of.
 class SaveThreadManager
 {
 public:
     using SavedEvent = ICoreEventHandler::SavedEvent;
     using Callback = std::function<void(SavedEvent)>;
+    using FailureCallback = std::function<void(const std::exception_ptr&)>;
 
-    explicit SaveThreadManager(Callback onSaved);
+    SaveThreadManager(Callback onSaved, FailureCallback onFailed);
     /// Waits for a save in progress and its callback, so it must not run inside one. Drops a request that waits.
     ~SaveThreadManager();
 

@@ -27,6 +27,7 @@ namespace {
 using namespace Lumetra;
 using Proc::FramePtr;
 using testing::Contains;
+using testing::IsEmpty;
 using Status = ILumetraIO::SaveStatus;
 
 /// More than any save here makes; reaching it means that the child never stopped writing.
@@ -225,6 +226,17 @@ std::string ContentOf(const ioPath& path)
     return path.exists() ? ReadText(path) : std::string();
 }
 
+/// The temporary files of saves, anywhere in the folder.
+std::vector<std::string> Leftovers(const ioPath& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.c_str())) {
+        if (entry.path().filename().string().starts_with(".saving-"))
+            names.push_back(entry.path().string());
+    }
+    return names;
+}
+
 class Crash : public testing::TestWithParam<Target>
 {
 protected:
@@ -277,6 +289,7 @@ protected:
             }
             EXPECT_EQ(Reopen(folder), state) << "Saving the reopened session changed it";
             EXPECT_EQ(file, oldFile);
+            EXPECT_THAT(Leftovers(folder), IsEmpty());
             return;
         }
 
@@ -294,6 +307,21 @@ protected:
             }
         }
         EXPECT_EQ(Reopen(folder), oldSession);
+        if (action == Action::Kill)
+            CheckSavingAgain(folder);
+    }
+
+    /// After a kill: the next save of the file, in a new process, finds its way and leaves only the new file.
+    void CheckSavingAgain(const ioPath& folder)
+    {
+        const Outcome again = Child(folder, NameOf(GetParam())).Finish();
+        EXPECT_EQ(again.Status, static_cast<int>(Status::Saved));
+        if (GetParam() == Target::Project) {
+            EXPECT_TRUE(SameFrame(OpenProject(TargetFile(folder)), newProject));
+        } else {
+            EXPECT_EQ(ContentOf(TargetFile(folder)), newFile);
+        }
+        EXPECT_THAT(Leftovers(folder), IsEmpty());
     }
 
     /// Strikes each call that changes a file in turn, until the save makes no more. Children run a few at a time.

@@ -6,6 +6,7 @@
 
 #include <Dravik/Core/Files.h>
 #include <Dravik/Proc/Settings/Blur.h>
+#include <Dravik/Proc/Settings/Neural.h>
 #include <Dravik/Proc/Settings/Tone.h>
 #include <Dravik/Tavrin/Archive.h>
 #include <Dravik/Tavrin/FormatHelper.h>
@@ -13,8 +14,15 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <typeinfo>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -344,6 +352,120 @@ TEST(Save, WithoutWaitingTheBytesArriveAsAnEvent)
     const auto events = editor.Log.TakeWhen([](const auto& log) { return !log.Saves.empty(); });
     EXPECT_GT(events.Saves[0].Blob->GetSize(), 40U * 30 * 3);
     EXPECT_FALSE((editor.Folder / "later.bmp").exists());
+}
+
+/// What a host can tell of a failure: the report's name, and the exception's type, code and description.
+std::string Describe(const ICoreEventHandler::ThrowEvent& event)
+{
+    std::ostringstream text;
+    text << event.Name;
+    try {
+        std::rethrow_exception(event.Error);
+    } catch (const std::exception& error) {
+        text << ' ' << typeid(error).name() << " \"" << GetDescription(error) << '"';
+        if (const auto* tagged = dynamic_cast<const boost::exception*>(&error)) {
+            if (const auto* code = boost::get_error_info<TagLumetraErrorCode>(*tagged))
+                text << " code " << static_cast<int>(*code);
+        }
+    }
+    return text.str();
+}
+
+TEST(Save, OneOnTheSaveThreadThatFailsIsReportedOnceAsAWaitingOneIs)
+{
+    struct Case
+    {
+        const char* Name;
+        FramePtr Picture;
+        const char* File;
+        std::function<void(SettingsSave&)> Change;
+        bool NamesFail = false;
+    };
+    const ScriptedEffect failing([](FramePtr&, Core::IProgressController&) {
+        DRAVIK_THROW(LumetraException() << TagDescription("The effect has failed"));
+    });
+    const Case cases[] = {
+        {"too wide for JPEG", NoiseFrame(PixFmt::Rgb, 70000, 2), "wide.jpg", {}},
+        {"unknown codec", Picture(), "photo.png", [](SettingsSave& settings) { settings.SetCodecID("Unknown"); }},
+        {"failing effect", Picture(), "photo.png",
+         [](SettingsSave& settings) {
+             settings.AddEffectVideoSetting(std::make_shared<SettingsEffectDeepColorizer>());
+         }},
+        {"project whose frames cannot be named", Picture(), "work.lumetra", {}, true},
+    };
+    std::atomic<bool> namesFail = false;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        Editor editor;
+        editor.Setup.InitialFrame = test.Picture;
+        editor.Setup.NameGenerator = [&namesFail, count = std::make_shared<std::atomic<int>>()] {
+            if (namesFail)
+                throw std::runtime_error("No more names");
+            return std::to_string((*count)++);
+        };
+        editor.Open();
+        SettingsSave settings = SaveTo(editor.Folder / test.File);
+        if (test.Change)
+            test.Change(settings);
+
+        namesFail = test.NamesFail;
+        EXPECT_NE(editor->GetIO().Save(settings), Status::Saved);
+        const std::vector<ICoreEventHandler::ThrowEvent> waiting = editor.Log.Take().Errors;
+        ASSERT_EQ(waiting.size(), 1U);
+
+        settings.SetWaitMode(false);
+        editor->GetIO().Save(settings);
+        const auto failed =
+            editor.Log.TakeWhen([](const auto& log) { return !log.Errors.empty() || !log.Saves.empty(); });
+        // The save thread keeps to the order of requests: what this one brings comes after all that the failed one did.
+        namesFail = false;
+        SettingsSave next = SaveTo(editor.Folder / "next.png");
+        next.SetWaitMode(false);
+        editor->GetIO().Save(next);
+        const auto after = editor.Log.TakeWhen([](const auto& log) { return !log.Saves.empty(); });
+
+        EXPECT_THAT(failed.Saves, IsEmpty());
+        EXPECT_EQ(failed.Errors.size(), 1U);
+        if (!failed.Errors.empty()) {
+            EXPECT_EQ(Describe(failed.Errors[0]), Describe(waiting[0]));
+        }
+        EXPECT_THAT(after.Errors, IsEmpty());
+        EXPECT_EQ(after.Saves.size(), 1U);
+    }
+}
+
+// The effects of a save run inside its encoder, so they show when two encoders run at once.
+TEST(Save, AWaitingSaveDoesNotEncodeWhileTheSaveThreadDoes)
+{
+    // Long enough for the waiting save to reach its encoder, were it free to.
+    constexpr std::chrono::milliseconds kChanceToOverlap{500};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int encoding = 0;
+    int mostAtOnce = 0;
+    int runs = 0;
+    const ScriptedEffect watching([&](FramePtr&, Core::IProgressController&) {
+        std::unique_lock lock(mutex);
+        mostAtOnce = std::max(mostAtOnce, ++encoding);
+        changed.notify_all();
+        if (++runs == 1)
+            changed.wait_for(lock, kChanceToOverlap, [&] { return mostAtOnce > 1; });
+        --encoding;
+    });
+
+    Editor editor(Picture());
+    SettingsSave settings = SaveTo(editor.Folder / "photo.png");
+    settings.AddEffectVideoSetting(std::make_shared<SettingsEffectDeepColorizer>());
+    settings.SetWaitMode(false);
+    editor->GetIO().Save(settings);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return runs == 1; }));
+    }
+    settings.SetWaitMode(true);
+    EXPECT_EQ(editor->GetIO().Save(settings), Status::Saved);
+    EXPECT_THAT(editor.Log.TakeWhen([](const auto& log) { return !log.Saves.empty(); }).Errors, IsEmpty());
+    EXPECT_EQ(mostAtOnce, 1);
 }
 
 TEST(MaskFiles, LoadUndoablyAndReportWhatGoesWrong)

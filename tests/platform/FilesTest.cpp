@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -33,6 +35,29 @@ TEST(ReplaceFile, AFailedWriteLeavesTheOldFileAndNothingElse)
     EXPECT_THROW(ReplaceFile(folder.Path(), content), IOException);
 
     EXPECT_EQ(ReadText(path), "old");
+    EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("photo"));
+}
+
+TEST(ReplaceFile, TheNextOneRemovesWhatADeadOneLeftButNotTheFileOfOneInProgress)
+{
+    const TempDir folder;
+    const ioPath path = folder / "photo";
+    WriteText(path, "old");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ReplaceFile(path, [](const Ptr<IDataOutput>& output) {
+            output->Write("dies", 4);
+            ::_exit(0);
+        });
+    }
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_EQ(ListFolder(folder.Path()).size(), 2U);
+
+    ReplaceFile(path, [&](const Ptr<IDataOutput>& output) {
+        ReplaceFile(path, "inner");
+        output->Write("outer", 5);
+    });
+    EXPECT_EQ(ReadText(path), "outer");
     EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("photo"));
 }
 

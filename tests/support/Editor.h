@@ -6,7 +6,9 @@
 #include <Lumetra/ILumetra.h>
 
 #include <Dravik/Core/CoreManager.h>
+#include <Dravik/Core/Progress.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -55,11 +57,14 @@ public:
         return std::exchange(m_events, {});
     }
 
-    /// Waits until what has arrived satisfies `done`, then takes it.
+    /// Waits until what has arrived satisfies `done`, then takes it. Waiting too long fails the test, which then gets
+    /// what has arrived so far.
     Events TakeWhen(const std::function<bool(const Events&)>& done)
     {
+        constexpr std::chrono::minutes kLongEnough{1};
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return done(m_events); });
+        if (!m_changed.wait_for(lock, kLongEnough, [&] { return done(m_events); }))
+            ADD_FAILURE() << "The events did not arrive";
         return std::exchange(m_events, {});
     }
 
@@ -186,7 +191,8 @@ private:
 
         Script Run;
         std::unique_ptr<Proc::Settings> Parameters;
-        Ptr<Core::IProgressController> Progress;
+        /// Nobody sets one when the effect runs in a save.
+        Ptr<Core::IProgressController> Progress = Core::ProgressControllerStub::Create();
     };
 
     static Proc::IEffectFactory& Factory() { return *Core::CoreManager::Instance().GetEffectFactory(); }

@@ -63,7 +63,9 @@ protected:
     TempDir folder;
     SettingsSave settings;
     PassThroughSettings passThrough;
-    std::optional<SaveThreadManager> manager{std::in_place, [](const SavedEvent&) { FAIL(); }};
+    static void Unexpected(const std::exception_ptr&) { FAIL(); }
+
+    std::optional<SaveThreadManager> manager{std::in_place, [](const SavedEvent&) { FAIL(); }, Unexpected};
 };
 
 TEST_F(SaveTest, TheResolutionGoesIntoTheHeadersWhenThereIsMetadata)
@@ -129,11 +131,13 @@ TEST_F(SaveTest, OfThreeQueuedSavesTheFirstAndTheNewestReport)
 {
     std::vector<std::pair<std::string, bool>> reported;
     std::promise<void> finished;
-    manager.emplace([&](const SavedEvent& event) {
-        reported.emplace_back(event.Settings->GetSettingsSave().GetFileName(), event.IsLast);
-        if (event.IsLast)
-            finished.set_value();
-    });
+    manager.emplace(
+        [&](const SavedEvent& event) {
+            reported.emplace_back(event.Settings->GetSettingsSave().GetFileName(), event.IsLast);
+            if (event.IsLast)
+                finished.set_value();
+        },
+        Unexpected);
     settings.SetWaitMode(false);
 
     // The first save, a project, is held where it asks for the name of its frame.
@@ -165,10 +169,12 @@ TEST_F(SaveTest, OfThreeQueuedSavesTheFirstAndTheNewestReport)
 TEST_F(SaveTest, TheThreadOutlivesAFailure)
 {
     std::promise<void> reported[2];
-    manager.emplace([&, count = 0](const SavedEvent&) mutable {
-        reported[count++].set_value();
-        throw std::runtime_error("The host has failed");
-    });
+    manager.emplace(
+        [&, count = 0](const SavedEvent&) mutable {
+            reported[count++].set_value();
+            throw std::runtime_error("The host has failed");
+        },
+        Unexpected);
     settings.SetWaitMode(false);
     for (std::promise<void>& report : reported) {
         const auto done = report.get_future();

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -153,6 +154,8 @@ public:
         m_error = 0;
     }
 
+    const File& GetFile() const { return m_file; }
+
     /// As far as we may: only root gives files away, and some file systems have no permissions.
     void TakeOwnershipFrom(const struct stat& old) const
     {
@@ -188,11 +191,65 @@ ioPath FollowLinks(const ioPath& path)
     Fail("Cannot create", path, ELOOP);
 }
 
-/// Short, because the target's own name may be as long as names get.
-ioPath TemporaryName()
+/// What the names of a target's temporary files begin with, the same in every process, so that a later save of the
+/// target can find those that a save which died has left. A hash, because the target's own name may be as long as
+/// names get.
+std::string TemporaryPrefix(const ioPath& target)
+{
+    constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
+    constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+    std::uint64_t hash = kFnvOffset;
+    const ioPath name = target.filename();
+    for (const char c : name.utf8string())
+        hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    return ".saving-" + std::to_string(hash) + '-';
+}
+
+ioPath TemporaryName(const std::string& prefix)
 {
     std::random_device random;
-    return ".saving-" + std::to_string(std::uint64_t{random()} << 32 | random());
+    return prefix + std::to_string(std::uint64_t{random()} << 32 | random());
+}
+
+/// A lock on a temporary file for as long as its save lives, which the operating system lets go when the process
+/// dies. It holds a descriptor of its own, so that closing the file leaves the lock in place until the rename.
+class Claim
+{
+public:
+    /// Where the file system has no locks, the file is not claimed, and no later save will remove it.
+    explicit Claim(const File& file) : m_descriptor(::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0))
+    {
+        if (m_descriptor < 0)
+            Fail("Cannot create", file.Path());
+        // Another save of the target took the file for a dead one's in the moment between its creation and now.
+        if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            Fail("Cannot create", file.Path());
+    }
+
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    ~Claim() { ::close(m_descriptor); }
+
+private:
+    int m_descriptor;
+};
+
+/// Removes the temporary files of the target that no save has claimed: those of saves that died.
+void RemoveAbandoned(const ioPath& directory, const std::string& prefix)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator entry(directory.empty() ? "." : directory.c_str(), error);
+         !error && entry != fs::end(entry); entry.increment(error)) {
+        if (!entry->path().filename().string().starts_with(prefix))
+            continue;
+        const int descriptor = ::open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry->path().c_str());
+        ::close(descriptor);
+    }
 }
 
 /// Makes a rename survive a power failure. The new file is in place either way, so a failure is not an error.
@@ -228,9 +285,12 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         Fail("Cannot replace", path);
 
-    const ioPath temporary = target.parent_path() / TemporaryName();
+    const std::string prefix = TemporaryPrefix(target);
+    RemoveAbandoned(target.parent_path(), prefix);
+    const ioPath temporary = target.parent_path() / TemporaryName(prefix);
     const auto output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
                                             FileOutput::Durability::Synced);
+    const Claim claim(output->GetFile());
     try {
         if (exists)
             output->TakeOwnershipFrom(old);

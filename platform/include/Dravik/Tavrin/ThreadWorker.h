@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -73,22 +74,35 @@ protected:
     virtual void SetTask(std::unique_ptr<Task> task) = 0;
     virtual std::unique_ptr<Task> TakeTask() = 0;
 
-    /// These three run on the worker's thread, with no lock held. What the first two throw is logged and passed to the
-    /// third, and the worker goes on.
+    /// These three run on the worker's thread, with no lock held. A task that Process fails gets OnException in place
+    /// of OnResult. Whatever the three throw is logged, and the worker goes on.
     virtual Result Process(const Task& task) = 0;
     virtual void OnResult(const Result& result) = 0;
-    virtual void OnException(const Task&, const std::exception_ptr&) noexcept {}
+    virtual void OnException(const Task&, const std::exception_ptr&) {}
 
 private:
     void RunTask(std::unique_lock<std::mutex> lock) final
     {
         const std::unique_ptr<Task> task = TakeTask();
         lock.unlock();
+        std::optional<Result> result;
         try {
-            OnResult(Process(*task));
+            result.emplace(Process(*task));
         } catch (...) {
             LogFailure();
-            OnException(*task, std::current_exception());
+            Report([&, error = std::current_exception()] { OnException(*task, error); });
+            return;
+        }
+        Report([&] { OnResult(*result); });
+    }
+
+    template <class Call>
+    static void Report(const Call& call)
+    {
+        try {
+            call();
+        } catch (...) {
+            LogFailure();
         }
     }
 };
