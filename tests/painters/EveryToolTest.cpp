@@ -37,6 +37,9 @@ constexpr const char* kTools[] = {
     "typePaintSelWand",
 };
 
+/// What the host draws, unless it asks for another format.
+constexpr PixFmt kDisplayFormat = PixFmt::Argb;
+
 /// Asks for the picture at every event, as a host that redraws does.
 struct Redrawer : DrawerEventHandler
 {
@@ -101,7 +104,10 @@ TEST_P(EveryTool, LeavesTheHistoryIntactAndRestorable)
     Start();
     editor->PaintCancel(true);
     editor->UnregisterDrawerEventHandler(&host);
-    EXPECT_TRUE(editor.Log.Take().Errors.empty());
+    const EventLog::Events told = editor.Log.Take();
+    EXPECT_TRUE(told.Errors.empty());
+    for (const FramePtr& shown : told.Temporaries)
+        EXPECT_EQ(shown->GetPixelFormat(), kDisplayFormat);
 
     const FramePtr result = editor->GetVideo();
     const std::uint32_t step = editor->GetCurrentIndex();
