@@ -406,6 +406,36 @@ TEST(BackgroundRemoval, WorksWithTheBrushAloneAndWithoutASelection)
     }
 }
 
+// The touch-up brushes start from the marks of background removal, and from no other selection.
+TEST_F(SelectionTools, TouchingUpIsRefusedOnASelectionOfAnotherTool)
+{
+    Choose<SettingsPainterSelBrush>();
+    Stroke({{10, 10}, {20, 10}});
+    const FramePtr selection = Mask();
+    const std::uint32_t step = editor->GetCurrentMaskIndex();
+    editor.Log.Take();
+    for (const char* tool : {SettingsPainterSelSmoothRemoveBackgroundSelect::CLASS_ID,
+                             SettingsPainterSelSmoothRemoveBackgroundErase::CLASS_ID,
+                             SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID}) {
+        SCOPED_TRACE(tool);
+        editor->SetPainterSettings(ISettingsPainter::CreatePainterSettings(tool));
+        try {
+            editor->PaintStart(30, 30);
+            ADD_FAILURE() << "the stroke starts";
+        } catch (const LumetraException& error) {
+            EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::InvalidInput);
+            EXPECT_THAT(GetDescription(error), testing::HasSubstr("background removal"));
+        }
+        const EventLog::Events events = editor.Log.Take();
+        ASSERT_EQ(events.Errors.size(), 1U);
+        EXPECT_THROW(std::rethrow_exception(events.Errors[0].Error), LumetraException);
+        EXPECT_FALSE(editor->PaintStop(40, 30, true));
+        editor.Log.Take();
+        EXPECT_EQ(editor->GetCurrentMaskIndex(), step);
+        EXPECT_TRUE(SameFrame(Mask(), selection));
+    }
+}
+
 // A prepared mask wins over the selection, and the step covers all that it changes.
 TEST_F(SelectionTools, UndoRestoresTheSelectionThatAPreparedMaskReplaced)
 {
