@@ -1,6 +1,7 @@
 #include "support/Editor.h"
 
 #include <Dravik/Proc/Settings/Blur.h>
+#include <Dravik/Proc/Settings/Tone.h>
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/Settings/EffectPainterSettings.h>
 #include <Lumetra/Settings/SelectionPainterSettings.h>
@@ -403,6 +404,31 @@ TEST(BackgroundRemoval, WorksWithTheBrushAloneAndWithoutASelection)
         editor->PaintStart(kNone, kNone);
         editor->PaintCancel(true);
         EXPECT_TRUE(editor.Log.Take().Errors.empty());
+    }
+}
+
+// A host may record a selection under a rectangle that covers only a part of it. A painter shows its mask within that
+// rectangle and what it paints, and not within what it erases.
+TEST_F(SelectionTools, ErasersLeaveTheAreaInWhichTheMaskIsShown)
+{
+    constexpr CropInfo kRecorded{68, 72, 58, 62};
+    const FramePtr selection = MakeMask(kWidth, kHeight, {8, 32, 8, 12});
+    selection->Fill(Color::White(), kRecorded);
+    for (const char* tool : {SettingsPainterSelEraser::CLASS_ID, SettingsPainterSelEraserRemoveBackground::CLASS_ID,
+                             SettingsPainterEffectBlenderWithErase::CLASS_ID}) {
+        SCOPED_TRACE(tool);
+        editor->AddMask(selection, {kRecorded, {}});
+        const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(tool);
+        if (auto* blender = dynamic_cast<SettingsPainterEffectBlenderBase*>(settings.get()))
+            blender->GetEffectsSettings() = EffectsOf(Proc::SettingsEffectNegateVideo());
+        editor->SetPainterSettings(settings);
+
+        EXPECT_FALSE(editor->PaintStart(2, 10).Frame);
+        const FramePtr shown = editor->GetVideoMasked();
+        EXPECT_TRUE(editor->Paint(14, 10).Frame);
+        EXPECT_TRUE(SameFrame(editor->GetVideoMasked(), shown));
+        editor->PaintCancel(true);
+        editor->ResetMask(0);
     }
 }
 
