@@ -6,6 +6,8 @@
 #include <Lumetra/Settings/EffectPainterSettings.h>
 #include <Lumetra/Settings/SelectionPainterSettings.h>
 
+#include <glog/logging.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -405,6 +407,34 @@ TEST(BackgroundRemoval, WorksWithTheBrushAloneAndWithoutASelection)
         editor->PaintCancel(true);
         EXPECT_TRUE(editor.Log.Take().Errors.empty());
     }
+}
+
+// An effect that the host applies during a stroke may change the picture's size. The stroke's mask then fits nothing,
+// and stopping the stroke fails under its own name.
+TEST_F(SelectionTools, AStrokeOverAPictureThatChangedItsSizeIsRefused)
+{
+    Choose<SettingsPainterSelBrush>();
+    editor->PaintStart(10, 10);
+    editor->ApplyEffect(EffectsOf(Proc::SettingsEffectCrop(0, 0, kWidth / 2, kHeight / 2)));
+    const std::uint32_t maskStep = editor->GetCurrentMaskIndex();
+    editor.Log.Take();
+
+    const std::int32_t level = std::exchange(FLAGS_minloglevel, google::GLOG_ERROR);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(editor->PaintStop(20, 10, true));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    FLAGS_minloglevel = level;
+
+    EXPECT_THAT(logged, testing::HasSubstr("PaintStop error"));
+    const auto errors = editor.Log.Take().Errors;
+    ASSERT_EQ(errors.size(), 1U);
+    try {
+        std::rethrow_exception(errors[0].Error);
+    } catch (const LumetraException& error) {
+        EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::MaskSizeMismatch);
+    }
+    EXPECT_EQ(editor->GetCurrentMaskIndex(), maskStep);
+    EXPECT_EQ(editor->GetMaskVideo(kNoIndex), nullptr);
 }
 
 // A host may record a selection under a rectangle that covers only a part of it. A painter shows its mask within that
