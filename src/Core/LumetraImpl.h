@@ -267,6 +267,7 @@ private:
 
     // LumetraPaint.cpp
     void RunInBackground(std::function<void()> job) override;
+    FramePtr ForDisplay(const FramePtr& frame) const override { return m_converter.Convert(frame); }
     void WaitForBackgroundJob();
     /// Null when there is no stroke, or when another thread is inside the painter.
     FramePtr GetPainterVideo();

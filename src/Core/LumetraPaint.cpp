@@ -136,7 +136,7 @@ bool LumetraImpl::PaintStop(int x, int y, bool apply)
             VLOG(30) << Core::PropertySerializer::ToJson(painter.GetStatistic());
             succeeded = true;
         } catch (...) {
-            ReportPaintError("PaintStart error", painter.GetStatisticSettings());
+            ReportPaintError("PaintStop error", painter.GetStatisticSettings());
         }
     });
     return succeeded;

@@ -22,6 +22,9 @@ public:
     /// Runs a job that outlives its painter on another thread, after any earlier one. The next stroke and the release
     /// of the editing object wait for it. What it throws is logged.
     virtual void RunInBackground(std::function<void()> job) = 0;
+    /// The frame in the pixel format that the host draws, as every frame handed to the host must be. Any thread may
+    /// call.
+    virtual Proc::FramePtr ForDisplay(const Proc::FramePtr& frame) const = 0;
 
 protected:
     ~IPainterHost() = default;

@@ -56,7 +56,7 @@ std::uint8_t LumetraPainterBrush::GetBrushIndex() const
     return static_cast<std::uint8_t>(GetBrush().GetIndex());
 }
 
-LumetraPainterBrush::PaintPatch LumetraPainterBrush::PaintStroke(int x, int y, WriteRule rule)
+LumetraPainterBrush::PaintPatch LumetraPainterBrush::PaintStroke(int x, int y, WriteRule rule, Stroke stroke)
 {
     const FramePtr stamp = GetStamp();
     const Point from{m_lastPoint.X == ILumetraDrawerPainter::MAX_POS ? x : m_lastPoint.X,
@@ -73,7 +73,8 @@ LumetraPainterBrush::PaintPatch LumetraPainterBrush::PaintStroke(int x, int y, W
 
     m_changed = true;
     m_changedRect.Align(written);
-    m_paintedRect.Align(written);
+    if (stroke == Stroke::Paints)
+        m_paintedRect.Align(written);
     return MakePatch(written);
 }
 

@@ -25,8 +25,15 @@ protected:
     /// The mask value that it writes at full strength.
     std::uint8_t GetBrushIndex() const;
 
+    /// What a stroke counts as painted: what it writes, or for an eraser nothing.
+    enum class Stroke : std::int32_t
+    {
+        Paints,
+        Erases, ///< Leaves the painted rectangle as it is.
+    };
+
     /// Drags the brush on to the point. The patch has a frame exactly if the mask has changed.
-    PaintPatch PaintStroke(int x, int y, WriteRule rule);
+    PaintPatch PaintStroke(int x, int y, WriteRule rule, Stroke stroke = Stroke::Paints);
     PaintPatch MakePatch(const Proc::CropInfo& rect);
     /// What a patch shows under the mask.
     virtual Proc::FramePtr PatchGround(const Proc::CropInfo& rect) const { return m_sourceFrame->View(rect); }

@@ -39,7 +39,7 @@ LumetraPainterClone::LumetraPainterClone(const Initializer& initializer)
     // The patches do not show the selection, so the host must stop showing it too.
     if (m_undo->HasMask(kNoIndex))
         m_undo->Notify(&IDrawerEventHandler::OnFrameTemporary,
-                       IDrawerEventHandler::DrawerEventFrameTemporary(m_sourceFrame));
+                       IDrawerEventHandler::DrawerEventFrameTemporary(m_host.ForDisplay(m_sourceFrame)));
 
     m_baseFrame = MakeCloneSource(m_sourceFrame);
     m_baseOffset = {settings.GetOffsetX(), settings.GetOffsetY()};

@@ -16,10 +16,12 @@ bool IsSamePackage(const EffectsSettingsPackage& a, const EffectsSettingsPackage
 
 } // namespace
 
-LumetraPainterEffectBlenderBase::LumetraPainterEffectBlenderBase(const Initializer& initializer, WriteRule rule)
+LumetraPainterEffectBlenderBase::LumetraPainterEffectBlenderBase(const Initializer& initializer, WriteRule rule,
+                                                                 Stroke stroke)
     : LumetraPainterImpl(initializer),
       SharedWithWorker(initializer, nullptr, false),
       m_rule(rule),
+      m_stroke(stroke),
       m_noStartPoint(initializer.NoStartPoint),
       m_blendersFactory(initializer.BlendersFactory),
       m_settings(&dynamic_cast<SettingsPainterEffectBlenderBase&>(*initializer.PainterSettings->Clone())),
@@ -70,7 +72,7 @@ void LumetraPainterEffectBlenderBase::UpdateEffectVideo(const Effects& effects)
 ILumetraPainter::PaintPatch LumetraPainterEffectBlenderBase::Paint(int x, int y)
 {
     const std::lock_guard lock(m_brushMutex);
-    return m_noStartPoint ? PaintPatch() : PaintStroke(x, y, m_rule);
+    return m_noStartPoint ? PaintPatch() : PaintStroke(x, y, m_rule, m_stroke);
 }
 
 FramePtr LumetraPainterEffectBlenderBase::GetVideo()

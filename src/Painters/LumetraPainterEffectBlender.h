@@ -21,7 +21,7 @@ public:
     Proc::FramePtr GetVideo() override;
 
 protected:
-    LumetraPainterEffectBlenderBase(const Initializer& initializer, WriteRule rule);
+    LumetraPainterEffectBlenderBase(const Initializer& initializer, WriteRule rule, Stroke stroke);
 
     /// For the destructor of the concrete painter: previews need the whole object.
     void JoinWorker() { m_worker.Wait(); }
@@ -38,6 +38,7 @@ private:
     Proc::FramePtr RenderPreview(const Effects& effects, const Blender::IBlender& blender);
 
     const WriteRule m_rule;
+    const Stroke m_stroke;
     const bool m_noStartPoint; ///< Then the painter only previews and commits a mask that exists.
     const Ptr<Blender::IBlendersFactory> m_blendersFactory;
     const Ptr<SettingsPainterEffectBlenderBase> m_settings; ///< The painter's own copy.
@@ -50,7 +51,8 @@ class LumetraPainterEffectBlenderWithBrush final : public LumetraPainterEffectBl
 {
 public:
     explicit LumetraPainterEffectBlenderWithBrush(const Initializer& initializer)
-        : LumetraPainterImpl(initializer), LumetraPainterEffectBlenderBase(initializer, WriteRule::Maximum)
+        : LumetraPainterImpl(initializer),
+          LumetraPainterEffectBlenderBase(initializer, WriteRule::Maximum, Stroke::Paints)
     {}
     ~LumetraPainterEffectBlenderWithBrush() override { JoinWorker(); }
 };
@@ -59,7 +61,8 @@ class LumetraPainterEffectBlenderWithErase final : public LumetraPainterEffectBl
 {
 public:
     explicit LumetraPainterEffectBlenderWithErase(const Initializer& initializer)
-        : LumetraPainterImpl(initializer), LumetraPainterEffectBlenderBase(initializer, WriteRule::InverseMinimum)
+        : LumetraPainterImpl(initializer),
+          LumetraPainterEffectBlenderBase(initializer, WriteRule::InverseMinimum, Stroke::Erases)
     {}
     ~LumetraPainterEffectBlenderWithErase() override { JoinWorker(); }
 };

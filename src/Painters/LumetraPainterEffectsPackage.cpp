@@ -13,7 +13,8 @@ using Proc::FramePtr;
 
 void LumetraPainterEffectsPackage::ApplyOnSave(const SettingsCore& step)
 {
-    m_drawer.ApplyEffect(step, CoreUtil::GetEffectPriorities());
+    if (!step.SettingsEffects().Effects().empty()) // Without effects the step would change nothing.
+        m_drawer.ApplyEffect(step, CoreUtil::GetEffectPriorities());
 }
 
 FramePtr LumetraPainterEffectsPackage::ProcessEffect(FramePtr frame, const Ptr<const IEffectSettings>& effect,
@@ -107,6 +108,8 @@ SettingsCore LumetraPainterEffectsPackageBlendSource::MakeSettingsCore() const
 void LumetraPainterEffectsPackageBlendSource::ApplyOnSave(const SettingsCore& step)
 {
     const FramePtr mask = GetSelection();
+    if (m_effects.empty())
+        return; // Not even a strength was set, so the step would hold the base picture unchanged.
     if (!m_lastResult || m_lastEffects != GetEffects())
         RunPackage(GetEffects(), GetRegion());
 

@@ -31,7 +31,7 @@ class LumetraPainterSelEraser : public LumetraPainterPaletteBrush
 public:
     explicit LumetraPainterSelEraser(const Initializer& initializer);
 
-    PaintPatch Paint(int x, int y) override { return PaintStroke(x, y, WriteRule::Erase); }
+    PaintPatch Paint(int x, int y) override { return PaintStroke(x, y, WriteRule::Erase, Stroke::Erases); }
     void Stop(bool apply) override;
 };
 

@@ -38,7 +38,7 @@ class LumetraPainterSelEraserRemoveBackground final
 public:
     explicit LumetraPainterSelEraserRemoveBackground(const Initializer& initializer);
 
-    PaintPatch Paint(int x, int y) override { return PaintStroke(x, y, WriteRule::EraseAbove); }
+    PaintPatch Paint(int x, int y) override { return PaintStroke(x, y, WriteRule::EraseAbove, Stroke::Erases); }
     void Stop(bool apply) override;
 };
 

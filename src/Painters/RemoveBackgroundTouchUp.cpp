@@ -4,6 +4,7 @@
 #include "Painters/MaskScan.h"
 #include "blender/Blenders.h"
 
+#include <Lumetra/Exceptions.h>
 #include <Lumetra/PaintContours.h>
 
 #include <glog/logging.h>
@@ -22,6 +23,33 @@ MaskInfo::MaskInfoEx DescribeSelection(const ILumetraUndo& history)
     return history.GetMaskInfo(kNoIndex).InfoEx;
 }
 
+/// How smooth an outline the marks ask for. Throws LumetraException when another tool made them, as the touch-up
+/// would take that tool's indices for marks.
+int GetSmoothBoundary(const MaskInfo::MaskInfoEx& marks)
+{
+    if (!marks.Painter)
+        return 0;
+    const auto* removal = dynamic_cast<const SettingsPainterSelCommonRemoveBackground*>(marks.Painter.get());
+    if (!removal)
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput)
+                     << TagDescription("The brush needs a selection made by background removal"));
+    return removal->GetSmoothBoundary();
+}
+
+bool IsMadeOfMarks(const MaskInfo::MaskInfoEx& selection)
+{
+    return selection.Blender.Type == Blender::IBlender::Initializer::MaskType::Palette;
+}
+
+/// Throws LumetraException when the opacities are to come from marks that another tool has made. Called on
+/// construction, so that a refused stroke leaves no painter to go on with.
+void CheckMarks(ILumetraDrawer& drawer, const ILumetraUndo& history)
+{
+    const MaskInfo::MaskInfoEx selection = DescribeSelection(history);
+    if (drawer.GetVisibleShapes(ShapeType::Lasso).empty() && IsMadeOfMarks(selection) && history.HasMask(kNoIndex))
+        static_cast<void>(GetSmoothBoundary(selection));
+}
+
 /// Replaces `mask` by the first visible lasso as opacities or, failing that, by the object that the marks show, and
 /// sets `changed`. Returns false, and does neither, when the selection consists of opacities already.
 bool ConvertToOpacities(ILumetraDrawer& drawer, const ILumetraUndo& history, FramePtr& mask, CropInfo& changed)
@@ -31,15 +59,12 @@ bool ConvertToOpacities(ILumetraDrawer& drawer, const ILumetraUndo& history, Fra
         return true;
     }
     const MaskInfo::MaskInfoEx marks = DescribeSelection(history);
-    if (marks.Blender.Type != Blender::IBlender::Initializer::MaskType::Palette)
+    if (!IsMadeOfMarks(marks))
         return false;
 
     FramePtr opacities = drawer.CreateEmptyMask();
     if (history.HasMask(kNoIndex)) {
-        const int smooth =
-            marks.Painter
-                ? dynamic_cast<const SettingsPainterSelCommonRemoveBackground&>(*marks.Painter).GetSmoothBoundary()
-                : 0;
+        const int smooth = GetSmoothBoundary(marks);
         const Ptr<IMaskContours> object =
             drawer.GetMaskContours({ILumetraBrush::INDEX_SELECT_FOUND, ILumetraBrush::INDEX_SELECT_FOREGROUND});
         CoreUtil::PaintContours(
@@ -149,7 +174,9 @@ struct RefineJob
 
 LumetraPainterSelSmoothRemoveBackground::LumetraPainterSelSmoothRemoveBackground(const Initializer& initializer)
     : LumetraPainterImpl(initializer), LumetraPainterSelSmooth(initializer), m_settings(initializer.PainterSettings)
-{}
+{
+    CheckMarks(m_drawer, *m_undo);
+}
 
 void LumetraPainterSelSmoothRemoveBackground::Start(int /*x*/, int /*y*/)
 {
@@ -177,7 +204,9 @@ LumetraPainterSelBrushRefineRemoveBackground::LumetraPainterSelBrushRefineRemove
       m_softBlender(initializer.BlendersFactory->CreateBlender(Blender::BackgroundVeil())),
       m_progressController(initializer.ProgressController),
       m_softMask(GetMask(false))
-{}
+{
+    CheckMarks(m_drawer, *m_undo);
+}
 
 void LumetraPainterSelBrushRefineRemoveBackground::Start(int /*x*/, int /*y*/)
 {

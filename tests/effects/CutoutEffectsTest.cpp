@@ -83,8 +83,10 @@ TEST(Segmentation, FindsACentredObjectByItselfAndAlwaysTheSame)
     EXPECT_TRUE(SameFrame(Apply(automatic, disc.Draw(PixFmt::Rgb, kRed, kBlue), MakeMask(100, 80)),
                           disc.Draw(PixFmt::Gray, Color::White(), Color::Black())));
 
+    // Noise holds no object, however often it is asked.
     const FramePtr noise = NoiseFrame(PixFmt::Rgb, 30, 20);
-    EXPECT_TRUE(SameFrame(Apply(automatic, noise, MakeMask(30, 20)), Apply(automatic, noise, MakeMask(30, 20))));
+    for (int run = 0; run < 2; ++run)
+        EXPECT_TRUE(SameFrame(Apply(automatic, noise, MakeMask(30, 20)), MakeMask(30, 20))) << "run " << run;
 }
 
 TEST(Matting, FollowsABlurredRim)

@@ -6,36 +6,54 @@ namespace {
 using namespace Lumetra;
 using Proc::FramePtr;
 
-constexpr const char* kTools[] = {
-    "typePaintPaintClone",
-    "typePaintColorBrush",
-    "typePaintEdgeRemove",
-    "typePaintEffectBlenderWithBrush",
-    "typePaintEffectBlenderWithErase",
-    "typePaintEffectBrush",
-    "typePaintEffectsPackageBlendSource",
-    "typePaintEffectsPackage",
-    "typePaintEffectsPackageTwoInput",
-    "typePaintFace",
-    "typePaintEffectsPackageBrush",
-    "typePaintEffectsPackageEraser",
-    "typePaintEffectsPackageLasso",
-    "typePaintEffectsPackagePolygon",
-    "typePaintEffectsPackageStub",
-    "typePaintEffectsPackageRectangle",
-    "typePaintEffectsPackageWand",
-    "typePaintSelBrush",
-    "typePaintSelBrushBackground",
-    "typePaintSelBrushForeground",
-    "typePaintSelBrushRefine",
-    "typePaintSelEraser",
-    "typePaintSelEraserBackground",
-    "typePaintSelLasso",
-    "typePaintSelPolygon",
-    "typePaintSelSmoothRemoveBackgroundErase",
-    "typePaintSelSmoothRemoveBackgroundSelect",
-    "typePaintSelWand",
+/// A tool, and the step and mask step that one stroke of it makes current. Picture tools add one step or two, and the
+/// effect blenders keep their mask in the last; selection tools add a mask step to the selection that each test starts
+/// with.
+struct Tool
+{
+    const char* Key;
+    std::uint32_t Step;
+    std::uint32_t MaskStep;
 };
+
+constexpr Tool kTools[] = {
+    {"typePaintPaintClone", 1, 0},
+    {"typePaintColorBrush", 1, 0},
+    {"typePaintEdgeRemove", 2, 0},
+    {"typePaintEffectBlenderWithBrush", 2, 1},
+    {"typePaintEffectBlenderWithErase", 2, 1},
+    {"typePaintEffectBrush", 1, 0},
+    {"typePaintEffectsPackageBlendSource", 1, 0},
+    {"typePaintEffectsPackage", 1, 0},
+    {"typePaintEffectsPackageTwoInput", 1, 0},
+    {"typePaintFace", 1, 0},
+    {"typePaintEffectsPackageBrush", 2, 0},
+    {"typePaintEffectsPackageEraser", 2, 0},
+    {"typePaintEffectsPackageLasso", 2, 0},
+    {"typePaintEffectsPackagePolygon", 2, 0},
+    {"typePaintEffectsPackageStub", 2, 0},
+    {"typePaintEffectsPackageRectangle", 2, 0},
+    {"typePaintEffectsPackageWand", 2, 0},
+    {"typePaintSelBrush", 0, 2},
+    {"typePaintSelBrushBackground", 0, 2},
+    {"typePaintSelBrushForeground", 0, 2},
+    {"typePaintSelBrushRefine", 0, 2},
+    {"typePaintSelEraser", 0, 2},
+    {"typePaintSelEraserBackground", 0, 2},
+    {"typePaintSelLasso", 0, 2},
+    {"typePaintSelPolygon", 0, 2},
+    {"typePaintSelSmoothRemoveBackgroundErase", 0, 2},
+    {"typePaintSelSmoothRemoveBackgroundSelect", 0, 2},
+    {"typePaintSelWand", 0, 2},
+};
+
+void PrintTo(const Tool& tool, std::ostream* out)
+{
+    *out << tool.Key;
+}
+
+/// What the host draws, unless it asks for another format.
+constexpr PixFmt kDisplayFormat = PixFmt::Argb;
 
 /// Asks for the picture at every event, as a host that redraws does.
 struct Redrawer : DrawerEventHandler
@@ -47,7 +65,7 @@ struct Redrawer : DrawerEventHandler
     FramePtr LastDrawn;
 };
 
-class EveryTool : public EffectStrokes, public testing::WithParamInterface<const char*>
+class EveryTool : public EffectStrokes, public testing::WithParamInterface<Tool>
 {
 protected:
     EveryTool() : EffectStrokes(PixFmt::Bgra)
@@ -57,7 +75,7 @@ protected:
         editor->SetBrushSettings(brush);
         Select({5, 25, 5, 25});
 
-        const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(GetParam());
+        const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(GetParam().Key);
         if (auto* face = dynamic_cast<SettingsPainterFace*>(settings.get()))
             face->SetFaces({Proc::Face()});
         if (dynamic_cast<SettingsPainterEffectsPackageWithBrush*>(settings.get())) {
@@ -101,19 +119,22 @@ TEST_P(EveryTool, LeavesTheHistoryIntactAndRestorable)
     Start();
     editor->PaintCancel(true);
     editor->UnregisterDrawerEventHandler(&host);
-    EXPECT_TRUE(editor.Log.Take().Errors.empty());
+    const EventLog::Events told = editor.Log.Take();
+    EXPECT_TRUE(told.Errors.empty());
+    for (const FramePtr& shown : told.Temporaries)
+        EXPECT_EQ(shown->GetPixelFormat(), kDisplayFormat);
 
     const FramePtr result = editor->GetVideo();
     const std::uint32_t step = editor->GetCurrentIndex();
-    if (step > 0) {
-        EXPECT_TRUE(SameColors(host.LastDrawn, result));
-    }
+    ASSERT_EQ(step, GetParam().Step);
+    ASSERT_EQ(editor->GetCurrentMaskIndex(), GetParam().MaskStep);
+    EXPECT_TRUE(SameColors(host.LastDrawn, result));
     EXPECT_TRUE(SameColors(editor->GetVideoOriginal(), source));
 
     editor->GetIO().SaveSession();
     editor.Open();
     EXPECT_EQ(editor->GetCurrentIndex(), step);
-    EXPECT_EQ(editor->GetPainterSettings()->GetClassId(), GetParam());
+    EXPECT_EQ(editor->GetPainterSettings()->GetClassId(), GetParam().Key);
     EXPECT_TRUE(SameColors(editor->GetVideo(), result));
     while (editor->GetCurrentIndex() > 0 || editor->GetCurrentMaskIndex() > 1)
         editor->Undo();
@@ -129,7 +150,8 @@ TEST_P(EveryTool, TheObjectCanBeReleasedDuringAPreview)
     editor.Object = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Painters, EveryTool, testing::ValuesIn(kTools), [](const auto& test) { return test.param; });
+INSTANTIATE_TEST_SUITE_P(Painters, EveryTool, testing::ValuesIn(kTools),
+                         [](const auto& test) { return test.param.Key; });
 
 } // namespace
 } // namespace Dravik::Test

@@ -127,6 +127,21 @@ TEST_F(Package, OnceEmptiedItIsTakenBack)
     }
 }
 
+TEST_F(Package, AStrokeWithoutEffectsRecordsNothing)
+{
+    for (const char* tool :
+         {SettingsPainterEffectsPackageOneInput::CLASS_ID, SettingsPainterEffectsPackageTwoInput::CLASS_ID,
+          SettingsPainterEffectsPackageBlendSource::CLASS_ID}) {
+        SCOPED_TRACE(tool);
+        const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(tool);
+        dynamic_cast<SettingsPainterEffectsPackage&>(*settings).SetPackageName(kPackage);
+        editor->SetPainterSettings(settings);
+        Start();
+        EXPECT_TRUE(Stop());
+        EXPECT_FALSE(editor->CanUndo());
+    }
+}
+
 TEST_F(Package, APreviewProcessesOnlyWhatThePictureHasOfItsRegion)
 {
     const CropInfo whole = source->GetRect();
@@ -213,6 +228,10 @@ TEST_P(BlendSourcePackage, TakesItsTwoPicturesFromTheStepOfItsPackage)
         EXPECT_EQ(PackageOf().GetPackageIndex(), 0U);
         EXPECT_EQ(PackageOf().GetEffectIndex(), 1U);
     }
+    // A stroke without effects leaves the package's step as it is.
+    Start();
+    EXPECT_TRUE(Stop());
+    EXPECT_EQ(editor->GetCurrentIndex(), 3U);
     editor->Undo();
     editor->Undo();
     EXPECT_TRUE(SameColors(editor->GetVideo(), Negative(source)));

@@ -1,9 +1,12 @@
 #include "support/Editor.h"
 
 #include <Dravik/Proc/Settings/Blur.h>
+#include <Dravik/Proc/Settings/Tone.h>
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/Settings/EffectPainterSettings.h>
 #include <Lumetra/Settings/SelectionPainterSettings.h>
+
+#include <glog/logging.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -403,6 +406,89 @@ TEST(BackgroundRemoval, WorksWithTheBrushAloneAndWithoutASelection)
         editor->PaintStart(kNone, kNone);
         editor->PaintCancel(true);
         EXPECT_TRUE(editor.Log.Take().Errors.empty());
+    }
+}
+
+// An effect that the host applies during a stroke may change the picture's size. The stroke's mask then fits nothing,
+// and stopping the stroke fails under its own name.
+TEST_F(SelectionTools, AStrokeOverAPictureThatChangedItsSizeIsRefused)
+{
+    Choose<SettingsPainterSelBrush>();
+    editor->PaintStart(10, 10);
+    editor->ApplyEffect(EffectsOf(Proc::SettingsEffectCrop(0, 0, kWidth / 2, kHeight / 2)));
+    const std::uint32_t maskStep = editor->GetCurrentMaskIndex();
+    editor.Log.Take();
+
+    const std::int32_t level = std::exchange(FLAGS_minloglevel, google::GLOG_ERROR);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(editor->PaintStop(20, 10, true));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    FLAGS_minloglevel = level;
+
+    EXPECT_THAT(logged, testing::HasSubstr("PaintStop error"));
+    const auto errors = editor.Log.Take().Errors;
+    ASSERT_EQ(errors.size(), 1U);
+    try {
+        std::rethrow_exception(errors[0].Error);
+    } catch (const LumetraException& error) {
+        EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::MaskSizeMismatch);
+    }
+    EXPECT_EQ(editor->GetCurrentMaskIndex(), maskStep);
+    EXPECT_EQ(editor->GetMaskVideo(kNoIndex), nullptr);
+}
+
+// A host may record a selection under a rectangle that covers only a part of it. A painter shows its mask within that
+// rectangle and what it paints, and not within what it erases.
+TEST_F(SelectionTools, ErasersLeaveTheAreaInWhichTheMaskIsShown)
+{
+    constexpr CropInfo kRecorded{68, 72, 58, 62};
+    const FramePtr selection = MakeMask(kWidth, kHeight, {8, 32, 8, 12});
+    selection->Fill(Color::White(), kRecorded);
+    for (const char* tool : {SettingsPainterSelEraser::CLASS_ID, SettingsPainterSelEraserRemoveBackground::CLASS_ID,
+                             SettingsPainterEffectBlenderWithErase::CLASS_ID}) {
+        SCOPED_TRACE(tool);
+        editor->AddMask(selection, {kRecorded, {}});
+        const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(tool);
+        if (auto* blender = dynamic_cast<SettingsPainterEffectBlenderBase*>(settings.get()))
+            blender->GetEffectsSettings() = EffectsOf(Proc::SettingsEffectNegateVideo());
+        editor->SetPainterSettings(settings);
+
+        EXPECT_FALSE(editor->PaintStart(2, 10).Frame);
+        const FramePtr shown = editor->GetVideoMasked();
+        EXPECT_TRUE(editor->Paint(14, 10).Frame);
+        EXPECT_TRUE(SameFrame(editor->GetVideoMasked(), shown));
+        editor->PaintCancel(true);
+        editor->ResetMask(0);
+    }
+}
+
+// The touch-up brushes start from the marks of background removal, and from no other selection.
+TEST_F(SelectionTools, TouchingUpIsRefusedOnASelectionOfAnotherTool)
+{
+    Choose<SettingsPainterSelBrush>();
+    Stroke({{10, 10}, {20, 10}});
+    const FramePtr selection = Mask();
+    const std::uint32_t step = editor->GetCurrentMaskIndex();
+    editor.Log.Take();
+    for (const char* tool : {SettingsPainterSelSmoothRemoveBackgroundSelect::CLASS_ID,
+                             SettingsPainterSelSmoothRemoveBackgroundErase::CLASS_ID,
+                             SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID}) {
+        SCOPED_TRACE(tool);
+        editor->SetPainterSettings(ISettingsPainter::CreatePainterSettings(tool));
+        try {
+            editor->PaintStart(30, 30);
+            ADD_FAILURE() << "the stroke starts";
+        } catch (const LumetraException& error) {
+            EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::InvalidInput);
+            EXPECT_THAT(GetDescription(error), testing::HasSubstr("background removal"));
+        }
+        const EventLog::Events events = editor.Log.Take();
+        ASSERT_EQ(events.Errors.size(), 1U);
+        EXPECT_THROW(std::rethrow_exception(events.Errors[0].Error), LumetraException);
+        EXPECT_FALSE(editor->PaintStop(40, 30, true));
+        editor.Log.Take();
+        EXPECT_EQ(editor->GetCurrentMaskIndex(), step);
+        EXPECT_TRUE(SameFrame(Mask(), selection));
     }
 }
 

@@ -66,7 +66,15 @@ TEST(BrushPalette, HoldsTheColoursOfTheMarksAndNothingElse)
         {91, Color(255, 0, 0, 90)}, {92, Color(0, 159, 255, 90)}, {255, Color::Black(Color::Opacity::Opaque)},
     };
     EXPECT_EQ(ILumetraBrush::GetPalette(), expected);
-    EXPECT_EQ(&ILumetraBrush::GetPalette(), &ILumetraBrush::GetPalette());
+
+    // A brush takes its colour from there, and any index without one of its own is shown as foreground.
+    const auto brush = MakeBrush(4, 0);
+    for (const auto& [index, color] : expected) {
+        brush->SetIndex(index);
+        EXPECT_EQ(brush->GetColor(), color) << int{index};
+    }
+    brush->SetIndex(ILumetraBrush::INDEX_TRANSPARENT - 1);
+    EXPECT_EQ(brush->GetColor(), expected.at(ILumetraBrush::INDEX_SELECT_FOREGROUND));
 }
 
 TEST(Brush, StampOfTheHostIsNeverRewritten)
