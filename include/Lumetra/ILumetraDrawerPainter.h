@@ -54,7 +54,8 @@ public:
 
     /// Gives the stroke's tool its effects. Previews arrive as temporary frames, or as foreground events for background
     /// removal, on any thread. With `storeOnly` a package keeps the effects for its commit and runs no preview. A
-    /// failure is both an error event and thrown.
+    /// failure is both an error event and thrown. A list that holds a null effect is refused with `LumetraException`
+    /// and `LumetraError::InvalidInput`, without an event, and the tool keeps what it had.
     virtual void SetPainterEffect(const EffectsSettings& effects, bool storeOnly) = 0;
     /// These act on the mask of the stroke in progress.
     virtual void InvertMask() = 0;

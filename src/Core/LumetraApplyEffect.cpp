@@ -3,6 +3,7 @@
 #include "CoreUtil/EffectApplier.h"
 #include "CoreUtil/SerializerHelper.h"
 #include "Helpers/ApplyEffectHelper.h"
+#include "Interfaces/EffectLists.h"
 
 #include <Lumetra/Effects/Tile.h>
 #include <Lumetra/Settings/HelperSettings.h>
@@ -126,6 +127,7 @@ ILumetraDrawer::ShapeFrames ILumetraDrawer::ApplyEffect(std::vector<Proc::FrameP
 
 ILumetraDrawer::ShapeFrames LumetraImpl::ApplyEffect(Frames& frames, SettingsCore& settings, ApplyEffectMode mode)
 {
+    RefuseNullEffects(settings.SettingsEffects().Effects());
     ProcessEffectSettings output;
     try {
         DispatchEffects(settings.SettingsEffects().Effects(), settings, frames, output);

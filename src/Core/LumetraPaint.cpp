@@ -2,6 +2,7 @@
 
 #include "CoreUtil/LumetraBrush.h"
 #include "Helpers/StatisticsHelper.h"
+#include "Interfaces/EffectLists.h"
 
 #include <Dravik/Proc/Settings/Selection.h>
 
@@ -152,7 +153,8 @@ void LumetraImpl::PaintCancel(bool silent)
 
 void LumetraImpl::SetPainterEffect(const EffectsSettings& effects, bool storeOnly)
 {
-    const bool cutsOut = !effects.Effects().empty() && effects.Effects().front() &&
+    RefuseNullEffects(effects.Effects());
+    const bool cutsOut = !effects.Effects().empty() &&
                          effects.Effects().front()->GetClassId() == Proc::SettingsEffectRemoveBackground::CLASS_ID;
     const auto publish = [this, cutsOut](const FramePtr& result) {
         const FramePtr frame = m_converter.Convert(result);

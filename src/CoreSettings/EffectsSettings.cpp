@@ -1,6 +1,7 @@
 #include <Lumetra/Settings/EffectsSettings.h>
 
 #include "CoreSettings/StoredFields.h"
+#include "Interfaces/EffectLists.h"
 
 #include <Dravik/Proc/Settings/Frame.h>
 #include <Lumetra/Effects/PackageWithBrush.h>
@@ -73,9 +74,12 @@ ConstEffectList EffectsSettings::EffectsConst() const
 
 void EffectsSettings::SetEffectsConst(const ConstEffectList& effects)
 {
-    m_effects.clear();
+    RefuseNullEffects(effects);
+    EffectList clones;
+    clones.reserve(effects.size());
     for (const auto& effect : effects)
-        m_effects.push_back(effect->Clone());
+        clones.push_back(effect->Clone());
+    m_effects = std::move(clones);
 }
 
 bool EffectsSettings::IsReset() const

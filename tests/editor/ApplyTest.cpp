@@ -1,4 +1,5 @@
 #include "support/Editor.h"
+#include "support/Errors.h"
 
 #include <Lumetra/Effects/Tile.h>
 #include <Lumetra/Exceptions.h>
@@ -153,6 +154,30 @@ TEST(Apply, AFailureIsOneErrorEventAndNoStep)
     EXPECT_THAT(events.Errors[0].Parameters, Contains(Pair("WIDTH", "40")));
     EXPECT_THROW(std::rethrow_exception(events.Errors[0].Error), LumetraException);
     EXPECT_FALSE(editor->CanUndo());
+}
+
+TEST(Apply, AListWithANullEffectIsRefusedBeforeAnythingRuns)
+{
+    Editor editor(Picture());
+    EffectsSettings holey = EffectsOf(kNegate);
+    holey.Effects().push_back(nullptr);
+    SettingsCore step;
+    step.SettingsEffects().Effects() = holey.Effects();
+    std::vector<FramePtr> frames{Picture()};
+    const std::function<void()> calls[] = {
+        [&] { editor->ApplyEffect(holey); },
+        [&] { editor->ApplyEffect(step); },
+        [&] { editor->ApplyEffect(frames, holey, ILumetraDrawer::ApplyEffectMode::Raw); },
+        [&] { editor->ApplyEffect(frames, step, ILumetraDrawer::ApplyEffectMode::Raw); },
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(CatchLumetraError(call).Code, LumetraError::InvalidInput);
+
+    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_TRUE(SameFrame(frames[0], Picture()));
+    const auto events = editor.Log.Take();
+    EXPECT_THAT(events.Frames, IsEmpty());
+    EXPECT_THAT(events.Errors, IsEmpty());
 }
 
 TEST(Apply, AnotherStrengthBlendsTheStoredResultWithoutRunningAgain)
