@@ -87,7 +87,9 @@ public:
     /// Throws `std::bad_cast` when `other` is of another class.
     virtual void Add(const IEffectSettings& other) = 0;
 
-    /// Compares effect and parameters. Implementation name and helper settings take no part.
+    /// Compares effect and parameters. Implementation name and helper settings take no part. Two settings classes are
+    /// unequal, without throwing, even where both hold parameters of one effect (`EffectSettingsSimple` and the
+    /// effect's own class).
     bool operator==(const IEffectSettings& other) const { return IsEqualTo(other); }
 
 private:

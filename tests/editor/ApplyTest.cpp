@@ -1,6 +1,7 @@
 #include "support/Editor.h"
 #include "support/Errors.h"
 
+#include <Lumetra/Effects/Simple.h>
 #include <Lumetra/Effects/Tile.h>
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/Settings/HelperSettings.h>
@@ -178,6 +179,24 @@ TEST(Apply, AListWithANullEffectIsRefusedBeforeAnythingRuns)
     const auto events = editor.Log.Take();
     EXPECT_THAT(events.Frames, IsEmpty());
     EXPECT_THAT(events.Errors, IsEmpty());
+}
+
+// The history compares the requests of one package on one step, and a generic wrapper must not break that.
+TEST(Apply, APackageMayFollowTypedSettingsWithTheGenericWrapperOfTheSameEffect)
+{
+    Editor editor(Picture());
+    const auto adjust = [&](const Ptr<IEffectSettings>& effect) {
+        EffectsSettings request(effect);
+        request.PackageSettings().SetPackageName(EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_ADJUST);
+        request.PackageSettings().SetPackageIndex(0);
+        editor->ApplyEffect(request);
+    };
+    adjust(EffectOf(SettingsEffectBlur()));
+    adjust(EffectSettingsSimple::Create(std::make_shared<SettingsEffectBlur>()));
+
+    EXPECT_THAT(editor.Log.Take().Errors, IsEmpty());
+    EXPECT_EQ(editor->GetCurrentIndex(), 2U);
+    EXPECT_TRUE(SameColors(editor->GetVideo(), RunEffect(SettingsEffectBlur(), Picture())));
 }
 
 TEST(Apply, AnotherStrengthBlendsTheStoredResultWithoutRunningAgain)

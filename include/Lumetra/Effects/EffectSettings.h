@@ -100,9 +100,11 @@ private:
     virtual void Compose(const X&) {}
     virtual bool Matches(const X& other) const { return m_parameters == other.GetTypedSettings(); }
 
+    // Another class that holds the same parameters, such as the generic wrapper, is unequal.
     bool IsEqualTo(const IEffectSettings& other) const final
     {
-        return other.Holds(GetClassId()) && Matches(dynamic_cast<const X&>(other));
+        const auto* typed = dynamic_cast<const X*>(&other);
+        return typed != nullptr && other.Holds(GetClassId()) && Matches(*typed);
     }
 
     P m_parameters;
