@@ -420,5 +420,18 @@ TEST(EffectsPriorityList, KeepsOneEffectOfEachClassInRunningOrder)
     EXPECT_EQ(sorted, order);
 }
 
+TEST(EffectsPriorityList, KeysAGenericWrapperByTheClassThatItWraps)
+{
+    const auto wrap = [](std::shared_ptr<Proc::Settings> parameters) {
+        return EffectSettingsSimple::Create(std::move(parameters));
+    };
+    CoreUtil::EffectsPriorityList list;
+    list.insert(wrap(std::make_shared<Proc::SettingsEffectSepia>()));
+    list.insert(wrap(std::make_shared<Proc::SettingsEffectBlur>()));
+    EXPECT_EQ(list.size(), 2U);
+    EXPECT_FALSE(list.insert(EffectOf(Proc::SettingsEffectBlur())).second) << "a blur is a blur, however it is held";
+    EXPECT_EQ(list.size(), 2U);
+}
+
 } // namespace
 } // namespace Dravik::Lumetra
