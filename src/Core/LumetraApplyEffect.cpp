@@ -226,6 +226,9 @@ bool LumetraImpl::RunEffects(const SettingsCore& request, const EffectOrder& ord
     }
     if (m_runner->IsStopRequested())
         return false;
+    // A list of effects that all change nothing makes no step.
+    if (!effects.empty() && std::ranges::all_of(effects, [](const auto& e) { return HasMode(e, ApplySettings::Skip); }))
+        return true;
 
     const auto lastHasMode = [&](ApplySettings mode) { return !effects.empty() && HasMode(effects.back(), mode); };
     const bool replace =
@@ -340,8 +343,10 @@ bool LumetraImpl::ProcessEffect(const Ptr<IEffectSettings>& effect, SettingsCore
 
     LOG(INFO) << classId << ": prepare";
     helper->PrepareEffect(frames, effect, step);
-    if (HasMode(effect, ApplySettings::Skip))
-        return false;
+    if (HasMode(effect, ApplySettings::Skip)) {
+        LOG(INFO) << classId << ": nothing to do";
+        return true;
+    }
 
     LOG(INFO) << classId << ": run";
     m_runner->GetHostController()->Notify(NotifyEvent::Started);

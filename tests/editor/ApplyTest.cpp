@@ -199,6 +199,26 @@ TEST(Apply, APackageMayFollowTypedSettingsWithTheGenericWrapperOfTheSameEffect)
     EXPECT_TRUE(SameColors(editor->GetVideo(), RunEffect(SettingsEffectBlur(), Picture())));
 }
 
+// A crop to the whole picture changes nothing, and is passed over on its own.
+TEST(Apply, ACropThatChangesNothingIsSkippedAndTheRestOfTheListRuns)
+{
+    const SettingsEffectCrop whole(0, 0, 40, 30);
+    const SettingsEffectBlur blur;
+    const struct
+    {
+        EffectsSettings Request;
+        std::uint32_t Steps;
+    } cases[] = {{EffectsOf(whole, blur), 1}, {EffectsOf(blur, whole), 1}, {EffectsOf(whole), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Editor editor(Picture());
+        editor->ApplyEffect(c.Request);
+        EXPECT_EQ(editor->GetCurrentIndex(), c.Steps);
+        EXPECT_TRUE(SameColors(editor->GetVideo(), c.Steps ? RunEffect(blur, Picture()) : Picture()));
+        EXPECT_THAT(editor.Log.Take().Errors, IsEmpty());
+    }
+}
+
 TEST(Apply, AnotherStrengthBlendsTheStoredResultWithoutRunningAgain)
 {
     Editor editor(Picture());
