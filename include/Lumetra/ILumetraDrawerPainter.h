@@ -47,7 +47,7 @@ public:
     virtual PaintPatch PaintStart(int x, int y) = 0;
     virtual PaintPatch Paint(int x, int y) = 0;
     /// False when there was no stroke, or when it failed, which is an error event. Some tools finish on another thread,
-    /// and a frame event follows.
+    /// and a frame event follows. Statistics that cannot be made of the tool's settings are left out, and fail nothing.
     virtual bool PaintStop(int x, int y, bool apply) = 0;
     /// Drops the stroke. Unless silent, the picture without it is sent as a temporary frame.
     virtual void PaintCancel(bool silent) = 0;

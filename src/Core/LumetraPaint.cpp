@@ -192,7 +192,9 @@ void LumetraImpl::ReportPaintError(const char* logText, const StatisticSettings&
     PublishFrame(ChangeCode::Applied, Origin(__LINE__)); // The host may be showing half a stroke.
     Parameters parameters = GetErrorParameters();
     if (m_document.PainterSettings)
-        Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), statistics.GetSettings(), parameters);
+        RunLogged([&] {
+            Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), statistics.GetSettings(), parameters);
+        });
     m_events->PublishError({std::current_exception(), statistics.GetName(), parameters});
 }
 
@@ -208,12 +210,19 @@ void LumetraImpl::SendPainterStatistics(const StatisticSettings& statistics)
 
     const std::string tool = given[StatisticsVocabulary::KEY_TOOL_NAME];
     const std::string key = statistics.GetUserName() + '.' + tool;
+    if (!Helpers::StatisticsHelper::IsPainterTracked(tool) || m_reportedPainterEvents.contains(key))
+        return;
+    // Statistics never fail a stroke: one that cannot be made is left out.
     Parameters parameters;
-    if (Helpers::StatisticsHelper::IsPainterTracked(tool) && !m_reportedPainterEvents.contains(key) &&
-        Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), given, parameters)) {
-        m_events->PublishStatistics(statistics.GetName(), parameters, false);
-        m_reportedPainterEvents.insert(key);
+    try {
+        if (!Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), given, parameters))
+            return;
+    } catch (const std::exception& error) {
+        LOG(WARNING) << "The statistics of " << tool << " are left out: " << GetDescription(error);
+        return;
     }
+    m_events->PublishStatistics(statistics.GetName(), parameters, false);
+    m_reportedPainterEvents.insert(key);
 }
 
 } // namespace Dravik::Lumetra
