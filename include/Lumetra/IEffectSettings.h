@@ -100,7 +100,7 @@ private:
 /// Replaces the content of `target` by clones of the effects in `source`.
 LUMETRA_API void CloneEffects(const EffectList& source, EffectList& target);
 
-/// Whether two lists hold equal effects in the same order.
+/// Whether two lists hold equal effects in the same order, as `IEffectSettings::Equals` compares them.
 LUMETRA_API bool IsEqualEffects(const EffectList& a, const EffectList& b);
 
 } // namespace Dravik::Lumetra

@@ -86,7 +86,7 @@ bool EffectsSettings::IsReset() const
 {
     if (m_package.GetPackageName() == EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET)
         return true;
-    if (m_effects.size() != 1)
+    if (m_effects.size() != 1 || !m_effects.front())
         return false;
     const IEffectSettings& effect = *m_effects.front();
     return effect.GetClassId() == Proc::SettingsEffectEmpty::CLASS_ID ||

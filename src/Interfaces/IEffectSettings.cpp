@@ -80,7 +80,7 @@ void CloneEffects(const EffectList& source, EffectList& target)
 
 bool IsEqualEffects(const EffectList& a, const EffectList& b)
 {
-    return std::ranges::equal(a, b, [](const auto& left, const auto& right) { return *left == *right; });
+    return std::ranges::equal(a, b, IEffectSettings::Equals);
 }
 
 } // namespace Dravik::Lumetra

@@ -160,6 +160,14 @@ TEST(EffectsSettings, ANullEffectIsRefusedWithItsPositionAndNothingChanges)
     expectRefused([&] { target = holey; });
     expectRefused([&] { target.SetEffectsConst(holey.EffectsConst()); });
     EXPECT_EQ(target, before);
+
+    // Nor do asking and saving crash.
+    expectRefused([&] { Save(holey); });
+    EXPECT_TRUE(holey == holey);
+    EXPECT_FALSE(holey == before);
+    EffectsSettings lone;
+    lone.Effects() = {nullptr};
+    EXPECT_FALSE(lone.IsReset());
 }
 
 TEST(EffectsSettings, ComparesOnlyWhatDecidesThePicture)

@@ -11,7 +11,8 @@ namespace Dravik::Lumetra {
 class LUMETRA_API EffectSettings : public IEffectSettings, public RefCountImpl
 {
 public:
-    /// Writes a list under `key`, one item per effect, each with the class id that loading recreates it by.
+    /// Writes a list under `key`, one item per effect, each with the class id that loading recreates it by. A null
+    /// effect is refused with `LumetraException` before anything is written.
     static void Serialize(const Tavrin::WriterPtr& writer, const std::string& key, const EffectList& effects);
     static void Serialize(const Tavrin::WriterPtr& writer, const std::string& key, const ConstEffectList& effects);
 
