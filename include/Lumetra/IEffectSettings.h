@@ -87,7 +87,9 @@ public:
     /// Throws `std::bad_cast` when `other` is of another class.
     virtual void Add(const IEffectSettings& other) = 0;
 
-    /// Compares effect and parameters. Implementation name and helper settings take no part.
+    /// Compares effect and parameters. Implementation name and helper settings take no part. Two settings classes are
+    /// unequal, without throwing, even where both hold parameters of one effect (`EffectSettingsSimple` and the
+    /// effect's own class).
     bool operator==(const IEffectSettings& other) const { return IsEqualTo(other); }
 
 private:
@@ -98,7 +100,7 @@ private:
 /// Replaces the content of `target` by clones of the effects in `source`.
 LUMETRA_API void CloneEffects(const EffectList& source, EffectList& target);
 
-/// Whether two lists hold equal effects in the same order.
+/// Whether two lists hold equal effects in the same order, as `IEffectSettings::Equals` compares them.
 LUMETRA_API bool IsEqualEffects(const EffectList& a, const EffectList& b);
 
 } // namespace Dravik::Lumetra

@@ -57,12 +57,14 @@ public:
     /// default.
     ///
     /// The run ends with a frame event of ChangeCode::Applied, Stopped or Failed, and a failure is also an error event.
-    /// A request made while another is running is dropped without any event.
+    /// A request made while another is running is dropped without any event. A list that holds a null effect is
+    /// refused at once: `LumetraException` with `LumetraError::InvalidInput` is thrown, and nothing runs.
     virtual void ApplyEffect(const EffectsSettings& effects, const EffectOrder& order = {}) = 0;
     virtual void ApplyEffect(const SettingsCore& settings, const EffectOrder& order = {}) = 0;
 
     /// Runs effects on the calling thread and adds no step. The first frame is the input and is replaced by the result;
-    /// a second serves effects that take two. A failure is both an error event and thrown.
+    /// a second serves effects that take two. A failure is both an error event and thrown; a null effect is only
+    /// thrown, as above, before anything runs.
     virtual ShapeFrames ApplyEffect(std::vector<Proc::FramePtr>& frames, const Ptr<const IEffectSettings>& effect,
                                     ApplyEffectMode mode);
     virtual ShapeFrames ApplyEffect(std::vector<Proc::FramePtr>& frames, const EffectsSettings& effects,

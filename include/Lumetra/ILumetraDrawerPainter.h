@@ -47,14 +47,15 @@ public:
     virtual PaintPatch PaintStart(int x, int y) = 0;
     virtual PaintPatch Paint(int x, int y) = 0;
     /// False when there was no stroke, or when it failed, which is an error event. Some tools finish on another thread,
-    /// and a frame event follows.
+    /// and a frame event follows. Statistics that cannot be made of the tool's settings are left out, and fail nothing.
     virtual bool PaintStop(int x, int y, bool apply) = 0;
     /// Drops the stroke. Unless silent, the picture without it is sent as a temporary frame.
     virtual void PaintCancel(bool silent) = 0;
 
     /// Gives the stroke's tool its effects. Previews arrive as temporary frames, or as foreground events for background
     /// removal, on any thread. With `storeOnly` a package keeps the effects for its commit and runs no preview. A
-    /// failure is both an error event and thrown.
+    /// failure is both an error event and thrown. A list that holds a null effect is refused with `LumetraException`
+    /// and `LumetraError::InvalidInput`, without an event, and the tool keeps what it had.
     virtual void SetPainterEffect(const EffectsSettings& effects, bool storeOnly) = 0;
     /// These act on the mask of the stroke in progress.
     virtual void InvertMask() = 0;

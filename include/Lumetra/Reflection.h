@@ -28,12 +28,13 @@ enum class PropertyType : std::int32_t
 ///
 /// Every property can be reached as a double, an integer and a text. On the way to an integer a double is truncated
 /// toward zero, and an integer keeps its low bits; nothing is held against the parameter's range. Text is decimal in
-/// any locale, with six places for a double; blanks before a number and anything after it are ignored. A colour has no
-/// text: it reads as "", and any text makes it transparent.
+/// any locale, with six places for a double; blanks before a number and anything after it are ignored. A colour reads
+/// as "", and is set from the text of its `rgba()` number, an unsigned 32-bit one.
 ///
 /// The six accessors throw, and change nothing:
 /// - `std::invalid_argument` for an unknown name, or a text that does not begin with a number;
-/// - `std::out_of_range` for a text whose number is too large (beyond `int`, for any type of up to 32 bits);
+/// - `std::out_of_range` for a text whose number is too large (beyond `int` for any other type of up to 32 bits,
+///   beyond 4294967295 for a colour);
 /// - `std::bad_cast` for parameters of another class.
 class LUMETRA_API IMetaClass
 {

@@ -40,6 +40,11 @@
 
 namespace Dravik::Lumetra {
 
+/// The key under which the history stores each of its items: an edit step, a mask or a shape's state.
+namespace SerializeNames::Common {
+inline constexpr char INFO[] = "Info";
+}
+
 /// Each tool's name as a constant: ToolsName::CROP is "CROP".
 namespace SerializeNames::ToolsName {
 #define LUMETRA_TOOL_NAME(name, value) inline constexpr char name[] = #name;

@@ -3,6 +3,7 @@
 #include "CoreUtil/EffectApplier.h"
 #include "CoreUtil/SerializerHelper.h"
 #include "Helpers/ApplyEffectHelper.h"
+#include "Interfaces/EffectLists.h"
 
 #include <Lumetra/Effects/Tile.h>
 #include <Lumetra/Settings/HelperSettings.h>
@@ -126,6 +127,7 @@ ILumetraDrawer::ShapeFrames ILumetraDrawer::ApplyEffect(std::vector<Proc::FrameP
 
 ILumetraDrawer::ShapeFrames LumetraImpl::ApplyEffect(Frames& frames, SettingsCore& settings, ApplyEffectMode mode)
 {
+    RefuseNullEffects(settings.SettingsEffects().Effects());
     ProcessEffectSettings output;
     try {
         DispatchEffects(settings.SettingsEffects().Effects(), settings, frames, output);
@@ -224,6 +226,9 @@ bool LumetraImpl::RunEffects(const SettingsCore& request, const EffectOrder& ord
     }
     if (m_runner->IsStopRequested())
         return false;
+    // A list of effects that all change nothing makes no step.
+    if (!effects.empty() && std::ranges::all_of(effects, [](const auto& e) { return HasMode(e, ApplySettings::Skip); }))
+        return true;
 
     const auto lastHasMode = [&](ApplySettings mode) { return !effects.empty() && HasMode(effects.back(), mode); };
     const bool replace =
@@ -338,8 +343,10 @@ bool LumetraImpl::ProcessEffect(const Ptr<IEffectSettings>& effect, SettingsCore
 
     LOG(INFO) << classId << ": prepare";
     helper->PrepareEffect(frames, effect, step);
-    if (HasMode(effect, ApplySettings::Skip))
-        return false;
+    if (HasMode(effect, ApplySettings::Skip)) {
+        LOG(INFO) << classId << ": nothing to do";
+        return true;
+    }
 
     LOG(INFO) << classId << ": run";
     m_runner->GetHostController()->Notify(NotifyEvent::Started);

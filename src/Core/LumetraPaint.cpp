@@ -2,6 +2,7 @@
 
 #include "CoreUtil/LumetraBrush.h"
 #include "Helpers/StatisticsHelper.h"
+#include "Interfaces/EffectLists.h"
 
 #include <Dravik/Proc/Settings/Selection.h>
 
@@ -152,7 +153,8 @@ void LumetraImpl::PaintCancel(bool silent)
 
 void LumetraImpl::SetPainterEffect(const EffectsSettings& effects, bool storeOnly)
 {
-    const bool cutsOut = !effects.Effects().empty() && effects.Effects().front() &&
+    RefuseNullEffects(effects.Effects());
+    const bool cutsOut = !effects.Effects().empty() &&
                          effects.Effects().front()->GetClassId() == Proc::SettingsEffectRemoveBackground::CLASS_ID;
     const auto publish = [this, cutsOut](const FramePtr& result) {
         const FramePtr frame = m_converter.Convert(result);
@@ -190,7 +192,9 @@ void LumetraImpl::ReportPaintError(const char* logText, const StatisticSettings&
     PublishFrame(ChangeCode::Applied, Origin(__LINE__)); // The host may be showing half a stroke.
     Parameters parameters = GetErrorParameters();
     if (m_document.PainterSettings)
-        Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), statistics.GetSettings(), parameters);
+        RunLogged([&] {
+            Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), statistics.GetSettings(), parameters);
+        });
     m_events->PublishError({std::current_exception(), statistics.GetName(), parameters});
 }
 
@@ -206,12 +210,19 @@ void LumetraImpl::SendPainterStatistics(const StatisticSettings& statistics)
 
     const std::string tool = given[StatisticsVocabulary::KEY_TOOL_NAME];
     const std::string key = statistics.GetUserName() + '.' + tool;
+    if (!Helpers::StatisticsHelper::IsPainterTracked(tool) || m_reportedPainterEvents.contains(key))
+        return;
+    // Statistics never fail a stroke: one that cannot be made is left out.
     Parameters parameters;
-    if (Helpers::StatisticsHelper::IsPainterTracked(tool) && !m_reportedPainterEvents.contains(key) &&
-        Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), given, parameters)) {
-        m_events->PublishStatistics(statistics.GetName(), parameters, false);
-        m_reportedPainterEvents.insert(key);
+    try {
+        if (!Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), given, parameters))
+            return;
+    } catch (const std::exception& error) {
+        LOG(WARNING) << "The statistics of " << tool << " are left out: " << GetDescription(error);
+        return;
     }
+    m_events->PublishStatistics(statistics.GetName(), parameters, false);
+    m_reportedPainterEvents.insert(key);
 }
 
 } // namespace Dravik::Lumetra

@@ -1,6 +1,7 @@
 #include <Lumetra/Settings/EffectsSettings.h>
 
 #include "CoreSettings/StoredFields.h"
+#include "Interfaces/EffectLists.h"
 
 #include <Dravik/Proc/Settings/Frame.h>
 #include <Lumetra/Effects/PackageWithBrush.h>
@@ -73,16 +74,19 @@ ConstEffectList EffectsSettings::EffectsConst() const
 
 void EffectsSettings::SetEffectsConst(const ConstEffectList& effects)
 {
-    m_effects.clear();
+    RefuseNullEffects(effects);
+    EffectList clones;
+    clones.reserve(effects.size());
     for (const auto& effect : effects)
-        m_effects.push_back(effect->Clone());
+        clones.push_back(effect->Clone());
+    m_effects = std::move(clones);
 }
 
 bool EffectsSettings::IsReset() const
 {
     if (m_package.GetPackageName() == EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET)
         return true;
-    if (m_effects.size() != 1)
+    if (m_effects.size() != 1 || !m_effects.front())
         return false;
     const IEffectSettings& effect = *m_effects.front();
     return effect.GetClassId() == Proc::SettingsEffectEmpty::CLASS_ID ||

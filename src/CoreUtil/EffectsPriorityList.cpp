@@ -12,9 +12,11 @@ namespace Dravik::Lumetra::CoreUtil {
 
 namespace {
 
+// The generic wrapper has one class id for every effect that it may hold, so it is known by what it holds.
 std::pair<int, std::string_view> SortKey(const IEffectSettings& effect)
 {
-    const std::string& classId = effect.GetClassId();
+    const std::string& classId =
+        effect.HasEffectSettings() ? effect.GetEffectSettings().GetClassId() : effect.GetClassId();
     const auto& priorities = GetEffectPriorities();
     const auto found = priorities.find(classId);
     return {found == priorities.end() ? 0 : found->second, classId};

@@ -96,8 +96,9 @@ void ApplyEffectHelper::PrepareFrames(Frames& frames, const Ptr<const IEffectSet
     const Conf::FrameInfo full = picture->GetFrameInfo();
     const Conf::FrameInfo reduced{HalveToFit(full.Width, limits.GetMaxWidth()),
                                   HalveToFit(full.Height, limits.GetMaxHeight()), full.AspectX, full.AspectY};
+    // The result goes back to the picture's own size and aspect, which the alpha set aside has too.
     if (reduced != full) {
-        m_fullSize = Conf::FrameInfo{full.Width, full.Height, 1, 1};
+        m_fullSize = full;
         ResizeFrameTo(picture, reduced);
     }
 }

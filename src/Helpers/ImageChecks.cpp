@@ -7,7 +7,11 @@
 #include <Dravik/Core/Ratio.h>
 #include <Lumetra/Exceptions.h>
 
+#include <glog/logging.h>
+
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 namespace Dravik::Lumetra::Helpers {
 
@@ -123,7 +127,14 @@ void CheckCompression(MetadataSettings& settings)
     if (text.empty())
         return;
 
-    const int stated = std::stoi(text);
+    // The tag only informs the next save, so a value that is no number is passed over as an unknown one is.
+    std::string_view digits(text);
+    digits.remove_prefix(std::min(digits.find_first_not_of(" \t"), digits.size()));
+    std::int64_t stated = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), stated).ec != std::errc()) {
+        LOG(WARNING) << "The Compression tag is no number: " << text;
+        return;
+    }
     for (const auto& [code, algorithm] : kTiffCompressions) {
         if (code == stated) {
             const auto compression = Tavrin::CompressionSettings::Create();

@@ -20,7 +20,8 @@ void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& 
 void CheckAspect(Proc::FramePtr& holder, SettingsCore& step, const Proc::FramePtr& picture,
                  const Ptr<Proc::IImageMetadata>& metadata);
 
-/// Notes the TIFF compression that comes closest to the original's among the format settings.
+/// Notes the TIFF compression that comes closest to the original's among the format settings. A tag that is no known
+/// number changes nothing.
 void CheckCompression(MetadataSettings& settings);
 
 /// Resizes the picture to the size that the host has asked for. A side that is not positive stays as it is.

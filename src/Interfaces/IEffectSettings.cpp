@@ -1,6 +1,11 @@
 #include <Lumetra/IEffectSettings.h>
 
+#include "Interfaces/EffectLists.h"
+
+#include <Lumetra/Exceptions.h>
+
 #include <algorithm>
+#include <string>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -12,7 +17,26 @@ typename List::value_type FindIn(const List& effects, const std::string& classId
     return found == effects.end() ? nullptr : *found;
 }
 
+template <class List>
+void RefuseNulls(const List& effects)
+{
+    const auto null = std::ranges::find(effects, nullptr);
+    if (null != effects.end())
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput)
+                     << TagDescription("Effect list entry " + std::to_string(null - effects.begin()) + " is null"));
+}
+
 } // namespace
+
+void RefuseNullEffects(const EffectList& effects)
+{
+    RefuseNulls(effects);
+}
+
+void RefuseNullEffects(const ConstEffectList& effects)
+{
+    RefuseNulls(effects);
+}
 
 Ptr<IEffectSettings> IEffectSettings::Find(const EffectList& effects, const std::string& classId)
 {
@@ -46,6 +70,7 @@ bool IEffectSettings::Holds(const std::string& classId) const
 
 void CloneEffects(const EffectList& source, EffectList& target)
 {
+    RefuseNullEffects(source);
     EffectList clones;
     clones.reserve(source.size());
     for (const auto& effect : source)
@@ -55,7 +80,7 @@ void CloneEffects(const EffectList& source, EffectList& target)
 
 bool IsEqualEffects(const EffectList& a, const EffectList& b)
 {
-    return std::ranges::equal(a, b, [](const auto& left, const auto& right) { return *left == *right; });
+    return std::ranges::equal(a, b, IEffectSettings::Equals);
 }
 
 } // namespace Dravik::Lumetra

@@ -154,8 +154,8 @@ void MetaProperty::SetString(Proc::Settings& parameters, const std::string& valu
         return SetDouble(parameters, ParseDouble(value));
     case Kind::String:
         return m_parameter.Set(parameters, value);
-    case Kind::Color:
-        return SetInt(parameters, Proc::Color::Transparent().rgba());
+    case Kind::Color: // Its rgba() number: an opaque colour is beyond int.
+        return SetInt(parameters, ParseLeading<std::uint32_t>(value, "stoul"));
     case Kind::Int64:
         return SetInt(parameters, ParseInt64(value));
     default:

@@ -2,6 +2,7 @@
 
 #include <Dravik/Tavrin/Serializer.h>
 #include <Lumetra/Indices.h>
+#include <Lumetra/ToolsId.h>
 
 #include <algorithm>
 #include <concepts>
@@ -10,10 +11,6 @@
 #include <variant>
 
 namespace Dravik::Lumetra {
-
-namespace SerializeNames::Common {
-inline constexpr char INFO[] = "Info";
-}
 
 /// The higher of two frame indices, where `kNoIndex` is lower than any.
 constexpr std::uint32_t MaxFrameIndex(std::uint32_t a, std::uint32_t b)

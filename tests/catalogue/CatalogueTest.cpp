@@ -140,7 +140,7 @@ const Contract kContracts[] = {
     {"SettingsColorspaceConverter", "HAS_ALPHA R G B FORMATS", Undescribed},
     {"SettingsResizer",
      "frameSize resizeMethod cropTop cropBottom cropLeft cropRight frameSizeMaxWidth frameSizeMaxHeight "
-     "ODD_WIDTH_ALLOWED ODD_HEIGHT_ALLOWED resolution UOM",
+     "ODD_WIDTH_ALLOWED ODD_HEIGHT_ALLOWED resolution UOM fillColor",
      Undescribed},
     {"EffectsPackageOneInputWithBrush",
      "MASK USE_EXTERNAL_MASK OPTIMIZATION BLENDING_STRENGTH SWAP_FRAMES_IF_MASK FOREGROUND_EFFECTS BACKGROUND_EFFECTS",

@@ -143,6 +143,15 @@ TEST(EffectSettingsSimple, SharesItsParametersAndAssignsThemWhole)
     EXPECT_EQ(*parameters, Acid(9));
 }
 
+TEST(EffectSettingsSimple, IsUnequalToTheTypedSettingsOfItsClassWithoutThrowing)
+{
+    const auto typed = AcidSettings::Create(Acid(3));
+    const auto simple = EffectSettingsSimple::Create(std::make_shared<Proc::SettingsEffectAcid>(Acid(3)));
+    EXPECT_FALSE(*typed == *simple);
+    EXPECT_FALSE(*simple == *typed);
+    EXPECT_FALSE(IsEqualEffects({typed}, {simple}));
+}
+
 TEST(EffectSettingsSimple, IsHarmlessOnceReloadedWithoutParameters)
 {
     const auto effect = EffectSettingsSimple::Create(std::make_shared<Proc::SettingsEffectAcid>());

@@ -67,6 +67,7 @@ TEST(ResizeSettings, StoresWhatItsModeUses)
     target.SetMaxWidth(600);
     target.SetMaxHeight(700);
     target.SetOddWidthAllowed(false);
+    target.SetFillColor({10, 20, 30, 40});
     const auto resize = ResizeSettings::Create(target);
     resize->SetResolution(300);
     resize->SetUOM(ResizeSettings::SizeUOM::Inches);
@@ -75,6 +76,13 @@ TEST(ResizeSettings, StoresWhatItsModeUses)
     EXPECT_EQ(loaded->GetUOM(), ResizeSettings::SizeUOM::Inches);
     EXPECT_EQ(loaded->GetImplName(), Proc::ImplNames::FFMPEG);
     EXPECT_FALSE(Save(*resize).ChildExists("scaleFactor"));
+    EXPECT_EQ(loaded->GetTypedSettings().GetFillColor(), target.GetFillColor());
+
+    // Files from before the fill colour was stored give the default one.
+    Core::Property older = Save(*resize);
+    older.RemoveChild("fillColor");
+    Load(older, *loaded);
+    EXPECT_EQ(loaded->GetTypedSettings().GetFillColor(), Resizer().GetFillColor());
 
     Resizer scale;
     scale.SetFrameSizeMode(Resizer::FrameSizeMode::Scale);

@@ -1,5 +1,7 @@
 #include "Trees.h"
 
+#include "support/Errors.h"
+
 #include <Lumetra/Effects.h>
 #include <Lumetra/Exceptions.h>
 
@@ -103,6 +105,24 @@ TEST(SettingsEffectMaskBlender, KeepsOneEffectOfEachClassInEachList)
     EXPECT_TRUE(blender.EraseForegroundEffect(sepia->GetClassId()));
     EXPECT_THAT(blender.GetForegroundEffects(), ElementsAre(crop));
     EXPECT_THAT(blender.GetBackgroundEffects(), ElementsAre(sepia));
+}
+
+TEST(SettingsEffectMaskBlender, RefusesAListWithANullAndKeepsItsOwn)
+{
+    const auto crop = Crop(1);
+    for (const auto set : {&MaskBlender::SetForegroundEffects, &MaskBlender::SetBackgroundEffects}) {
+        MaskBlender blender;
+        (blender.*set)({crop});
+        const MaskBlender before = blender;
+        const CaughtError error = CatchLumetraError([&] { (blender.*set)({crop, nullptr}); });
+        EXPECT_EQ(error.Code, LumetraError::InvalidInput);
+        EXPECT_THAT(error.Description, testing::HasSubstr("entry 1 is null"));
+        EXPECT_EQ(blender, before);
+    }
+
+    const auto tiles = TileSettings::Create(1, 1);
+    tiles->Effect(0, 0) = {nullptr};
+    EXPECT_THROW(tiles->Clone(), LumetraException);
 }
 
 TEST(SettingsEffectMaskBlender, IsEmptyWhileAllItsEffectsAre)

@@ -81,7 +81,8 @@ TEST_F(Conversions, TruncateAndWrap)
         {m_enum, -1, kAllBits, kAllBits, "4294967295"},
         {m_enum, 2.9, 2, 2, "2"},
         {m_color, 0x1FF030201, 0xFF030201, 0xFF030201, ""},
-        {m_color, "255", 0, 0, ""},
+        {m_color, "255", 255, 255, ""},
+        {m_color, " 4278190335 opaque red", 0xFF0000FF, 0xFF0000FF, ""},
         {m_string, 0.5, 0, 0.5, "0.500000"},
         {m_string, -3, -3, -3, "-3"},
     };
@@ -115,6 +116,8 @@ TEST_F(Conversions, RejectBadTextAndChangeNothing)
     ExpectRejected<std::out_of_range>(m_unsigned, "4294967295", "stoi argument out of range");
     ExpectRejected<std::out_of_range>(m_int64, "9223372036854775808", "stoll argument out of range");
     ExpectRejected<std::out_of_range>(m_double, "1e999", "stod argument out of range");
+    ExpectRejected<std::invalid_argument>(m_color, "red", "invalid stoul argument");
+    ExpectRejected<std::out_of_range>(m_color, "4294967296", "stoul argument out of range");
     ExpectRejected<std::invalid_argument>({"Acid", "radius"}, "1", "Invalid property");
 
     m_string.Set("model.bin");

@@ -1,5 +1,7 @@
 #include "support/Editor.h"
+#include "support/Errors.h"
 
+#include <Lumetra/Effects/Simple.h>
 #include <Lumetra/Effects/Tile.h>
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/Settings/HelperSettings.h>
@@ -153,6 +155,68 @@ TEST(Apply, AFailureIsOneErrorEventAndNoStep)
     EXPECT_THAT(events.Errors[0].Parameters, Contains(Pair("WIDTH", "40")));
     EXPECT_THROW(std::rethrow_exception(events.Errors[0].Error), LumetraException);
     EXPECT_FALSE(editor->CanUndo());
+}
+
+TEST(Apply, AListWithANullEffectIsRefusedBeforeAnythingRuns)
+{
+    Editor editor(Picture());
+    EffectsSettings holey = EffectsOf(kNegate);
+    holey.Effects().push_back(nullptr);
+    SettingsCore step;
+    step.SettingsEffects().Effects() = holey.Effects();
+    std::vector<FramePtr> frames{Picture()};
+    const std::function<void()> calls[] = {
+        [&] { editor->ApplyEffect(holey); },
+        [&] { editor->ApplyEffect(step); },
+        [&] { editor->ApplyEffect(frames, holey, ILumetraDrawer::ApplyEffectMode::Raw); },
+        [&] { editor->ApplyEffect(frames, step, ILumetraDrawer::ApplyEffectMode::Raw); },
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(CatchLumetraError(call).Code, LumetraError::InvalidInput);
+
+    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_TRUE(SameFrame(frames[0], Picture()));
+    const auto events = editor.Log.Take();
+    EXPECT_THAT(events.Frames, IsEmpty());
+    EXPECT_THAT(events.Errors, IsEmpty());
+}
+
+// The history compares the requests of one package on one step, and a generic wrapper must not break that.
+TEST(Apply, APackageMayFollowTypedSettingsWithTheGenericWrapperOfTheSameEffect)
+{
+    Editor editor(Picture());
+    const auto adjust = [&](const Ptr<IEffectSettings>& effect) {
+        EffectsSettings request(effect);
+        request.PackageSettings().SetPackageName(EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_ADJUST);
+        request.PackageSettings().SetPackageIndex(0);
+        editor->ApplyEffect(request);
+    };
+    adjust(EffectOf(SettingsEffectBlur()));
+    adjust(EffectSettingsSimple::Create(std::make_shared<SettingsEffectBlur>()));
+
+    EXPECT_THAT(editor.Log.Take().Errors, IsEmpty());
+    EXPECT_EQ(editor->GetCurrentIndex(), 2U);
+    EXPECT_TRUE(SameColors(editor->GetVideo(), RunEffect(SettingsEffectBlur(), Picture())));
+}
+
+// A crop to the whole picture changes nothing, and is passed over on its own.
+TEST(Apply, ACropThatChangesNothingIsSkippedAndTheRestOfTheListRuns)
+{
+    const SettingsEffectCrop whole(0, 0, 40, 30);
+    const SettingsEffectBlur blur;
+    const struct
+    {
+        EffectsSettings Request;
+        std::uint32_t Steps;
+    } cases[] = {{EffectsOf(whole, blur), 1}, {EffectsOf(blur, whole), 1}, {EffectsOf(whole), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Editor editor(Picture());
+        editor->ApplyEffect(c.Request);
+        EXPECT_EQ(editor->GetCurrentIndex(), c.Steps);
+        EXPECT_TRUE(SameColors(editor->GetVideo(), c.Steps ? RunEffect(blur, Picture()) : Picture()));
+        EXPECT_THAT(editor.Log.Take().Errors, IsEmpty());
+    }
 }
 
 TEST(Apply, AnotherStrengthBlendsTheStoredResultWithoutRunningAgain)

@@ -1,4 +1,5 @@
 #include "painters/EffectStrokes.h"
+#include "support/Errors.h"
 
 #include <Dravik/Proc/Settings/Blur.h>
 #include <Lumetra/Effects/FacePackage.h>
@@ -114,17 +115,37 @@ TEST_F(Package, OnceEmptiedItIsTakenBack)
     Stop();
     Select(Dab(9, 9));
 
-    for (const EffectList& nothing : {EffectList(), EffectList(1)}) {
-        EffectsSettings empty;
-        empty.Effects() = nothing;
+    Start();
+    editor->SetPainterEffect(EffectsSettings(), false);
+    editor->SetPainterEffect(Negate(), false);
+    Stop();
+    EXPECT_TRUE(SameColors(editor->GetVideo(), source));
+    EXPECT_EQ(editor->GetMaskInfo(kNoIndex).Rect, Dab(9, 9));
+}
+
+// A null is no way to ask for a reset: the tool refuses the list, reports nothing, and goes on with what it had.
+TEST_F(Package, AListWithANullEffectIsRefusedAndTheToolKeepsItsEffects)
+{
+    for (const std::size_t position : {0U, 1U}) {
+        SCOPED_TRACE(position);
+        Choose<SettingsPainterEffectsPackageOneInput>();
         Start();
-        editor->SetPainterEffect(empty, false);
-        editor->SetPainterEffect(Negate(), false);
+        editor->SetPainterEffect(Negate(), true);
+        EffectsSettings holey = EffectsOf(Blur(2));
+        holey.Effects().insert(holey.Effects().begin() + static_cast<std::ptrdiff_t>(position), nullptr);
+        EXPECT_EQ(CatchLumetraError([&] { editor->SetPainterEffect(holey, false); }).Code, LumetraError::InvalidInput);
+        EXPECT_TRUE(editor.Log.Take().Errors.empty());
         Stop();
-        EXPECT_TRUE(SameColors(editor->GetVideo(), source));
-        EXPECT_EQ(editor->GetMaskInfo(kNoIndex).Rect, Dab(9, 9));
+        EXPECT_TRUE(SameColors(editor->GetVideo(), Negative(source)));
         editor->Undo();
     }
+
+    Choose<SettingsPainterEffectBlenderWithBrush>()->SetEffectsSettings(Negate());
+    Start();
+    EffectsSettings holey = Negate();
+    holey.Effects().push_back(nullptr);
+    EXPECT_EQ(CatchLumetraError([&] { editor->SetPainterEffect(holey, false); }).Code, LumetraError::InvalidInput);
+    editor->PaintCancel(true);
 }
 
 TEST_F(Package, AStrokeWithoutEffectsRecordsNothing)

@@ -551,6 +551,24 @@ TEST_F(SelectionTools, EachToolIsReportedOnceForEachUser)
     }
 }
 
+// Statistics never fail an edit: a value that cannot be read leaves out only its event.
+TEST_F(SelectionTools, StatisticsThatCannotBeReadLeaveOutTheirEventButNotTheStroke)
+{
+    const Ptr<SettingsPainterSelBrush> brush = Choose<SettingsPainterSelBrush>();
+    for (const char* fontEffects : {"bold", "99999999999"}) {
+        SCOPED_TRACE(fontEffects);
+        StatisticSettings statistics("TEXT", {{"FontEffects", fontEffects}});
+        statistics.SetUserName(fontEffects);
+        brush->SetStatisticSettings(statistics);
+        editor.Log.Take();
+        EXPECT_NO_THROW(Stroke({{10, 10}, {20, 10}}));
+        const EventLog::Events events = editor.Log.Take();
+        EXPECT_TRUE(events.Statistics.empty());
+        EXPECT_TRUE(events.Errors.empty());
+        EXPECT_TRUE(editor->CanUndo());
+    }
+}
+
 TEST(PaintingEntryPoints, AStrokeWithoutAToolIsReportedAndRefused)
 {
     Editor editor(NoiseFrame(PixFmt::Rgb, kWidth, kHeight));

@@ -1,5 +1,6 @@
 #include <Lumetra/Settings/SettingsCore.h>
 
+#include "support/Errors.h"
 #include "support/Serialization.h"
 
 #include <Dravik/Proc/ImageMetadata.h>
@@ -140,6 +141,33 @@ TEST(EffectsSettings, HandsOutItsOwnEffectsButTakesInClones)
     target.SetEffectsConst(source.EffectsConst());
     EXPECT_EQ(target, source);
     EXPECT_NE(target.Effects(), source.Effects());
+}
+
+// A host fills the list by hand, and a null must be refused where it comes in, not crash wherever it is used.
+TEST(EffectsSettings, ANullEffectIsRefusedWithItsPositionAndNothingChanges)
+{
+    EffectsSettings holey(Crop(3));
+    holey.Effects().push_back(nullptr);
+    const auto expectRefused = [](const std::function<void()>& call) {
+        const CaughtError error = CatchLumetraError(call);
+        EXPECT_EQ(error.Code, LumetraError::InvalidInput);
+        EXPECT_THAT(error.Description, testing::HasSubstr("entry 1 is null"));
+    };
+
+    expectRefused([&] { EffectsSettings copy(holey); });
+    EffectsSettings target(EmptyEffect());
+    const EffectsSettings before = target;
+    expectRefused([&] { target = holey; });
+    expectRefused([&] { target.SetEffectsConst(holey.EffectsConst()); });
+    EXPECT_EQ(target, before);
+
+    // Nor do asking and saving crash.
+    expectRefused([&] { Save(holey); });
+    EXPECT_TRUE(holey == holey);
+    EXPECT_FALSE(holey == before);
+    EffectsSettings lone;
+    lone.Effects() = {nullptr};
+    EXPECT_FALSE(lone.IsReset());
 }
 
 TEST(EffectsSettings, ComparesOnlyWhatDecidesThePicture)

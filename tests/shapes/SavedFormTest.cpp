@@ -23,7 +23,7 @@ Property NodeOf(const ShapeInfo& shape, bool writeDefaults = false)
     Property tree;
     const auto writer = Tavrin::SerializerProperty::Create(tree);
     writer->WriteDefaults() = writeDefaults;
-    writer->Set("Info", shape);
+    writer->Set(SerializeNames::Common::INFO, shape);
     return tree["Info"];
 }
 

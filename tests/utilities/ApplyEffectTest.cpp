@@ -138,14 +138,8 @@ TEST_F(ApplyEffectTest, UsesTheFirstImplementationThatWorksAndReportsTheFirstFai
     EXPECT_EQ(ran, "B");
 }
 
-TEST_F(ApplyEffectTest, AnOversizedPictureIsHalvedForTheEffectAndComesBackWithItsAlpha)
+TEST_F(ApplyEffectTest, AnOversizedPictureIsHalvedForTheEffectAndComesBackWithItsAspectAndAlpha)
 {
-    const FramePtr picture = NoiseFrame(PixFmt::Rgba, 5000, 1000);
-    const FramePtr original = picture->Copy(Proc::CopyMode::Deep);
-    history = HistoryOf(picture);
-    probe->HelperSetting().SetMaxWidth(4096);
-    probe->HelperSetting().SetMaxHeight(4096);
-
     // The failed attempt leaves a reduced picture behind, whose alpha must not replace the full one.
     Conf::FrameInfo seen;
     Implement("Fails", [](FramePtr&) { throw Exception(); });
@@ -153,12 +147,23 @@ TEST_F(ApplyEffectTest, AnOversizedPictureIsHalvedForTheEffectAndComesBackWithIt
         seen = frame->GetFrameInfo();
         frame = Proc::DataVideoFF::Create(PixFmt::Rgb, seen, {10, 20, 30});
     });
-    const FramePtr result = Apply(probe);
+    probe->HelperSetting().SetMaxWidth(4096);
+    probe->HelperSetting().SetMaxHeight(4096);
 
-    EXPECT_EQ(seen, (Conf::FrameInfo{2500, 1000}));
-    EXPECT_TRUE(SameFrame(AlphaHelper::ExtractAlpha(result), AlphaHelper::ExtractAlpha(original)));
-    EXPECT_EQ(result->GetPixel(4999, 999).Green, 20);
-    EXPECT_TRUE(SameFrame(picture, original));
+    for (const auto& [aspectX, aspectY] : {std::pair(1U, 1U), std::pair(3U, 2U)}) {
+        SCOPED_TRACE(testing::Message() << aspectX << ":" << aspectY);
+        const FramePtr picture = NoiseFrame(PixFmt::Rgba, 5000, 1000);
+        picture->SetAspect(aspectX, aspectY);
+        const FramePtr original = picture->Copy(Proc::CopyMode::Deep);
+        history = HistoryOf(picture);
+        const FramePtr result = Apply(probe);
+
+        EXPECT_EQ(seen, (Conf::FrameInfo{2500, 1000, aspectX, aspectY}));
+        EXPECT_EQ(result->GetFrameInfo(), original->GetFrameInfo());
+        EXPECT_TRUE(SameFrame(AlphaHelper::ExtractAlpha(result), AlphaHelper::ExtractAlpha(original)));
+        EXPECT_EQ(result->GetPixel(4999, 999).Green, 20);
+        EXPECT_TRUE(SameFrame(picture, original));
+    }
 }
 
 TEST_F(ApplyEffectTest, HelpersTellWhatBecomesOfTheMaskAndOfAlpha)
@@ -418,6 +423,19 @@ TEST(EffectsPriorityList, KeepsOneEffectOfEachClassInRunningOrder)
     for (const auto& effect : list)
         sorted.push_back(effect->GetClassId());
     EXPECT_EQ(sorted, order);
+}
+
+TEST(EffectsPriorityList, KeysAGenericWrapperByTheClassThatItWraps)
+{
+    const auto wrap = [](std::shared_ptr<Proc::Settings> parameters) {
+        return EffectSettingsSimple::Create(std::move(parameters));
+    };
+    CoreUtil::EffectsPriorityList list;
+    list.insert(wrap(std::make_shared<Proc::SettingsEffectSepia>()));
+    list.insert(wrap(std::make_shared<Proc::SettingsEffectBlur>()));
+    EXPECT_EQ(list.size(), 2U);
+    EXPECT_FALSE(list.insert(EffectOf(Proc::SettingsEffectBlur())).second) << "a blur is a blur, however it is held";
+    EXPECT_EQ(list.size(), 2U);
 }
 
 } // namespace

@@ -144,6 +144,33 @@ TEST_F(ImageChecksTest, AKnownTiffCompressionIsNoted)
     EXPECT_EQ(noted.GetCompressionAlgorithm(), Tavrin::Settings::SaveOptions::Tiff::VAL_COMPRESSION_ALGORITHM_PACKBITS);
 }
 
+// The tag only informs the next save, and a photograph with an odd one must still open.
+TEST_F(ImageChecksTest, ACompressionThatIsNoKnownNumberChangesNothing)
+{
+    // A JPEG whose only EXIF field is the Compression tag, of the type and value that the file gives it.
+    const auto jpegWithCompression = [](char type, char count, const std::string& value) {
+        const std::string entry = std::string("\x03\x01", 2) + type + '\0' + count + std::string(3, '\0') + value;
+        const std::string tiff = std::string("II*\0\x08\0\0\0\x01\0", 10) + entry + std::string(4, '\0');
+        const std::string app1 = std::string("Exif\0\0", 6) + tiff;
+        const auto length = static_cast<char>(app1.size() + 2);
+        return std::string("\xFF\xD8\xFF\xE1\0", 5) + length + app1 + "\xFF\xD9";
+    };
+    constexpr char kAscii = 2;
+    constexpr char kLong = 4;
+    const std::pair<std::string, std::string> files[] = {
+        {jpegWithCompression(kAscii, 4, std::string("abc\0", 4)), "abc"},
+        {jpegWithCompression(kLong, 1, "\xFF\xFF\xFF\xFF"), "4294967295"},
+    };
+    for (const auto& [content, text] : files) {
+        SCOPED_TRACE(text);
+        WriteText(folder / "odd.jpg", content);
+        settings.CreateMetadata(folder / "odd.jpg", nullptr);
+        ASSERT_EQ(Tag(Metadata::TAG_COMPRESSION), text);
+        EXPECT_NO_THROW(CheckCompression(settings));
+        EXPECT_TRUE(settings.GetOriginalFormatSettings().empty());
+    }
+}
+
 TEST(CheckImageSize, GivesExactlyTheSidesThatAreAskedFor)
 {
     const Proc::FramePtr picture = NoiseFrame(PixFmt::Rgb, 40, 20);

@@ -11,7 +11,8 @@ namespace Dravik::Lumetra {
 class LUMETRA_API EffectSettings : public IEffectSettings, public RefCountImpl
 {
 public:
-    /// Writes a list under `key`, one item per effect, each with the class id that loading recreates it by.
+    /// Writes a list under `key`, one item per effect, each with the class id that loading recreates it by. A null
+    /// effect is refused with `LumetraException` before anything is written.
     static void Serialize(const Tavrin::WriterPtr& writer, const std::string& key, const EffectList& effects);
     static void Serialize(const Tavrin::WriterPtr& writer, const std::string& key, const ConstEffectList& effects);
 
@@ -100,9 +101,11 @@ private:
     virtual void Compose(const X&) {}
     virtual bool Matches(const X& other) const { return m_parameters == other.GetTypedSettings(); }
 
+    // Another class that holds the same parameters, such as the generic wrapper, is unequal.
     bool IsEqualTo(const IEffectSettings& other) const final
     {
-        return other.Holds(GetClassId()) && Matches(dynamic_cast<const X&>(other));
+        const auto* typed = dynamic_cast<const X*>(&other);
+        return typed != nullptr && other.Holds(GetClassId()) && Matches(*typed);
     }
 
     P m_parameters;

@@ -27,8 +27,9 @@ public:
 
     const ConstEffectList& GetForegroundEffects() const { return m_foreground; }
     const ConstEffectList& GetBackgroundEffects() const { return m_background; }
-    void SetForegroundEffects(const ConstEffectList& effects) { m_foreground = effects; }
-    void SetBackgroundEffects(const ConstEffectList& effects) { m_background = effects; }
+    /// Throw `LumetraException` with `LumetraError::InvalidInput`, changing nothing, if an entry is null.
+    void SetForegroundEffects(const ConstEffectList& effects);
+    void SetBackgroundEffects(const ConstEffectList& effects);
 
     /// The first effect of this class in the list, or null.
     Ptr<const IEffectSettings> GetForegroundEffect(const std::string& classId) const;

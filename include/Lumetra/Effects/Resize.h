@@ -10,8 +10,8 @@ namespace Dravik::Lumetra {
 
 /// Changes the picture's size and, if asked to, its resolution.
 ///
-/// Loading rounds the top and left margins down to even numbers and takes a missing margin or size limit as 0. It
-/// throws `LumetraException` for a target size without an aspect.
+/// Loading rounds the top and left margins down to even numbers and takes a missing margin or size limit as 0, and a
+/// missing fill colour as the default one. It throws `LumetraException` for a target size without an aspect.
 class LUMETRA_API ResizeSettings final : public EffectSettingsOneInput<Proc::SettingsResizer, ResizeSettings>
 {
 public:

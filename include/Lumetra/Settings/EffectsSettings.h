@@ -71,7 +71,9 @@ private:
     std::int32_t m_blendSource = 0;
 };
 
-/// The effects of one request or step, in the order in which they are applied. None of them may be null.
+/// The effects of one request or step, in the order in which they are applied. None of them may be null: copying a
+/// list that holds a null throws `LumetraException` with `LumetraError::InvalidInput`, and so does every call that
+/// takes such a list in (applying it, handing it to a painter), before it changes anything.
 /// A copy holds clones of the effects.
 class LUMETRA_API EffectsSettings : public RefCountImpl, public virtual Tavrin::ISerializable
 {
@@ -90,7 +92,7 @@ public:
 
     /// The same objects as Effects() holds.
     ConstEffectList EffectsConst() const;
-    /// Replaces the effects by clones of these.
+    /// Replaces the effects by clones of these. Throws, changing nothing, if one is null.
     void SetEffectsConst(const ConstEffectList& effects);
 
     EffectsSettingsPackage& PackageSettings() { return m_package; }

@@ -18,7 +18,7 @@ public:
         ResultIsMask = 0x01, ///< The result becomes the selection instead of a new step.
         ProcessMask = 0x02,  ///< The effect is run on the selection too, as geometry must be.
         KeepMask = 0x04,     ///< The selection passes to the new step unchanged.
-        Skip = 0x08,         ///< The effect is not run, and its list ends with it.
+        Skip = 0x08,         ///< Not run; the rest of its list is. A list of only such effects makes no step.
         KeepAlpha = 0x10,    ///< The alpha channel goes through the effect instead of being set aside.
         OwnStep = 0x20,      ///< The result becomes a history step at once, even if more effects follow.
     };

@@ -1,6 +1,7 @@
 #include <Lumetra/Effects/EffectSettings.h>
 
 #include "CoreUtil/SerializerHelper.h"
+#include "Interfaces/EffectLists.h"
 
 #include <Dravik/Proc/ImplNames.h>
 #include <Lumetra/Exceptions.h>
@@ -14,6 +15,7 @@ void EffectSettings::Serialize(const Tavrin::WriterPtr& writer, const std::strin
 
 void EffectSettings::Serialize(const Tavrin::WriterPtr& writer, const std::string& key, const ConstEffectList& effects)
 {
+    RefuseNullEffects(effects);
     const auto list = writer->CreateList(key);
     for (const auto& effect : effects)
         list->AddItem()->Set(EFFECT, *effect);

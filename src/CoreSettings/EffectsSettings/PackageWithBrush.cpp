@@ -1,6 +1,7 @@
 #include <Lumetra/Effects/PackageWithBrush.h>
 
 #include "CoreSettings/EffectsSettings/NestedParameters.h"
+#include "Interfaces/EffectLists.h"
 
 #include <Lumetra/Effects/Selection.h>
 
@@ -55,6 +56,18 @@ SettingsEffectMaskBlender::SettingsEffectMaskBlender()
 {
     m_alpha.SetForeground(0);
     m_alpha.SetBackground(255);
+}
+
+void SettingsEffectMaskBlender::SetForegroundEffects(const ConstEffectList& effects)
+{
+    RefuseNullEffects(effects);
+    m_foreground = effects;
+}
+
+void SettingsEffectMaskBlender::SetBackgroundEffects(const ConstEffectList& effects)
+{
+    RefuseNullEffects(effects);
+    m_background = effects;
 }
 
 Ptr<const IEffectSettings> SettingsEffectMaskBlender::GetForegroundEffect(const std::string& classId) const

@@ -21,6 +21,7 @@ constexpr char kMaxHeight[] = "frameSizeMaxHeight";
 constexpr char kOddWidthAllowed[] = "ODD_WIDTH_ALLOWED";
 constexpr char kOddHeightAllowed[] = "ODD_HEIGHT_ALLOWED";
 constexpr char kResolution[] = "resolution";
+constexpr char kFillColor[] = "fillColor";
 
 std::uint32_t ReadSize(const Tavrin::ReaderPtr& reader, std::string_view key)
 {
@@ -100,6 +101,7 @@ void ResizeSettings::SaveParameters(const Tavrin::WriterPtr& writer) const
     writer->Set(kOddHeightAllowed, resizer.GetOddHeightAllowed());
     writer->Set(kResolution, m_resolution);
     writer->Set(UOM, m_unit);
+    writer->Set(kFillColor, resizer.GetFillColor().rgba());
 }
 
 void ResizeSettings::LoadParameters(const Tavrin::ReaderPtr& reader)
@@ -119,6 +121,8 @@ void ResizeSettings::LoadParameters(const Tavrin::ReaderPtr& reader)
     resizer.SetOddHeightAllowed(reader->Get(kOddHeightAllowed, resizer.GetOddHeightAllowed()));
     reader->Read(kResolution, m_resolution);
     reader->Read(UOM, m_unit);
+    // Files from before the colour was stored pad with the default one.
+    resizer.SetFillColor(Proc::Color::FromRGBA(reader->Get(kFillColor, Resizer().GetFillColor().rgba())));
 }
 
 } // namespace Dravik::Lumetra
