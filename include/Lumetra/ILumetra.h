@@ -35,6 +35,9 @@ public:
 ///
 /// Calls that change the history first wait for a running effect to end, unless they come from a handler.
 ///
+/// Frames that cannot be swapped out to the session folder stay in memory; the host hears of it once, as a "SWAP" error
+/// event with `LumetraError::StorageFailed`.
+///
 /// Once the current picture could not be produced, or a session could not be serialised, the object is in a fatal
 /// state for good: it gives no picture, saves no session, and answers Undo, Redo and Reset with a "FATAL_ERROR" event.
 ///

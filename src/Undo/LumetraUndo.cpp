@@ -58,6 +58,22 @@ LumetraUndo::LumetraUndo(const ioPath& folder, const FileNameGenerator& generato
       m_backgrounds(m_frames)
 {
     m_manager->RegisterItem(&m_participant);
+    m_frames.SetFailureHandler([this](const std::exception_ptr& error) { return TellStorageFailure(error); });
+}
+
+/// On the swap thread. Whoever holds the lock may be waiting for that thread, so it does not wait for the lock.
+bool LumetraUndo::TellStorageFailure(const std::exception_ptr& error)
+{
+    const std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock)
+        return false;
+    try {
+        if (m_storageFailureHandler)
+            m_storageFailureHandler(error);
+    } catch (const std::exception& failure) {
+        LOG(ERROR) << "A storage failure could not be told: " << failure.what();
+    }
+    return true;
 }
 
 LumetraUndo::~LumetraUndo()

@@ -67,6 +67,10 @@ public:
     void Serialize(const Tavrin::WriterPtr& writer) const override;
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
     void CheckMemory() override;
+    void SetStorageFailureHandler(std::function<void(const std::exception_ptr& error)> handler) override
+    {
+        Locked(m_storageFailureHandler)->swap(handler);
+    }
     void ConfirmSessionSaved() override { Locked(m_frames)->ConfirmIndex(); }
     std::uint64_t GetDataSize() const override { return m_frames.GetDataSize(); }
     void SetDataOutputFactory(DataOutputFactory factory) override
@@ -181,6 +185,7 @@ private:
     Steps::UndoItem StoreStep(SettingsCore settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
                               const MaskInfo& maskInfo);
     bool KeepsSavedState(const EffectsSettings& effects) const;
+    bool TellStorageFailure(const std::exception_ptr& error);
     void StepBack();
     void StepForward();
     void AddResetStep(const ResetSettings& settings, std::uint32_t source);
@@ -191,6 +196,7 @@ private:
 
     const std::uint64_t m_swapThreshold;
     mutable std::recursive_mutex m_mutex;
+    std::function<void(const std::exception_ptr&)> m_storageFailureHandler; ///< Outlives the swap thread.
     FrameStorage m_frames;
     Steps m_steps;
     Participant m_participant{*this};

@@ -15,6 +15,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <string_view>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -46,6 +49,15 @@ std::optional<LumetraError> CodeOf(const ICoreEventHandler::ThrowEvent& event)
     } catch (const LumetraException& error) {
         const auto* code = boost::get_error_info<TagLumetraErrorCode>(error);
         return code ? std::optional(*code) : std::nullopt;
+    }
+}
+
+std::string DescriptionOf(const ICoreEventHandler::ThrowEvent& event)
+{
+    try {
+        std::rethrow_exception(event.Error);
+    } catch (const std::exception& error) {
+        return GetDescription(error);
     }
 }
 
@@ -163,6 +175,54 @@ TEST(Session, AHistoryThatCannotBeStoredIsFatal)
     EXPECT_EQ(editor->GetCurrentIndex(), 1U);
     EXPECT_FALSE(editor->GetVideo());
     EXPECT_FALSE((editor.Setup.SessionFolder / "session.json").exists());
+}
+
+TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
+{
+    // Ten of these fill the memory that the history keeps pictures in before it swaps.
+    const auto large = [](unsigned step) {
+        return DataVideoFF::Create(PixFmt::Bgra, {4096, 1600}, Color::FromRGBA(0x01020304U * (step + 1)));
+    };
+    // What the host is shown at each step, for the walk through the history to compare with.
+    std::vector<std::size_t> shown;
+    const auto digest = [](const FramePtr& frame) {
+        std::size_t hash = 0;
+        for (std::uint32_t y = 0; frame && y < frame->GetHeight(); ++y) {
+            const auto* row = reinterpret_cast<const char*>(frame->GetPlane().Row(y));
+            hash = hash * 31 + std::hash<std::string_view>()({row, frame->GetPlane().Width});
+        }
+        return hash;
+    };
+    Editor editor(large(0));
+    shown.push_back(digest(editor->GetVideo()));
+    {
+        const FileSizeLimit full(100);
+        for (unsigned step = 1; step <= 10; ++step) {
+            editor->AddSettings(SettingsCore(EffectOf(SettingsEffectNegateVideo())), large(step), nullptr, {});
+            shown.push_back(digest(editor->GetVideo()));
+        }
+        const auto told = editor.Log.TakeWhen([](const auto& log) { return !log.Errors.empty(); });
+        ASSERT_THAT(told.ErrorNames(), ElementsAre("SWAP"));
+        EXPECT_EQ(CodeOf(told.Errors[0]), LumetraError::StorageFailed);
+        EXPECT_THAT(DescriptionOf(told.Errors[0]), testing::HasSubstr(editor.Setup.SessionFolder.utf8string()));
+
+        for (std::uint32_t step = 10; step-- > 0;) {
+            editor->Undo();
+            EXPECT_EQ(digest(editor->GetVideo()), shown[step]) << "step " << step;
+        }
+        EXPECT_FALSE(editor->CanUndo());
+        for (std::uint32_t step = 1; step <= 10; ++step) {
+            editor->Redo();
+            EXPECT_EQ(digest(editor->GetVideo()), shown[step]) << "step " << step;
+        }
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    }
+    editor->GetIO().SaveSession();
+    editor.Open();
+    EXPECT_EQ(digest(editor->GetVideo()), shown[10]);
+    editor->Undo();
+    EXPECT_EQ(digest(editor->GetVideo()), shown[9]);
+    EXPECT_EQ(std::set(shown.begin(), shown.end()).size(), shown.size()) << "the steps can be told apart";
 }
 
 TEST(Project, ReopensAloneWithPictureAndShapes)

@@ -7,6 +7,7 @@
 
 #include <Dravik/Core/CoreManager.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -55,11 +56,12 @@ public:
         return std::exchange(m_events, {});
     }
 
-    /// Waits until what has arrived satisfies `done`, then takes it.
+    /// Waits until what has arrived satisfies `done`, or a minute has passed, then takes it.
     Events TakeWhen(const std::function<bool(const Events&)>& done)
     {
+        constexpr std::chrono::minutes kBound{1};
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return done(m_events); });
+        m_changed.wait_for(lock, kBound, [&] { return done(m_events); });
         return std::exchange(m_events, {});
     }
 
