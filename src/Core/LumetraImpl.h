@@ -304,7 +304,7 @@ private:
     // Under the history's lock.
     Ptr<Blender::IBlender> m_maskBlender;
     bool m_fatal = false;
-    std::exception_ptr m_fatalError; ///< Empty when it was a session that failed.
+    std::exception_ptr m_fatalError; ///< Why the current picture could not be produced.
     ApplyStatistics m_applyStatistics;
     std::uint64_t m_resultCount = 0; ///< Effects applied and files saved.
     std::uint64_t m_videoRequestCount = 0;

@@ -61,6 +61,18 @@ std::string DescriptionOf(const ICoreEventHandler::ThrowEvent& event)
     }
 }
 
+/// The code that a session save throws with, 0 for none; nothing if it does not throw.
+std::optional<LumetraError> SessionSaveFailure(const Editor& editor)
+{
+    try {
+        editor->GetIO().SaveSession();
+    } catch (const Core::IOException& error) {
+        const auto* code = boost::get_error_info<TagLumetraErrorCode>(error);
+        return code ? *code : LumetraError{};
+    }
+    return std::nullopt;
+}
+
 TEST(Session, ReopensWithItsRedoEvenWhenEditingWentOn)
 {
     Editor editor(Picture());
@@ -162,19 +174,32 @@ TEST(Session, GoesOnInTheFormatOfItsLastSave)
     EXPECT_THAT(ReadText(editor.Folder / "out.bmp"), testing::StartsWith("BM"));
 }
 
-TEST(Session, AHistoryThatCannotBeStoredIsFatal)
+TEST(Session, AFailedSaveIsToldAndLeavesTheOldSessionAndTheObjectAsTheyWere)
 {
     Editor editor(Picture());
+    editor->GetIO().SaveSession();
+    const FramePtr original = editor->GetVideo();
     editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    const FramePtr negative = editor->GetVideo();
     {
-        const FileSizeLimit limit(100);
-        editor->GetIO().SaveSession();
+        const FileSizeLimit full(100);
+        EXPECT_EQ(SessionSaveFailure(editor), LumetraError::StorageFailed);
     }
+    EXPECT_TRUE(SameFrame(ILumetra::Create(editor.Setup)->GetVideo(), original)) << "the old session is whole";
+
+    ioPath copy;
+    EXPECT_EQ(editor->GetIO().SaveCopy(copy), Status::Saved);
     editor->Undo();
-    EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("FATAL_ERROR"));
-    EXPECT_EQ(editor->GetCurrentIndex(), 1U);
-    EXPECT_FALSE(editor->GetVideo());
-    EXPECT_FALSE((editor.Setup.SessionFolder / "session.json").exists());
+    EXPECT_TRUE(editor->CanRedo());
+    editor->Redo();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+
+    EXPECT_EQ(SessionSaveFailure(editor), std::nullopt);
+    editor.Open();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+    editor->Undo();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), original));
 }
 
 TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
