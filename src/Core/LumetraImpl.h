@@ -69,8 +69,8 @@ public:
     bool GetPreserveToolIdOnUndo() const override;
     void SetPreserveToolIdOnUndo(bool preserve) override;
 
-    bool CanUndo() const override { return m_undo->CanUndo(); }
-    bool CanRedo() const override { return m_undo->CanRedo(); }
+    bool CanUndo() const override;
+    bool CanRedo() const override;
     void Undo() override;
     void Redo() override;
     void Reset(const ResetSettings& settings) override;

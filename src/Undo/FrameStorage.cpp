@@ -1,5 +1,6 @@
 #include "Undo/FrameStorage.h"
 
+#include "CoreUtil/RawFrameCheck.h"
 #include "CoreUtil/StorageError.h"
 
 #include <Dravik/Conf/FormatCodec.h>
@@ -167,6 +168,8 @@ Proc::FramePtr FrameStorage::Load(std::uint32_t index) const
     const FrameItem item = Snapshot(index);
     if (item.Frame || item.Record.empty())
         return item.Frame;
+    if (item.Unreadable)
+        ThrowStorageFailed("The record of a frame is damaged: " + item.Record);
 
     try {
         Proc::FramePtr frame = ReadRecord(m_folder.PathOf(item.Record), item.Info);
@@ -178,6 +181,11 @@ Proc::FramePtr FrameStorage::Load(std::uint32_t index) const
         m_frameLost = true;
         const std::string description = DescribeFailure();
         LOG(ERROR) << description;
+        {
+            const std::scoped_lock lock(m_mutex);
+            if (m_items[index].Revision == item.Revision)
+                m_items[index].Unreadable = true;
+        }
         ThrowStorageFailed(description);
     }
 }
@@ -458,7 +466,11 @@ void FrameStorage::Deserialize(const Tavrin::ReaderPtr& reader)
             if (!IsPlainFileName(entry.Name) || !m_folder.Contains(entry.Name) || !records.insert(entry.Name).second)
                 DRAVIK_THROW(LumetraException(LumetraError::StorageFailed));
         }
-        items.push_back({entry.Info, nullptr, entry.Name, {}, NextRevision()});
+        // Only the steps that need a damaged record are lost; the rest of the session can still be used.
+        const bool whole = entry.Name.empty() || CoreUtil::IsWholeRawFrame(m_folder.PathOf(entry.Name), entry.Info);
+        if (!whole)
+            LOG(ERROR) << "The record " << entry.Name << " is not a whole frame of its listed size";
+        items.push_back({entry.Info, nullptr, entry.Name, {}, NextRevision(), !whole});
     }
 
     const std::scoped_lock lock(m_mutex);

@@ -47,6 +47,7 @@ public:
     // None of these loads a frame or waits for a write.
     std::uint64_t GetCount() const;
     bool HasFrame(std::uint32_t index) const;
+    bool IsUnreadable(std::uint32_t index) const { return Snapshot(index).Unreadable; } ///< Known to be, that is.
     Conf::FrameInfo GetFrameInfo(std::uint32_t index) const;
     std::uint64_t GetRevision(std::uint32_t index) const;
     std::uint64_t GetDataSize() const;
@@ -65,6 +66,8 @@ public:
 
     /// Swaps everything out and lists the records, or throws.
     void Serialize(const Tavrin::WriterPtr& writer) const override;
+
+    /// A listed record that is not a whole frame of its listed size makes only that frame unreadable.
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
 
     /// See `ILumetraUndo::ConfirmSessionSaved`.
@@ -78,6 +81,7 @@ private:
         std::string Record;     ///< A finished record in the folder, or empty.
         std::string QueuedName; ///< Set while the frame waits for the swap thread.
         std::uint64_t Revision = 0;
+        bool Unreadable = false; ///< The record has been found damaged.
     };
 
     /// A frame to be written. Its item may be replaced or removed meanwhile, which the revision shows.

@@ -166,6 +166,32 @@ std::uint32_t LumetraUndo::Participant::GetLastFrameIndex() const
     return MaxFrameIndex(m_history.m_steps.GetLastFrameIndex(), m_history.m_backgrounds.GetMaxIndex());
 }
 
+// A step whose record is known to be damaged cannot be reached, and saying so ends a host's loop over Undo or Redo.
+bool LumetraUndo::CanUndo() const
+{
+    const std::scoped_lock lock(m_mutex);
+    if (!m_manager->CanUndo())
+        return false;
+    const bool stepsBack = m_manager->IsInNextUndo(&m_participant) && !MasksOf(kNoIndex).CanUndo() && m_steps.CanUndo();
+    return !stepsBack || !IsUnreadable(m_steps.GetCurrentIndex() - 1);
+}
+
+bool LumetraUndo::CanRedo() const
+{
+    const std::scoped_lock lock(m_mutex);
+    if (!m_manager->CanRedo())
+        return false;
+    const bool stepsOn = m_manager->IsInNextRedo(&m_participant) && !MasksOf(kNoIndex).CanRedo() && m_steps.CanRedo();
+    return !stepsOn || !IsUnreadable(m_steps.GetCurrentIndex() + 1);
+}
+
+/// Throws before the history moves to a step whose picture could not be shown.
+void LumetraUndo::RequireReadable(std::uint32_t step) const
+{
+    m_frames.GetFrame(FrameOf(step));
+    MasksOf(step).GetMask();
+}
+
 /// A step's mask steps are undone before the step itself.
 void LumetraUndo::StepBack()
 {
@@ -174,6 +200,7 @@ void LumetraUndo::StepBack()
         CurrentMasks().Undo();
         NotifyToolChanged(tool, kSiteMaskUndone);
     } else if (m_steps.CanUndo()) {
+        RequireReadable(m_steps.GetCurrentIndex() - 1);
         const ToolsId undone = PackageOf(GetSettings(kNoIndex));
         m_steps.Undo();
         const ToolsId& owner = undone.GetPreserveToolIdOnUndo() ? undone : PackageOf(GetSettings(kNoIndex));
@@ -194,6 +221,7 @@ void LumetraUndo::StepForward()
         CurrentMasks().Redo();
         NotifyToolChanged(PainterToolOf(CurrentMasks()), kSiteMaskRedone);
     } else if (m_steps.CanRedo()) {
+        RequireReadable(m_steps.GetCurrentIndex() + 1);
         m_steps.Redo();
         NotifyToolChanged(PackageOf(GetSettings(kNoIndex)).GetCurrentToolID(), kSiteRedone);
     } else {

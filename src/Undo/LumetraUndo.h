@@ -81,9 +81,10 @@ public:
     void MergeForeground() override {}
     Proc::FramePtr GetBackgroundVideo(const ioPath& file) override { return Locked(m_backgrounds)->GetFrame(file); }
 
+    bool CanUndo() const override;
+    bool CanRedo() const override;
+
     // The manager takes the lock itself.
-    bool CanUndo() const override { return m_manager->CanUndo(); }
-    bool CanRedo() const override { return m_manager->CanRedo(); }
     void Undo() override { m_manager->Undo(); }
     void Redo() override { m_manager->Redo(); }
     IUndoManager* GetUndoManager() const override { return m_manager.get(); }
@@ -186,6 +187,11 @@ private:
                               const MaskInfo& maskInfo);
     bool KeepsSavedState(const EffectsSettings& effects) const;
     bool TellStorageFailure(const std::exception_ptr& error);
+    void RequireReadable(std::uint32_t step) const;
+    bool IsUnreadable(std::uint32_t step) const
+    {
+        return m_frames.IsUnreadable(FrameOf(step)) || MasksOf(step).IsUnreadable();
+    }
     void StepBack();
     void StepForward();
     void AddResetStep(const ResetSettings& settings, std::uint32_t source);

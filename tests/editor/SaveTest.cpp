@@ -1,6 +1,7 @@
 #include "support/Editor.h"
 
 #include <Lumetra/Exceptions.h>
+#include <Lumetra/RawDataVideoStorage.h>
 #include <Lumetra/Settings/SelectionPainterSettings.h>
 #include <Lumetra/Shapes.h>
 
@@ -71,6 +72,17 @@ std::optional<LumetraError> SessionSaveFailure(const Editor& editor)
         return code ? *code : LumetraError{};
     }
     return std::nullopt;
+}
+
+/// The record of a step's picture in the saved session.
+ioPath RecordOf(const Editor& editor, std::uint32_t step)
+{
+    const ioPath folder = editor.Setup.SessionFolder;
+    const Core::Property dump =
+        Core::PropertySerializer::FromJson(ReadText(folder / (editor.Setup.SessionName + ".json")));
+    const Core::Property& history = dump["Undo"];
+    const auto frame = static_cast<std::size_t>(history["Items"][step]["FrameIndex"].GetInt());
+    return folder / history["Frames"]["StorageItems"][frame]["StorageItem"]["FileName"].GetString();
 }
 
 TEST(Session, ReopensWithItsRedoEvenWhenEditingWentOn)
@@ -248,6 +260,50 @@ TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
     editor->Undo();
     EXPECT_EQ(digest(editor->GetVideo()), shown[9]);
     EXPECT_EQ(std::set(shown.begin(), shown.end()).size(), shown.size()) << "the steps can be told apart";
+}
+
+TEST(Session, ADamagedRecordCostsOnlyItsStep)
+{
+    std::string smaller;
+    CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(smaller));
+    const std::function<void(const ioPath&)> damages[] = {
+        [](const ioPath& record) { std::filesystem::resize_file(record.c_str(), record.file_size() - 1); },
+        [&](const ioPath& record) { WriteText(record, smaller); },
+    };
+    for (const auto& damage : damages) {
+        Editor editor(Picture());
+        std::vector<FramePtr> pictures{editor->GetVideo()};
+        for (const EffectsSettings& effects : {EffectsOf(SettingsEffectNegateVideo()), EffectsOf(SettingsEffectBlur()),
+                                               EffectsOf(SettingsEffectNegateVideo())}) {
+            editor->ApplyEffect(effects);
+            pictures.push_back(editor->GetVideo());
+        }
+        editor->Undo();
+        editor->GetIO().SaveSession();
+        damage(RecordOf(editor, 1));
+        damage(RecordOf(editor, 3));
+
+        editor.Open();
+        ASSERT_EQ(editor->GetCurrentIndex(), 2U);
+        EXPECT_FALSE(editor->CanUndo());
+        EXPECT_FALSE(editor->CanRedo());
+        editor->Undo();
+        editor->Redo();
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("UNDO", "REDO"));
+        EXPECT_EQ(editor->GetCurrentIndex(), 2U);
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[2]));
+
+        // The readable steps go on as before, also through another session.
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[3]));
+        editor->Undo();
+        editor->GetIO().SaveSession();
+        editor.Open();
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[2]));
+        editor->Redo();
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[3]));
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    }
 }
 
 TEST(Project, ReopensAloneWithPictureAndShapes)

@@ -206,9 +206,17 @@ TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameCostsThatFrameAlone)
         const Core::Property index = Save(*store);
         WriteText(folder / index["StorageItems"][0]["StorageItem"]["FileName"].GetString(), content);
 
+        // Found out when it is read, the loss blocks saving.
         EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(0); }));
         EXPECT_TRUE(SameFrame(store->GetFrame(1), Picture(1)));
         EXPECT_TRUE(StorageErrorOf([&] { Save(*store); })) << content;
+
+        // Found out when the index is loaded, it is as it was saved, and saved again as it is.
+        Open();
+        Load(index, *store);
+        EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(0); }));
+        EXPECT_TRUE(SameFrame(store->GetFrame(1), Picture(1)));
+        EXPECT_EQ(Save(*store), index);
     }
 }
 
