@@ -35,8 +35,15 @@ public:
 ///
 /// Calls that change the history first wait for a running effect to end, unless they come from a handler.
 ///
-/// Once the current picture could not be produced, or a session could not be serialised, the object is in a fatal
-/// state for good: it gives no picture, saves no session, and answers Undo, Redo and Reset with a "FATAL_ERROR" event.
+/// Frames that cannot be swapped out to the session folder stay in memory; the host hears of it once, as a "SWAP" error
+/// event with `LumetraError::StorageFailed`.
+///
+/// The object enters a fatal state, for good, only when a request for the current picture fails: its frame, its mask,
+/// the painter's working picture or the selection blended over it cannot be produced (the "FATAL_ERROR" event tells
+/// why). From then on it gives no current picture, saves no session, answers CanUndo and CanRedo with false, and Undo,
+/// Redo and Reset with a "FATAL_ERROR" event. The getters of settings, steps, shapes and files, and Release, still
+/// work. A step whose picture cannot be read is no fatal state: Undo or Redo to it fails with an "UNDO" or "REDO"
+/// error event and the object stays where it was.
 ///
 /// The last Release stops a running effect, drops a stroke in progress and joins the threads. It saves nothing.
 class LUMETRA_API ILumetra : public ILumetraEventHandlerRegistrator, public virtual ILumetraDrawer

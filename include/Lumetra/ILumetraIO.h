@@ -53,7 +53,8 @@ public:
                             const SettingsSave& settings) = 0;
 
     /// Saves all that a later ILumetra::Create needs to go on from here. Does nothing without a session or in the fatal
-    /// state, which a failure to store the history brings about. Throws Core::IOException if the last write fails.
+    /// state. A failure throws Core::IOException, carrying `LumetraError::StorageFailed` when the history's frames
+    /// could not be written, and leaves the session saved before whole and the object as it was.
     virtual void SaveSession() = 0;
     /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws.
     virtual void FinishSessionRestore() = 0;

@@ -41,8 +41,8 @@ public:
 
 /// The history of one picture: its steps, each with settings, a picture and a mask history; its shapes; and its
 /// background images. From 250 MiB of pixels on, everything but the current picture moves to the storage folder and
-/// comes back on demand. Once a background write or a read has failed, every request for a frame throws
-/// `LumetraError::StorageFailed`.
+/// comes back on demand. A frame that cannot be written stays in memory; only a frame whose record cannot be read back
+/// throws `LumetraError::StorageFailed`, and then no session can be serialised.
 ///
 /// `step` is a position in the list of steps, `kNoIndex` for the current one; a step that does not exist throws
 /// `std::out_of_range` before anything changes. Returned frames are the history's own: copy them to write to them.
@@ -112,6 +112,10 @@ public:
 
     /// Swaps frames out if they take too much memory. The history does so itself after every change.
     virtual void CheckMemory() = 0;
+
+    /// Hears that frames could not be swapped out, with a `LumetraError::StorageFailed` that names the folder: once,
+    /// until a write succeeds again. It runs on the swap thread with the lock of `GetMutex` held. Null for nobody.
+    virtual void SetStorageFailureHandler(std::function<void(const std::exception_ptr& error)> handler) = 0;
 
     /// Says that the result of the last `Serialize` has safely replaced the saved session. Until then the history
     /// deletes no file that an earlier save may name, so that session stays readable however editing goes on.

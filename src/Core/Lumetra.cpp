@@ -38,6 +38,9 @@ LumetraImpl::LumetraImpl(const Initializer& initializer)
     m_undo->RegisterEventHandler(&m_previews);
     m_undo->RegisterEventHandler(&m_contours);
     m_events.emplace(*m_undo, [this] { return m_runner->IsOwnThread(); });
+    m_undo->SetStorageFailureHandler([this](const std::exception_ptr& error) {
+        RunLogged([&] { m_events->PublishError({error, "SWAP", GetErrorParameters()}); });
+    });
     m_events->StatisticsHandlers().RegisterEventHandler(initializer.StatisticsHandler);
     m_saver.emplace([this](const ICoreEventHandler::SavedEvent& event) { m_events->PublishSaved(event); },
                     [this](const std::exception_ptr& error) { ReportSaveFailure(error); });
@@ -78,6 +81,8 @@ void LumetraImpl::Shutdown()
     DropPainter();
     WaitForBackgroundJob();
     m_saver.reset();
+    // The history may outlive this object, in a handler's hands.
+    m_undo->SetStorageFailureHandler(nullptr);
     const Lock lastHandlerHasReturned = LockHistory();
 }
 

@@ -39,6 +39,19 @@ void LumetraImpl::SetPreserveToolIdOnUndo(bool preserve)
     m_undo->GetUndoManager()->SetPreserveToolIdOnUndo(preserve);
 }
 
+// In the fatal state neither moves, so a host's loop over them must end.
+bool LumetraImpl::CanUndo() const
+{
+    const Lock lock = LockHistory();
+    return !m_fatal && m_undo->CanUndo();
+}
+
+bool LumetraImpl::CanRedo() const
+{
+    const Lock lock = LockHistory();
+    return !m_fatal && m_undo->CanRedo();
+}
+
 void LumetraImpl::Travel(const char* reportName, const std::function<void()>& travel)
 {
     const Lock lock = BeginChange();

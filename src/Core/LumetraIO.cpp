@@ -198,11 +198,13 @@ void LumetraImpl::SaveSession()
     const Lock lock = BeginChange();
     if (m_fatal || !m_session.IsEnabled())
         return;
+    // The session on disk stays as it was, and so does the object: a later save may find room. Hosts already catch
+    // this type for the dump's own write.
     const std::string dump = m_session.WriteSessionDump(m_document);
-    if (dump.empty()) {
-        m_fatal = true;
-        return;
-    }
+    if (dump.empty())
+        DRAVIK_THROW(Core::IOException() << TagLumetraErrorCode(LumetraError::StorageFailed)
+                                         << TagDescription("The session cannot be saved in " +
+                                                           m_session.GetFolder().utf8string()));
     Core::ReplaceFile(m_session.GetDumpPath(), dump);
     m_undo->ConfirmSessionSaved();
 }

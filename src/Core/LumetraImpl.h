@@ -69,8 +69,8 @@ public:
     bool GetPreserveToolIdOnUndo() const override;
     void SetPreserveToolIdOnUndo(bool preserve) override;
 
-    bool CanUndo() const override { return m_undo->CanUndo(); }
-    bool CanRedo() const override { return m_undo->CanRedo(); }
+    bool CanUndo() const override;
+    bool CanRedo() const override;
     void Undo() override;
     void Redo() override;
     void Reset(const ResetSettings& settings) override;
@@ -307,7 +307,7 @@ private:
     // Under the history's lock.
     Ptr<Blender::IBlender> m_maskBlender;
     bool m_fatal = false;
-    std::exception_ptr m_fatalError; ///< Empty when it was a session that failed.
+    std::exception_ptr m_fatalError; ///< Why the current picture could not be produced.
     ApplyStatistics m_applyStatistics;
     std::uint64_t m_resultCount = 0; ///< Effects applied and files saved.
     std::uint64_t m_videoRequestCount = 0;

@@ -1,5 +1,6 @@
 #include <Lumetra/RawDataVideoStorage.h>
 
+#include "CoreUtil/RawFrameCheck.h"
 #include "CoreUtil/StorageError.h"
 
 #include <algorithm>
@@ -71,6 +72,19 @@ void LoadRawFrame(Proc::FramePtr& frame, const Ptr<Core::IDataInput>& input)
     loaded->SetDuration(kStillDuration);
     ForEachRun(loaded->GetWritablePlane(), read);
     frame = std::move(loaded);
+}
+
+bool IsWholeRawFrame(const ioPath& path, const Conf::FrameInfo& expected)
+try {
+    const Ptr<Core::IDataInput> input = Core::DataInputFile::Create(path);
+    Header header;
+    if (input->Read(&header, sizeof header) != sizeof header || !IsPlausible(header, *input) ||
+        !header.Info.HasSizeOf(expected))
+        return false;
+    const std::uint64_t pixels = header.Info.GetPixelCount() * PixFmtDescription::Find(header.Format)->BytesPerPixel;
+    return input->GetSize() == sizeof header + pixels;
+} catch (const std::exception&) {
+    return false;
 }
 
 } // namespace Dravik::Lumetra::CoreUtil

@@ -1,5 +1,6 @@
 #include "Undo/FrameStorage.h"
 
+#include "CoreUtil/RawFrameCheck.h"
 #include "CoreUtil/StorageError.h"
 
 #include <Dravik/Conf/FormatCodec.h>
@@ -8,6 +9,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -15,6 +17,9 @@ namespace {
 constexpr char kItemsKey[] = "StorageItems";
 constexpr char kItemKey[] = "StorageItem";
 constexpr char kUnknownError[] = "Unknown error";
+
+/// How soon the swap thread tries again to tell of a failure while the history is busy.
+constexpr std::chrono::milliseconds kDeliveryRetry{20};
 
 std::uint64_t NextRevision()
 {
@@ -154,16 +159,17 @@ FrameStorage::FrameItem FrameStorage::Snapshot(std::uint32_t index) const
 
 Proc::FramePtr FrameStorage::GetFrame(std::uint32_t index) const
 {
-    if (m_failed)
-        ThrowStorageFailed("Fatal error occurred, reading frame unavailable");
     return Load(index);
 }
 
+// Every other frame stays readable when one record fails.
 Proc::FramePtr FrameStorage::Load(std::uint32_t index) const
 {
     const FrameItem item = Snapshot(index);
     if (item.Frame || item.Record.empty())
         return item.Frame;
+    if (item.Unreadable)
+        ThrowStorageFailed("The record of a frame is damaged: " + item.Record);
 
     try {
         Proc::FramePtr frame = ReadRecord(m_folder.PathOf(item.Record), item.Info);
@@ -175,6 +181,11 @@ Proc::FramePtr FrameStorage::Load(std::uint32_t index) const
         m_frameLost = true;
         const std::string description = DescribeFailure();
         LOG(ERROR) << description;
+        {
+            const std::scoped_lock lock(m_mutex);
+            if (m_items[index].Revision == item.Revision)
+                m_items[index].Unreadable = true;
+        }
         ThrowStorageFailed(description);
     }
 }
@@ -219,6 +230,12 @@ void FrameStorage::SetDataOutputFactory(DataOutputFactory factory)
     m_factoryReplaced = true;
 }
 
+void FrameStorage::SetFailureHandler(FailureHandler handler)
+{
+    const std::scoped_lock lock(m_mutex);
+    m_failureHandler = std::move(handler);
+}
+
 void FrameStorage::SwapOut(const std::vector<std::uint32_t>& indices)
 {
     SwapOutWhere([&](std::uint32_t index) { return std::ranges::count(indices, index) != 0; });
@@ -235,18 +252,21 @@ void FrameStorage::SwapOutWhere(const std::function<bool(std::uint32_t)>& isCand
         return;
 
     std::vector<Job> batch;
-    for (std::uint32_t index = 0; index < GetCount(); ++index) {
+    bool probing = false; // While writes fail, one frame finds out whether there is room again.
+    for (std::uint32_t index = 0; index < GetCount() && !(probing && !batch.empty()); ++index) {
         if (!isCandidate(index))
             continue;
         const std::string name = m_generator();
         const std::scoped_lock lock(m_mutex);
+        probing = m_writesFailing;
         if (NeedSave(m_items[index], name))
             batch.push_back({index, m_items[index].Revision, m_folder.Reserve(name)});
     }
     if (batch.empty())
         return;
 
-    if (m_synchronous) {
+    // A failure handler runs on the swap thread, which cannot wait for itself.
+    if (m_synchronous || std::this_thread::get_id() == m_swapThread.get_id()) {
         SaveAll(batch); // A frame that cannot be written stays in memory, and no harm is done.
         return;
     }
@@ -282,20 +302,61 @@ void FrameStorage::RunSwapThread()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_batchChanged.wait(lock, [&] { return !m_batch.empty() || !m_running; });
-        if (m_batch.empty())
+        DeliverFailure(lock);
+        const auto ready = [&] { return !m_batch.empty() || !m_running; };
+        if (m_undelivered)
+            m_batchChanged.wait_for(lock, kDeliveryRetry, ready);
+        else
+            m_batchChanged.wait(lock, ready);
+        if (m_batch.empty() && !m_running)
             return;
+        if (m_batch.empty())
+            continue;
 
         lock.unlock();
         LOG(INFO) << "Swap started";
-        if (!SaveAll(m_batch))
-            m_failed = true;
+        for (const Job& job : m_batch)
+            if (!Save(job))
+                NoteBackgroundFailure();
         LOG(INFO) << "Swap done";
         lock.lock();
 
         m_batch.clear();
         m_batchChanged.notify_all();
     }
+}
+
+/// The frames stay in memory, so the failure costs memory, not pictures; the host hears of it once.
+void FrameStorage::NoteBackgroundFailure()
+{
+    m_failed = true;
+    const std::scoped_lock lock(m_mutex);
+    if (std::exchange(m_writesFailing, true))
+        return;
+    const std::string folder = m_folder.GetPath().utf8string();
+    LOG(ERROR) << "Frames cannot be written to " << folder << "; they stay in memory";
+    try {
+        ThrowStorageFailed("Frames cannot be written to " + folder + ", so they stay in memory");
+    } catch (...) {
+        m_undelivered = std::current_exception();
+    }
+}
+
+// The handler takes the history's lock, whose holder may be waiting for this thread, so it never waits for the lock.
+// It may call anything, so it runs with no batch queued: one that saves the history would wait for that batch.
+void FrameStorage::DeliverFailure(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_failureHandler)
+        m_undelivered = nullptr; // Nobody to tell.
+    if (!m_undelivered || !m_batch.empty())
+        return;
+    const FailureHandler handler = m_failureHandler;
+    const std::exception_ptr error = m_undelivered;
+    lock.unlock();
+    const bool delivered = handler(error);
+    lock.lock();
+    if (delivered && m_undelivered == error)
+        m_undelivered = nullptr;
 }
 
 bool FrameStorage::SaveAll(const std::vector<Job>& batch) const
@@ -329,6 +390,8 @@ bool FrameStorage::Save(const Job& job) const
     const bool readable = written && m_folder.Contains(job.Name);
     lock.lock();
 
+    if (readable)
+        m_writesFailing = false;
     item = FindItem(job);
     if (item)
         item->QueuedName.clear();
@@ -403,7 +466,11 @@ void FrameStorage::Deserialize(const Tavrin::ReaderPtr& reader)
             if (!IsPlainFileName(entry.Name) || !m_folder.Contains(entry.Name) || !records.insert(entry.Name).second)
                 DRAVIK_THROW(LumetraException(LumetraError::StorageFailed));
         }
-        items.push_back({entry.Info, nullptr, entry.Name, {}, NextRevision()});
+        // Only the steps that need a damaged record are lost; the rest of the session can still be used.
+        const bool whole = entry.Name.empty() || CoreUtil::IsWholeRawFrame(m_folder.PathOf(entry.Name), entry.Info);
+        if (!whole)
+            LOG(ERROR) << "The record " << entry.Name << " is not a whole frame of its listed size";
+        items.push_back({entry.Info, nullptr, entry.Name, {}, NextRevision(), !whole});
     }
 
     const std::scoped_lock lock(m_mutex);

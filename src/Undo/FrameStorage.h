@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,6 +25,11 @@ inline constexpr Conf::FrameInfo kNoFrameInfo{0, 0, 0, 0};
 class FrameStorage final : public Tavrin::ISerializable, public IDataOutputable
 {
 public:
+    /// Hears of background writes that failed: once, until a write succeeds again. It runs on the swap thread without
+    /// the store's lock, and answers false when it cannot deliver now; it is then asked again a little later. What it
+    /// swaps out is written there and then.
+    using FailureHandler = std::function<bool(const std::exception_ptr& error)>;
+
     FrameStorage(const ioPath& folder, FileNameGenerator generator);
 
     /// Finishes the queued writes. After a failure, deletes the store's records that no saved session names.
@@ -34,27 +41,33 @@ public:
     /// Drops the items from `index` on; past the end there are none.
     void RemoveFrom(std::uint32_t index);
 
-    /// Loads the frame if need be. Once a load or a background write has failed, this always throws.
+    /// Loads the frame if need be. Throws `LumetraError::StorageFailed` only for a frame whose record cannot be read.
     Proc::FramePtr GetFrame(std::uint32_t index) const;
 
     // None of these loads a frame or waits for a write.
     std::uint64_t GetCount() const;
     bool HasFrame(std::uint32_t index) const;
+    bool IsUnreadable(std::uint32_t index) const { return Snapshot(index).Unreadable; } ///< Known to be, that is.
     Conf::FrameInfo GetFrameInfo(std::uint32_t index) const;
     std::uint64_t GetRevision(std::uint32_t index) const;
     std::uint64_t GetDataSize() const;
     bool CanSwap() const { return !m_folder.GetPath().empty(); }
 
     /// Move frames out of memory. A caller with frames to write waits while the previous batch is being written, which
-    /// keeps editing from outrunning the disk. Unknown indices are ignored; without a folder nothing happens.
+    /// keeps editing from outrunning the disk. Unknown indices are ignored; without a folder nothing happens. A frame
+    /// that cannot be written stays in memory; after a failed background write only one frame at a time is tried,
+    /// until one gets through.
     void SwapOut(const std::vector<std::uint32_t>& indices);
     void SwapOutAllExcept(const std::vector<std::uint32_t>& keep);
 
     void SetDataOutputFactory(DataOutputFactory factory) override;
     void SetSynchronous(bool synchronous) override { m_synchronous = synchronous; }
+    void SetFailureHandler(FailureHandler handler);
 
     /// Swaps everything out and lists the records, or throws.
     void Serialize(const Tavrin::WriterPtr& writer) const override;
+
+    /// A listed record that is not a whole frame of its listed size makes only that frame unreadable.
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
 
     /// See `ILumetraUndo::ConfirmSessionSaved`.
@@ -68,6 +81,7 @@ private:
         std::string Record;     ///< A finished record in the folder, or empty.
         std::string QueuedName; ///< Set while the frame waits for the swap thread.
         std::uint64_t Revision = 0;
+        bool Unreadable = false; ///< The record has been found damaged.
     };
 
     /// A frame to be written. Its item may be replaced or removed meanwhile, which the revision shows.
@@ -90,10 +104,12 @@ private:
     std::string SaveForIndex(std::uint32_t index) const;
     void SwapOutWhere(const std::function<bool(std::uint32_t)>& isCandidate);
     void RunSwapThread();
+    void NoteBackgroundFailure();
+    void DeliverFailure(std::unique_lock<std::mutex>& lock);
 
     const FileNameGenerator m_generator;
     bool m_synchronous = false;
-    mutable std::atomic<bool> m_failed = false;
+    mutable std::atomic<bool> m_failed = false; ///< A load or a background write has failed.
     mutable bool m_frameLost = false; ///< A record could not be read back, so no complete index can be written.
 
     // Guarded by m_mutex. Where a frame lies is no part of the store's value, so const calls may move it.
@@ -105,6 +121,9 @@ private:
     bool m_factoryReplaced = false;
     std::vector<Job> m_batch; ///< Stays as it is until the swap thread has written all of it.
     bool m_running = true;
+    mutable bool m_writesFailing = false; ///< The last background write failed, and none has succeeded since.
+    std::exception_ptr m_undelivered;     ///< A failure that the handler has yet to hear of.
+    FailureHandler m_failureHandler;
 
     std::thread m_swapThread; ///< Last, so that it starts when the rest is ready.
 };

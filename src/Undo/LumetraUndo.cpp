@@ -58,6 +58,22 @@ LumetraUndo::LumetraUndo(const ioPath& folder, const FileNameGenerator& generato
       m_backgrounds(m_frames)
 {
     m_manager->RegisterItem(&m_participant);
+    m_frames.SetFailureHandler([this](const std::exception_ptr& error) { return TellStorageFailure(error); });
+}
+
+/// On the swap thread. Whoever holds the lock may be waiting for that thread, so it does not wait for the lock.
+bool LumetraUndo::TellStorageFailure(const std::exception_ptr& error)
+{
+    const std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock)
+        return false;
+    try {
+        if (m_storageFailureHandler)
+            m_storageFailureHandler(error);
+    } catch (const std::exception& failure) {
+        LOG(ERROR) << "A storage failure could not be told: " << failure.what();
+    }
+    return true;
 }
 
 LumetraUndo::~LumetraUndo()
@@ -176,6 +192,32 @@ std::uint32_t LumetraUndo::Participant::GetLastFrameIndex() const
     return MaxFrameIndex(m_history.m_steps.GetLastFrameIndex(), m_history.m_backgrounds.GetMaxIndex());
 }
 
+// A step whose record is known to be damaged cannot be reached, and saying so ends a host's loop over Undo or Redo.
+bool LumetraUndo::CanUndo() const
+{
+    const std::scoped_lock lock(m_mutex);
+    if (!m_manager->CanUndo())
+        return false;
+    const bool stepsBack = m_manager->IsInNextUndo(&m_participant) && !MasksOf(kNoIndex).CanUndo() && m_steps.CanUndo();
+    return !stepsBack || !IsUnreadable(m_steps.GetCurrentIndex() - 1);
+}
+
+bool LumetraUndo::CanRedo() const
+{
+    const std::scoped_lock lock(m_mutex);
+    if (!m_manager->CanRedo())
+        return false;
+    const bool stepsOn = m_manager->IsInNextRedo(&m_participant) && !MasksOf(kNoIndex).CanRedo() && m_steps.CanRedo();
+    return !stepsOn || !IsUnreadable(m_steps.GetCurrentIndex() + 1);
+}
+
+/// Throws before the history moves to a step whose picture could not be shown.
+void LumetraUndo::RequireReadable(std::uint32_t step) const
+{
+    m_frames.GetFrame(FrameOf(step));
+    MasksOf(step).GetMask();
+}
+
 /// A step's mask steps are undone before the step itself.
 void LumetraUndo::StepBack()
 {
@@ -184,6 +226,7 @@ void LumetraUndo::StepBack()
         CurrentMasks().Undo();
         NotifyToolChanged(tool, kSiteMaskUndone);
     } else if (m_steps.CanUndo()) {
+        RequireReadable(m_steps.GetCurrentIndex() - 1);
         const ToolsId undone = PackageOf(GetSettings(kNoIndex));
         m_steps.Undo();
         const ToolsId& owner = undone.GetPreserveToolIdOnUndo() ? undone : PackageOf(GetSettings(kNoIndex));
@@ -204,6 +247,7 @@ void LumetraUndo::StepForward()
         CurrentMasks().Redo();
         NotifyToolChanged(PainterToolOf(CurrentMasks()), kSiteMaskRedone);
     } else if (m_steps.CanRedo()) {
+        RequireReadable(m_steps.GetCurrentIndex() + 1);
         m_steps.Redo();
         NotifyToolChanged(PackageOf(GetSettings(kNoIndex)).GetCurrentToolID(), kSiteRedone);
     } else {

@@ -67,6 +67,10 @@ public:
     void Serialize(const Tavrin::WriterPtr& writer) const override;
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
     void CheckMemory() override;
+    void SetStorageFailureHandler(std::function<void(const std::exception_ptr& error)> handler) override
+    {
+        Locked(m_storageFailureHandler)->swap(handler);
+    }
     void ConfirmSessionSaved() override { Locked(m_frames)->ConfirmIndex(); }
     std::uint64_t GetDataSize() const override { return m_frames.GetDataSize(); }
     void SetDataOutputFactory(DataOutputFactory factory) override
@@ -77,9 +81,10 @@ public:
     void MergeForeground() override {}
     Proc::FramePtr GetBackgroundVideo(const ioPath& file) override { return Locked(m_backgrounds)->GetFrame(file); }
 
+    bool CanUndo() const override;
+    bool CanRedo() const override;
+
     // The manager takes the lock itself.
-    bool CanUndo() const override { return m_manager->CanUndo(); }
-    bool CanRedo() const override { return m_manager->CanRedo(); }
     void Undo() override { m_manager->Undo(); }
     void Redo() override { m_manager->Redo(); }
     IUndoManager* GetUndoManager() const override { return m_manager.get(); }
@@ -185,6 +190,12 @@ private:
                               const MaskInfo& maskInfo);
     bool KeepsSavedState(const EffectsSettings& effects) const;
     bool IsPictureShared(std::uint32_t index) const;
+    bool TellStorageFailure(const std::exception_ptr& error);
+    void RequireReadable(std::uint32_t step) const;
+    bool IsUnreadable(std::uint32_t step) const
+    {
+        return m_frames.IsUnreadable(FrameOf(step)) || MasksOf(step).IsUnreadable();
+    }
     void StepBack();
     void StepForward();
     void AddResetStep(const ResetSettings& settings, std::uint32_t source);
@@ -195,6 +206,7 @@ private:
 
     const std::uint64_t m_swapThreshold;
     mutable std::recursive_mutex m_mutex;
+    std::function<void(const std::exception_ptr&)> m_storageFailureHandler; ///< Outlives the swap thread.
     FrameStorage m_frames;
     Steps m_steps;
     Participant m_participant{*this};

@@ -66,6 +66,7 @@ public:
 
     Proc::FramePtr GetMask() const { return LoadFrame(0); }
     bool HasMask() const { return m_frames->HasFrame(GetMaskFrameIndex()); }
+    bool IsUnreadable() const { return m_frames->IsUnreadable(GetMaskFrameIndex()); }
     std::uint64_t GetRevision() const { return m_frames->GetRevision(GetMaskFrameIndex()); }
     const MaskInfo& GetMaskInfo() const { return m_description; }
     std::uint64_t GetPixelCount(const std::vector<std::uint8_t>& values) const

@@ -156,6 +156,18 @@ bool UndoManager::CanRedo() const
     return m_doneCount < m_steps.size();
 }
 
+bool UndoManager::IsInNextUndo(const IMultiUndoItem* item) const
+{
+    const std::scoped_lock lock(m_mutex);
+    return CanUndo() && std::ranges::count(m_steps[m_doneCount - 1], item) != 0;
+}
+
+bool UndoManager::IsInNextRedo(const IMultiUndoItem* item) const
+{
+    const std::scoped_lock lock(m_mutex);
+    return CanRedo() && std::ranges::count(m_steps[m_doneCount], item) != 0;
+}
+
 void UndoManager::Undo()
 {
     const std::scoped_lock lock(m_mutex);
@@ -163,7 +175,7 @@ void UndoManager::Undo()
         return;
     MoveDeferred(kSiteUndone, [this] {
         const Step& step = m_steps[m_doneCount - 1];
-        std::for_each(step.rbegin(), step.rend(), std::mem_fn(&IMultiUndoItem::Undo));
+        MoveAll(step.rbegin(), step.rend(), &IMultiUndoItem::Undo, &IMultiUndoItem::Redo);
         --m_doneCount;
     });
 }
@@ -173,7 +185,29 @@ void UndoManager::Redo()
     const std::scoped_lock lock(m_mutex);
     if (!CanRedo())
         return;
-    MoveDeferred(kSiteRedone, [this] { std::ranges::for_each(m_steps[m_doneCount++], &IMultiUndoItem::Redo); });
+    MoveDeferred(kSiteRedone, [this] {
+        const Step& step = m_steps[m_doneCount];
+        MoveAll(step.begin(), step.end(), &IMultiUndoItem::Redo, &IMultiUndoItem::Undo);
+        ++m_doneCount;
+    });
+}
+
+/// All participants move, or none does: when one cannot, those before it go back and nobody hears of the attempt.
+template <class Iterator>
+void UndoManager::MoveAll(Iterator first, Iterator last, void (IMultiUndoItem::*move)(), void (IMultiUndoItem::*back)())
+{
+    for (Iterator item = first; item != last; ++item) {
+        try {
+            ((*item)->*move)();
+        } catch (...) {
+            while (item != first) {
+                --item;
+                RunQuietly([&] { ((*item)->*back)(); });
+            }
+            m_events.Discard();
+            throw;
+        }
+    }
 }
 
 /// Handlers hear of the move only when it is over, also if it broke off. Its exception then counts, not theirs.

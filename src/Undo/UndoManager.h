@@ -31,6 +31,10 @@ public:
 
     bool CanUndo() const override;
     bool CanRedo() const override;
+
+    /// Whether the participant has a share of the step that Undo, or Redo, would move over.
+    bool IsInNextUndo(const IMultiUndoItem* item) const;
+    bool IsInNextRedo(const IMultiUndoItem* item) const;
     void Undo() override;
     void Redo() override;
     IUndoTransactionManager& GetUndoTransactionManager() override { return *this; }
@@ -61,6 +65,8 @@ private:
 
     void AppendStep(Step step);
     void MoveDeferred(std::int32_t site, const std::function<void()>& move);
+    template <class Iterator>
+    void MoveAll(Iterator first, Iterator last, void (IMultiUndoItem::*move)(), void (IMultiUndoItem::*back)());
     void RaiseUndoEvent(std::int32_t site);
     Step ReadStep(const Tavrin::ReaderPtr& reader) const;
 

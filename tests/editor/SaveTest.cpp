@@ -1,6 +1,7 @@
 #include "support/Editor.h"
 
 #include <Lumetra/Exceptions.h>
+#include <Lumetra/RawDataVideoStorage.h>
 #include <Lumetra/Settings/SelectionPainterSettings.h>
 #include <Lumetra/Shapes.h>
 
@@ -20,8 +21,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <typeinfo>
 
 namespace Dravik::Lumetra {
@@ -55,6 +59,38 @@ std::optional<LumetraError> CodeOf(const ICoreEventHandler::ThrowEvent& event)
         const auto* code = boost::get_error_info<TagLumetraErrorCode>(error);
         return code ? std::optional(*code) : std::nullopt;
     }
+}
+
+std::string DescriptionOf(const ICoreEventHandler::ThrowEvent& event)
+{
+    try {
+        std::rethrow_exception(event.Error);
+    } catch (const std::exception& error) {
+        return GetDescription(error);
+    }
+}
+
+/// The code that a session save throws with, 0 for none; nothing if it does not throw.
+std::optional<LumetraError> SessionSaveFailure(const Editor& editor)
+{
+    try {
+        editor->GetIO().SaveSession();
+    } catch (const Core::IOException& error) {
+        const auto* code = boost::get_error_info<TagLumetraErrorCode>(error);
+        return code ? *code : LumetraError{};
+    }
+    return std::nullopt;
+}
+
+/// The record of a step's picture in the saved session.
+ioPath RecordOf(const Editor& editor, std::uint32_t step)
+{
+    const ioPath folder = editor.Setup.SessionFolder;
+    const Core::Property dump =
+        Core::PropertySerializer::FromJson(ReadText(folder / (editor.Setup.SessionName + ".json")));
+    const Core::Property& history = dump["Undo"];
+    const auto frame = static_cast<std::size_t>(history["Items"][step]["FrameIndex"].GetInt());
+    return folder / history["Frames"]["StorageItems"][frame]["StorageItem"]["FileName"].GetString();
 }
 
 TEST(Session, ReopensWithItsRedoEvenWhenEditingWentOn)
@@ -158,19 +194,124 @@ TEST(Session, GoesOnInTheFormatOfItsLastSave)
     EXPECT_THAT(ReadText(editor.Folder / "out.bmp"), testing::StartsWith("BM"));
 }
 
-TEST(Session, AHistoryThatCannotBeStoredIsFatal)
+TEST(Session, AFailedSaveIsToldAndLeavesTheOldSessionAndTheObjectAsTheyWere)
 {
     Editor editor(Picture());
+    editor->GetIO().SaveSession();
+    const FramePtr original = editor->GetVideo();
     editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    const FramePtr negative = editor->GetVideo();
     {
-        const FileSizeLimit limit(100);
-        editor->GetIO().SaveSession();
+        const FileSizeLimit full(100);
+        EXPECT_EQ(SessionSaveFailure(editor), LumetraError::StorageFailed);
     }
+    EXPECT_TRUE(SameFrame(ILumetra::Create(editor.Setup)->GetVideo(), original)) << "the old session is whole";
+
+    ioPath copy;
+    EXPECT_EQ(editor->GetIO().SaveCopy(copy), Status::Saved);
     editor->Undo();
-    EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("FATAL_ERROR"));
-    EXPECT_EQ(editor->GetCurrentIndex(), 1U);
-    EXPECT_FALSE(editor->GetVideo());
-    EXPECT_FALSE((editor.Setup.SessionFolder / "session.json").exists());
+    EXPECT_TRUE(editor->CanRedo());
+    editor->Redo();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+
+    EXPECT_EQ(SessionSaveFailure(editor), std::nullopt);
+    editor.Open();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+    editor->Undo();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), original));
+}
+
+TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
+{
+    // Ten of these fill the memory that the history keeps pictures in before it swaps.
+    const auto large = [](unsigned step) {
+        return DataVideoFF::Create(PixFmt::Bgra, {4096, 1600}, Color::FromRGBA(0x01020304U * (step + 1)));
+    };
+    // What the host is shown at each step, for the walk through the history to compare with.
+    std::vector<std::size_t> shown;
+    const auto digest = [](const FramePtr& frame) {
+        std::size_t hash = 0;
+        for (std::uint32_t y = 0; frame && y < frame->GetHeight(); ++y) {
+            const auto* row = reinterpret_cast<const char*>(frame->GetPlane().Row(y));
+            hash = hash * 31 + std::hash<std::string_view>()({row, frame->GetPlane().Width});
+        }
+        return hash;
+    };
+    Editor editor(large(0));
+    shown.push_back(digest(editor->GetVideo()));
+    {
+        const FileSizeLimit full(100);
+        for (unsigned step = 1; step <= 10; ++step) {
+            editor->AddSettings(SettingsCore(EffectOf(SettingsEffectNegateVideo())), large(step), nullptr, {});
+            shown.push_back(digest(editor->GetVideo()));
+        }
+        const auto told = editor.Log.TakeWhen([](const auto& log) { return !log.Errors.empty(); });
+        ASSERT_THAT(told.ErrorNames(), ElementsAre("SWAP"));
+        EXPECT_EQ(CodeOf(told.Errors[0]), LumetraError::StorageFailed);
+        EXPECT_THAT(DescriptionOf(told.Errors[0]), testing::HasSubstr(editor.Setup.SessionFolder.utf8string()));
+
+        for (std::uint32_t step = 10; step-- > 0;) {
+            editor->Undo();
+            EXPECT_EQ(digest(editor->GetVideo()), shown[step]) << "step " << step;
+        }
+        EXPECT_FALSE(editor->CanUndo());
+        for (std::uint32_t step = 1; step <= 10; ++step) {
+            editor->Redo();
+            EXPECT_EQ(digest(editor->GetVideo()), shown[step]) << "step " << step;
+        }
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    }
+    editor->GetIO().SaveSession();
+    editor.Open();
+    EXPECT_EQ(digest(editor->GetVideo()), shown[10]);
+    editor->Undo();
+    EXPECT_EQ(digest(editor->GetVideo()), shown[9]);
+    EXPECT_EQ(std::set(shown.begin(), shown.end()).size(), shown.size()) << "the steps can be told apart";
+}
+
+TEST(Session, ADamagedRecordCostsOnlyItsStep)
+{
+    std::string smaller;
+    CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(smaller));
+    const std::function<void(const ioPath&)> damages[] = {
+        [](const ioPath& record) { std::filesystem::resize_file(record.c_str(), record.file_size() - 1); },
+        [&](const ioPath& record) { WriteText(record, smaller); },
+    };
+    for (const auto& damage : damages) {
+        Editor editor(Picture());
+        std::vector<FramePtr> pictures{editor->GetVideo()};
+        for (const EffectsSettings& effects : {EffectsOf(SettingsEffectNegateVideo()), EffectsOf(SettingsEffectBlur()),
+                                               EffectsOf(SettingsEffectNegateVideo())}) {
+            editor->ApplyEffect(effects);
+            pictures.push_back(editor->GetVideo());
+        }
+        editor->Undo();
+        editor->GetIO().SaveSession();
+        damage(RecordOf(editor, 1));
+        damage(RecordOf(editor, 3));
+
+        editor.Open();
+        ASSERT_EQ(editor->GetCurrentIndex(), 2U);
+        EXPECT_FALSE(editor->CanUndo());
+        EXPECT_FALSE(editor->CanRedo());
+        editor->Undo();
+        editor->Redo();
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("UNDO", "REDO"));
+        EXPECT_EQ(editor->GetCurrentIndex(), 2U);
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[2]));
+
+        // The readable steps go on as before, also through another session.
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[3]));
+        editor->Undo();
+        editor->GetIO().SaveSession();
+        editor.Open();
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[2]));
+        editor->Redo();
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[3]));
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    }
 }
 
 TEST(Project, ReopensAloneWithPictureAndShapes)

@@ -4,8 +4,10 @@
 
 #include <Lumetra/RawDataVideoStorage.h>
 
+#include <chrono>
 #include <future>
 #include <map>
+#include <mutex>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -144,31 +146,57 @@ TEST_F(FrameStorageTest, FinishesQueuedWritesBeforeItGoes)
     EXPECT_THAT(Files(), ElementsAre("0", "1"));
 }
 
-TEST_F(FrameStorageTest, AFailedBackgroundWriteIsFatalButSparesTheSessionAndForeignFiles)
+TEST_F(FrameStorageTest, FramesThatCannotBeWrittenInTheBackgroundStayAndTheFailureIsToldOnce)
 {
     WriteText(folder / "foreign", "keep");
-    AddPictures(1);
+    AddPictures(3);
+    std::mutex mutex; // The handler and the factory run on the swap thread.
+    std::vector<std::string> told;
+    std::promise<void> firstTold;
+    store->SetFailureHandler([&](const std::exception_ptr& error) {
+        const std::scoped_lock lock(mutex);
+        told.push_back(StorageErrorOf([&] { std::rethrow_exception(error); }).value_or("not a storage error"));
+        if (told.size() == 1)
+            firstTold.set_value();
+        return true;
+    });
+    int attempts = 0;
+    const auto factory = [&](const ioPath& path, const ioPath& name) {
+        const std::scoped_lock lock(mutex);
+        ++attempts;
+        return Core::DataOutputFile::Create(path / name);
+    };
+    const auto attemptsAfterSwap = [&] {
+        store->SwapOutAllExcept({});
+        store->SetDataOutputFactory(factory); // Waits for the batch.
+        const std::scoped_lock lock(mutex);
+        return attempts;
+    };
+    store->SetDataOutputFactory(factory);
+    {
+        const FileSizeLimit full(100);
+        store->SwapOutAllExcept({});
+        ASSERT_EQ(firstTold.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(attemptsAfterSwap(), 4) << "one more frame is tried";
+        EXPECT_EQ(store->GetDataSize(), 3 * Picture(0)->GetDataSize());
+        for (unsigned seed = 0; seed < 3; ++seed)
+            EXPECT_TRUE(SameFrame(store->GetFrame(seed), Picture(seed)));
+    }
+
+    // With room again, the one frame tried shows it, and then the others go.
+    EXPECT_EQ(attemptsAfterSwap(), 5);
+    EXPECT_EQ(store->GetDataSize(), 2 * Picture(0)->GetDataSize());
+    EXPECT_EQ(attemptsAfterSwap(), 7);
+    EXPECT_EQ(store->GetDataSize(), 0U);
     const Core::Property index = Save(*store);
-    AddPictures(2);
-    FailWrite(1);
-
-    store->SetSynchronous(true);
-    store->SwapOut({1});
-    EXPECT_TRUE(SameFrame(store->GetFrame(1), Picture(0))) << "a synchronous failure is not fatal";
-
-    store->SetSynchronous(false);
-    FailWrite(1);
-    store->SwapOut({1, 2});
-    store->SetDataOutputFactory(nullptr); // Waits for the batch.
-    EXPECT_EQ(StorageErrorOf([&] { store->GetFrame(1); }), "Fatal error occurred, reading frame unavailable");
-    EXPECT_EQ(Files().size(), 3U) << "the frame after the failed one is written all the same";
-
     store.reset();
-    EXPECT_THAT(Files(), ElementsAre("0", "foreign"));
-    ExpectPictures(index, 1);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_THAT(told[0], testing::HasSubstr(folder.Path().utf8string()));
+    EXPECT_THAT(Files(), testing::Contains("foreign"));
+    ExpectPictures(index, 3);
 }
 
-TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameIsFatalAndBlocksSaving)
+TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameCostsThatFrameAlone)
 {
     std::string smaller;
     CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(smaller));
@@ -178,9 +206,17 @@ TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameIsFatalAndBlocksSaving)
         const Core::Property index = Save(*store);
         WriteText(folder / index["StorageItems"][0]["StorageItem"]["FileName"].GetString(), content);
 
+        // Found out when it is read, the loss blocks saving.
         EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(0); }));
-        EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(1); }));
-        EXPECT_TRUE(StorageErrorOf([&] { Save(*store); }));
+        EXPECT_TRUE(SameFrame(store->GetFrame(1), Picture(1)));
+        EXPECT_TRUE(StorageErrorOf([&] { Save(*store); })) << content;
+
+        // Found out when the index is loaded, it is as it was saved, and saved again as it is.
+        Open();
+        Load(index, *store);
+        EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(0); }));
+        EXPECT_TRUE(SameFrame(store->GetFrame(1), Picture(1)));
+        EXPECT_EQ(Save(*store), index);
     }
 }
 

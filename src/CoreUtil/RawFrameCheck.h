@@ -1,0 +1,12 @@
+#pragma once
+
+#include <Dravik/Conf/FrameInfo.h>
+#include <Dravik/Core/Path.h>
+
+namespace Dravik::Lumetra::CoreUtil {
+
+/// Whether the file holds one whole record of a frame of this size and nothing more, judged by its header and its
+/// length without reading the pixels. False for a file that cannot be opened.
+bool IsWholeRawFrame(const ioPath& path, const Conf::FrameInfo& expected);
+
+} // namespace Dravik::Lumetra::CoreUtil
