@@ -37,12 +37,16 @@ using TagLumetraErrorCode = boost::error_info<struct LumetraErrorCodeTag, Lumetr
 using TagLevelID = boost::error_info<struct LevelIdTag, MessageLevelID>;
 
 /// Base of the library's exceptions. All they carry is in tags, to be read with boost::get_error_info;
-/// any tag, the error code included, may be absent.
+/// any tag, the error code included, may be absent. what() is the first line of the description followed by the
+/// code, as in "Selection required (LumetraError 1)".
 class LUMETRA_API LumetraException : public virtual Exception
 {
 public:
     LumetraException() = default;
     explicit LumetraException(LumetraError code);
+
+protected:
+    std::string Summary() const override;
 };
 
 class LUMETRA_API IOExceptionSorvane : public virtual LumetraException
