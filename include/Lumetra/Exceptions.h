@@ -25,6 +25,7 @@ enum class LumetraError : std::int32_t
     SaveFailed = 13,
     CopyFailed = 14,
     FrameTooSmall = 18, ///< The picture is too small for the effect.
+    Busy = 19,          ///< An effect is running, and the request was dropped.
 };
 
 /// How a host should present a failure. An exception without a level is an ordinary error.

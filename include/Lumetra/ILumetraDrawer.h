@@ -57,7 +57,7 @@ public:
     /// default.
     ///
     /// The run ends with a frame event of ChangeCode::Applied, Stopped or Failed, and a failure is also an error event.
-    /// A request made while another is running is dropped without any event.
+    /// A request made while another is running is dropped, as ILumetra says.
     virtual void ApplyEffect(const EffectsSettings& effects, const EffectOrder& order = {}) = 0;
     virtual void ApplyEffect(const SettingsCore& settings, const EffectOrder& order = {}) = 0;
 
