@@ -19,7 +19,8 @@
 namespace Dravik::Lumetra {
 
 /// Everything that can be done to the picture. A `step` is a position in the history, or kNoIndex for the current one;
-/// any other value throws std::out_of_range. Returned references hold until the history next changes.
+/// any other value throws LumetraError::InvalidInput, which names the index. Returned references hold until the history
+/// next changes.
 ///
 /// Undo, Redo and Reset throw nothing here: a failure is an "UNDO", "REDO" or "RESET" error event. Shapes are stored as
 /// clones that carry the current tool.
