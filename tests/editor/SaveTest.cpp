@@ -190,6 +190,10 @@ TEST(Project, ReopensAloneWithPictureAndShapes)
     editor.Open();
     EXPECT_TRUE(SameFrame(editor->GetVideo(), picture));
     EXPECT_THAT(editor->GetShapes(ShapeType::All), ElementsAre(arrow));
+    // The shapes are part of what was saved, not a step after it.
+    EXPECT_FALSE(editor->CanUndo());
+    editor->Undo();
+    EXPECT_THAT(editor->GetVisibleShapes(ShapeType::All), ElementsAre(arrow));
 }
 
 TEST(Project, ThatCannotBeRestoredSaysWhy)
