@@ -48,7 +48,7 @@ std::string RandomFileName()
 
 [[noreturn]] void RefuseProject(const ioPath& file, const std::string& cause)
 {
-    const std::string name = file.utf8string();
+    const std::string& name = file.utf8string();
     // The archive's own errors name the file already.
     const std::string description =
         cause.find(name) == std::string::npos ? "Cannot open " + name + ": " + cause : cause;
