@@ -1,6 +1,27 @@
 #!/usr/bin/env bash
-# Checks that the host which the README shows is the one that is built and run.
-# Usage: tests/readme.sh SOURCE_FOLDER
+# Checks that the host which the README shows is the one that is built and run and, given a build folder, builds that
+# host as the README says, against the build installed, and runs it.
+# Usage: tests/readme.sh SOURCE_FOLDER [BUILD_FOLDER]
 set -euo pipefail
 cd "$1"
-sed -n '/^```c++$/,/^```$/{//!p}' README.md | diff examples/minimal_host.cpp -
+# Prints the blocks of code of this kind, one after another.
+blocks() { sed -n "/^\`\`\`$1\$/,/^\`\`\`\$/{//!p}" README.md; }
+blocks c++ | diff examples/minimal_host.cpp -
+[[ $# == 2 ]] || exit 0
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+blocks c++ >"$work/host.cpp"
+blocks cmake >"$work/CMakeLists.txt"
+# The README's commands run beside host.cpp, where build/release is the build that they install.
+mkdir "$work/build"
+ln -s "$(realpath "$2")" "$work/build/release"
+commands=$(blocks sh | sed "s|\bPREFIX\b|$work/prefix|g")
+(cd "$work" && bash -euo pipefail -c "$commands" >/dev/null)
+
+for host in "$work/host" "$work/out/host"; do
+    status=0
+    (cd "$work" && "$host" missing.jpg) 2>"$work/error" || status=$?
+    [[ $status == 1 && $(cat "$work/error") == "Cannot open missing.jpg: No such file or directory" ]] ||
+        { cat "$work/error" && false; }
+done

@@ -25,6 +25,7 @@ enum class LumetraError : std::int32_t
     SaveFailed = 13,
     CopyFailed = 14,
     FrameTooSmall = 18, ///< The picture is too small for the effect.
+    Busy = 19,          ///< An effect is running, and the request was dropped.
 };
 
 /// How a host should present a failure. An exception without a level is an ordinary error.
@@ -37,12 +38,16 @@ using TagLumetraErrorCode = boost::error_info<struct LumetraErrorCodeTag, Lumetr
 using TagLevelID = boost::error_info<struct LevelIdTag, MessageLevelID>;
 
 /// Base of the library's exceptions. All they carry is in tags, to be read with boost::get_error_info;
-/// any tag, the error code included, may be absent.
+/// any tag, the error code included, may be absent. what() is the first line of the description followed by the
+/// code, as in "Selection required (LumetraError 1)".
 class LUMETRA_API LumetraException : public virtual Exception
 {
 public:
     LumetraException() = default;
     explicit LumetraException(LumetraError code);
+
+protected:
+    std::string Summary() const override;
 };
 
 class LUMETRA_API IOExceptionSorvane : public virtual LumetraException

@@ -33,7 +33,10 @@ public:
 /// getter, and may start an effect, which then is not waited for. It must not wait for another thread that uses the
 /// object, nor start or end a stroke. What a handler throws on one of the library's threads is logged and dropped.
 ///
-/// Calls that change the history first wait for a running effect to end, unless they come from a handler.
+/// Calls that change the history first wait for a running effect to end, unless they come from a handler. The
+/// exception is ILumetraDrawer::ApplyEffect: one effect list runs at a time, and a request made while one is running,
+/// whether it asks to wait or not, is dropped. It changes nothing, and is answered with one OnThrow whose error is a
+/// LumetraException of LumetraError::Busy, on the calling thread.
 ///
 /// Frames that cannot be swapped out to the session folder stay in memory; the host hears of it once, as a "SWAP" error
 /// event with `LumetraError::StorageFailed`.

@@ -19,7 +19,8 @@
 namespace Dravik::Lumetra {
 
 /// Everything that can be done to the picture. A `step` is a position in the history, or kNoIndex for the current one;
-/// any other value throws std::out_of_range. Returned references hold until the history next changes.
+/// any other value throws LumetraError::InvalidInput, which names the index. Returned references hold until the history
+/// next changes.
 ///
 /// Undo, Redo and Reset throw nothing here: a failure is an "UNDO", "REDO" or "RESET" error event. Shapes are stored as
 /// clones that carry the current tool.
@@ -57,7 +58,7 @@ public:
     /// default.
     ///
     /// The run ends with a frame event of ChangeCode::Applied, Stopped or Failed, and a failure is also an error event.
-    /// A request made while another is running is dropped without any event. A list that holds a null effect is
+    /// A request made while another is running is dropped, as ILumetra says. A list that holds a null effect is
     /// refused at once: `LumetraException` with `LumetraError::InvalidInput` is thrown, and nothing runs.
     virtual void ApplyEffect(const EffectsSettings& effects, const EffectOrder& order = {}) = 0;
     virtual void ApplyEffect(const SettingsCore& settings, const EffectOrder& order = {}) = 0;

@@ -23,7 +23,8 @@ public:
 /// creation, leaves it hidden, so its `Index` names it for good.
 ///
 /// `kinds` is a set of `ShapeType` bits, `shape` a shape's `Index`, and `state` a position in its list, with `kNoIndex`
-/// for the current one. A shape or state that does not exist throws `std::out_of_range` before anything changes.
+/// for the current one. A shape or state that does not exist throws `LumetraError::InvalidInput`, with the index in the
+/// description, before anything changes.
 /// Returned handles and frames are the history's own: clone them to edit them.
 class LUMETRA_API ILumetraShape : public virtual IDrawableItemHandler, public virtual ILumetraVideoInfoProvider
 {

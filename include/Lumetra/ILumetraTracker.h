@@ -22,7 +22,7 @@ public:
     /// Passes an event of the host's own to IStatisticsEventHandler::OnStatisticsOnce.
     virtual void SendStatistics(const std::string& name, const Parameters& parameters) = 0;
     /// Replaces `parameters` by those of the shape as the history has it, and returns the name of its kind, which is
-    /// empty for a cut-out and a lasso. Throws std::out_of_range for a shape that is not in the history.
+    /// empty for a cut-out and a lasso. Throws LumetraError::InvalidInput for a shape that is not in the history.
     virtual std::string GetPresetParameters(const ShapeInfo& shape, Parameters& parameters) const = 0;
 };
 

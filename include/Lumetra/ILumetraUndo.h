@@ -45,7 +45,8 @@ public:
 /// throws `LumetraError::StorageFailed`, and then no session can be serialised.
 ///
 /// `step` is a position in the list of steps, `kNoIndex` for the current one; a step that does not exist throws
-/// `std::out_of_range` before anything changes. Returned frames are the history's own: copy them to write to them.
+/// `LumetraError::InvalidInput`, with the index in the description, before anything changes. Returned frames are the
+/// history's own: copy them to write to them.
 ///
 /// Every operation takes the lock of `GetMutex`, so any thread may call. Returned references hold until the history
 /// next changes.

@@ -166,8 +166,21 @@ void LumetraImpl::ApplyEffect(const SettingsCore& settings, const EffectOrder& o
     });
     lock.unlock();
 
-    if (started && request->SettingsEffects().GetWaitApply())
+    if (!started)
+        ReportDroppedRequest(request->SettingsEffects());
+    else if (request->SettingsEffects().GetWaitApply())
         WaitForApply();
+}
+
+// The request is not queued: it was made for the picture that the host saw, which the running effect is changing.
+void LumetraImpl::ReportDroppedRequest(const EffectsSettings& effects)
+{
+    try {
+        DRAVIK_THROW(LumetraException(LumetraError::Busy)
+                     << TagDescription("An effect is running: the request to apply another was dropped"));
+    } catch (const LumetraException&) {
+        ReportApplyError(effects);
+    }
 }
 
 NotifyEvent LumetraImpl::ApplyWorker(const SettingsCore& request, const EffectOrder& order)

@@ -161,15 +161,18 @@ Ptr<ILumetraUndo> LumetraImpl::CreateProjectHistory() const
     step.SettingsPassThrough() = GetSettings(kNoIndex).SettingsPassThrough();
     step.SettingsEffects().PackageSettings().SetPackageName(VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET);
     Ptr<ILumetraUndo> history = m_session.CreateHistory();
-    history->AddSettings(step, m_undo->GetVideo(kNoIndex), nullptr, {});
-    history->SetSaved(true);
-
     std::vector<ShapeInfo> shapes = GetVisibleShapes(kProjectShapes);
     std::ranges::stable_sort(shapes, {}, [](const ShapeInfo& shape) { return shape->ZValue; });
-    for (const ShapeInfo& shape : shapes) {
-        ShapeInfo clone(shape.GetImpl());
-        clone->Index = InfoTypeBase::kNotInHistory;
-        history->AddShape(clone, nullptr);
+    {
+        // The shapes belong to the saved picture: one undo step, the first, which cannot be undone.
+        const RAII::UndoTransactionGuard firstStep(history->GetUndoTransactionManager(), true);
+        history->AddSettings(step, m_undo->GetVideo(kNoIndex), nullptr, {});
+        history->SetSaved(true);
+        for (const ShapeInfo& shape : shapes) {
+            ShapeInfo clone(shape.GetImpl());
+            clone->Index = InfoTypeBase::kNotInHistory;
+            history->AddShape(clone, nullptr);
+        }
     }
     history->GetUndoManager()->SetCurrentTool(GetCurrentTool());
     return history;

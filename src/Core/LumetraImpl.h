@@ -232,6 +232,8 @@ private:
     FramePtr Compose(const ComposeRequest& request, bool needsAlpha);
 
     // LumetraApplyEffect.cpp. The functions that take frames return false when the rest of the list is not to run.
+    /// Tells the host that a request came while a run was going, and was dropped.
+    void ReportDroppedRequest(const EffectsSettings& effects);
     ApplyRunner::NotifyEvent ApplyWorker(const SettingsCore& request, const EffectOrder& order);
     bool RunEffects(const SettingsCore& request, const EffectOrder& order);
     void RecordStep(SettingsCore& step, FramePtr& frame, const FramePtr& mask, bool replace);

@@ -46,6 +46,15 @@ std::string RandomFileName()
     DRAVIK_THROW(LumetraException() << TagDescription(description));
 }
 
+[[noreturn]] void RefuseProject(const ioPath& file, const std::string& cause)
+{
+    const std::string& name = file.utf8string();
+    // The archive's own errors name the file already.
+    const std::string description =
+        cause.find(name) == std::string::npos ? "Cannot open " + name + ": " + cause : cause;
+    DRAVIK_THROW(Tavrin::ImageLoaderException() << TagDescription(description) << TagFilename(name));
+}
+
 bool IsProject(const ioPath& file)
 {
     using Tavrin::FormatHelper;
@@ -123,8 +132,12 @@ Ptr<ILumetraUndo> Session::CreateHistory() const
 
 Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const
 {
+    // A project is no image: when it cannot be restored, opening it as one would only hide why.
+    const bool project = IsProject(initializer.File);
+    if (project && !IsEnabled())
+        RefuseProject(initializer.File, "a project opens only with a session folder and a session name");
     try {
-        if (IsEnabled() && IsProject(initializer.File))
+        if (project)
             DeserializeProject(initializer.File);
 
         if (IsEnabled() && GetDumpPath().exists()) {
@@ -142,9 +155,13 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
             LOG(INFO) << "Last session loaded";
             return document;
         }
+    } catch (const Tavrin::WrongPasswordException&) {
+        RefuseProject(initializer.File, "it was saved under another ProductID");
     } catch (const std::exception& error) {
         const std::string reason = GetDescription(error);
         LOG(WARNING) << GetDumpPath() << ": " << (reason.empty() ? "Unknown exception" : reason);
+        if (project)
+            RefuseProject(initializer.File, reason);
     }
 
     LOG(INFO) << "Trying to create new session";

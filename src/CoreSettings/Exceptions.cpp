@@ -1,5 +1,7 @@
 #include <Lumetra/Exceptions.h>
 
+#include <string>
+
 namespace Dravik::Lumetra {
 
 // The codes are attached in the bodies, not passed to the base's constructor: a virtual base is built by the
@@ -8,6 +10,16 @@ namespace Dravik::Lumetra {
 LumetraException::LumetraException(LumetraError code)
 {
     *this << TagLumetraErrorCode(code);
+}
+
+std::string LumetraException::Summary() const
+{
+    const LumetraError* code = boost::get_error_info<TagLumetraErrorCode>(*this);
+    if (!code)
+        return Exception::Summary();
+    const std::string number = "LumetraError " + std::to_string(static_cast<std::int32_t>(*code));
+    const std::string headline = DescriptionHeadline();
+    return headline.empty() ? number : headline + " (" + number + ")";
 }
 
 IOExceptionSorvane::IOExceptionSorvane(LumetraError code)

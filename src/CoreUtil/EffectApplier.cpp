@@ -34,12 +34,11 @@ void Process(Proc::IEffect& effect, EffectInputs inputs, Helpers::Frames& frames
     }
 }
 
+// what() of our own exceptions is only the first line of their description.
 void LogFailure(const std::exception& error)
 {
-    if (dynamic_cast<const Exception*>(&error))
-        LOG(WARNING) << error.what() << '\n' << GetDescription(error);
-    else
-        LOG(WARNING) << error.what();
+    const std::string description = GetDescription(error);
+    LOG(WARNING) << (description.empty() ? error.what() : description);
 }
 
 } // namespace

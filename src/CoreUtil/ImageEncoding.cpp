@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace Dravik::Lumetra::CoreUtil {
@@ -96,15 +97,16 @@ Ptr<IBlob> EncodeWithEffect(Proc::IStreamVideo& stream, const SettingsSave& sett
     return dynamic_cast<const Proc::IEffectVideoIO&>(*effect).GetOutput();
 }
 
-/// Null when the encoder fails, which is logged.
+/// Null when the encoder fails, which is logged, and whose reason is then `failure`.
 template <class Encode>
-Ptr<IBlob> TryEncoder(Encode encode)
+Ptr<IBlob> TryEncoder(Encode encode, std::string& failure)
 {
     try {
         return encode();
     } catch (const Exception& error) {
         const std::string description = GetDescription(error);
-        LOG(WARNING) << (description.empty() ? "Unknown io error" : description);
+        failure = description.empty() ? "Unknown io error" : description;
+        LOG(WARNING) << failure;
         return nullptr;
     }
 }
@@ -114,12 +116,14 @@ Ptr<IBlob> EncodeFrame(const Proc::IDataVideo& frame, const SettingsSave& settin
 {
     const Ptr<Proc::IStreamVideo> stream = OpenStream(frame, settings);
     Ptr<IBlob> blob;
+    std::string failure;
     if (!IsJpeg(settings))
-        blob = TryEncoder([&] { return EncodeWithCodec(stream, codecParameters, encoderMutex); });
+        blob = TryEncoder([&] { return EncodeWithCodec(stream, codecParameters, encoderMutex); }, failure);
     if (!blob)
-        blob = TryEncoder([&] { return EncodeWithEffect(*stream, settings, encoderMutex); });
+        blob = TryEncoder([&] { return EncodeWithEffect(*stream, settings, encoderMutex); }, failure);
+    // The last reason is the one to give: the effect is the encoder that is tried for every format.
     if (!blob)
-        DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image"));
+        DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: " + failure));
     return blob;
 }
 

@@ -1,9 +1,13 @@
 #include "Undo/ShapeUndo.h"
 
+#include "Undo/TUndoImpl.h"
+
 #include <glog/logging.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -26,7 +30,16 @@ ShapeInfo UnsavedClone(const ShapeInfo& shape)
 
 ShapeUndoItem& ShapeUndo::ItemOf(const ShapeInfo& shape)
 {
-    return m_items.at(static_cast<std::uint32_t>(shape->Index));
+    if (shape->Index < 0)
+        ThrowNoSuchIndex("shape " + std::to_string(shape->Index), m_items.size());
+    return const_cast<ShapeUndoItem&>(std::as_const(*this).ItemOf(static_cast<std::uint32_t>(shape->Index)));
+}
+
+const ShapeUndoItem& ShapeUndo::ItemOf(std::uint32_t shape) const
+{
+    if (shape >= m_items.size())
+        ThrowNoSuchIndex("shape " + std::to_string(shape), m_items.size());
+    return m_items[shape];
 }
 
 void ShapeUndo::AddShape(const ShapeInfo& shape, const Proc::FramePtr& frame)
@@ -139,12 +152,12 @@ std::vector<ShapeInfo> ShapeUndo::GetVisibleShapes(ShapeType kinds) const
 
 const ShapeInfo& ShapeUndo::GetShapeInfo(std::uint32_t shape, std::uint32_t state) const
 {
-    return m_items.at(shape).GetState(state).Value;
+    return ItemOf(shape).GetState(state).Value;
 }
 
 std::uint32_t ShapeUndo::GetShapeFrameIndex(std::uint32_t shape, std::uint32_t state) const
 {
-    return m_items.at(shape).GetState(state).FrameIndex;
+    return ItemOf(shape).GetState(state).FrameIndex;
 }
 
 Proc::FramePtr ShapeUndo::GetShapeVideo(std::uint32_t shape, std::uint32_t state) const

@@ -28,10 +28,7 @@ public:
     std::uint64_t GetVisibleShapeCount(ShapeType kinds) const override { return GetVisibleShapes(kinds).size(); }
     std::vector<ShapeInfo> GetShapes(ShapeType kinds) const override;
     std::vector<ShapeInfo> GetVisibleShapes(ShapeType kinds) const override;
-    std::uint32_t GetShapeCurrentIndex(std::uint32_t shape) const override
-    {
-        return m_items.at(shape).GetCurrentIndex();
-    }
+    std::uint32_t GetShapeCurrentIndex(std::uint32_t shape) const override { return ItemOf(shape).GetCurrentIndex(); }
     const ShapeInfo& GetShapeInfo(std::uint32_t shape, std::uint32_t state) const override;
     Proc::FramePtr GetShapeVideo(std::uint32_t shape, std::uint32_t state) const override;
     std::uint32_t GetShapeFrameIndex(std::uint32_t shape, std::uint32_t state) const override;
@@ -55,6 +52,7 @@ public:
 
 private:
     ShapeUndoItem& ItemOf(const ShapeInfo& shape);
+    const ShapeUndoItem& ItemOf(std::uint32_t shape) const;
     double NewZValue(double requested) const;
     void NotifyChanged(const ShapeInfo& shape);
 

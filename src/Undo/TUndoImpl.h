@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Dravik/Tavrin/Serializer.h>
+#include <Lumetra/Exceptions.h>
 #include <Lumetra/Indices.h>
 #include <Lumetra/ToolsId.h>
 
@@ -8,9 +9,17 @@
 #include <concepts>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <variant>
 
 namespace Dravik::Lumetra {
+
+/// For an index, given by the host, that names none of the `count` things of its kind: `which` says what was asked for.
+[[noreturn]] inline void ThrowNoSuchIndex(const std::string& which, std::uint64_t count)
+{
+    DRAVIK_THROW(LumetraException(LumetraError::InvalidInput)
+                 << TagDescription("There is no " + which + ": there are " + std::to_string(count)));
+}
 
 /// The higher of two frame indices, where `kNoIndex` is lower than any.
 constexpr std::uint32_t MaxFrameIndex(std::uint32_t a, std::uint32_t b)
@@ -47,9 +56,9 @@ public:
     /// The states up to and including the current one. `kNoIndex` wraps to 0.
     std::uint32_t GetDoneCount() const { return m_current + 1; }
 
-    /// `kNoIndex` stands for the current state. Throws `std::out_of_range` for a state that does not exist.
-    const UndoItem& GetItem(std::uint32_t index = kNoIndex) const { return m_items.at(Resolve(index)); }
-    UndoItem& GetItem(std::uint32_t index = kNoIndex) { return m_items.at(Resolve(index)); }
+    /// `kNoIndex` stands for the current state. Throws LumetraError::InvalidInput for a state that does not exist.
+    const UndoItem& GetItem(std::uint32_t index = kNoIndex) const { return m_items[Checked(index)]; }
+    UndoItem& GetItem(std::uint32_t index = kNoIndex) { return m_items[Checked(index)]; }
 
     /// Appends a state in the place of those that could be redone.
     void Add(UndoItem item)
@@ -126,7 +135,13 @@ private:
     static constexpr char kItemsKey[] = "Items";
     static constexpr char kFrameIndexKey[] = "FrameIndex";
 
-    std::uint32_t Resolve(std::uint32_t index) const { return index == kNoIndex ? m_current : index; }
+    std::uint32_t Checked(std::uint32_t index) const
+    {
+        const std::uint32_t resolved = index == kNoIndex ? m_current : index;
+        if (resolved >= m_items.size())
+            ThrowNoSuchIndex(index == kNoIndex ? "current state" : "state " + std::to_string(index), m_items.size());
+        return resolved;
+    }
 
     Items m_items;
     std::uint32_t m_current = kNoIndex;

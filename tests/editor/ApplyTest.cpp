@@ -311,6 +311,28 @@ TEST(Threads, UndoWaitsForTheRunningEffect)
     EXPECT_THAT(editor.Log.Take().Frames, ElementsAre(ChangeCode::StepAdded, ChangeCode::Applied, ChangeCode::Undone));
 }
 
+TEST(Threads, ARequestDuringARunIsDroppedAndSaysSo)
+{
+    Editor editor(Picture());
+    Gate gate;
+    editor->ApplyEffect(ScriptedEffect::Request(false));
+    gate.Entered.get_future().wait();
+    editor->ApplyEffect(EffectsOf(kNegate)); // It asks to wait, and does not.
+    const auto dropped = editor.Log.Take();
+    ASSERT_EQ(dropped.Errors.size(), 1U);
+    EXPECT_THAT(dropped.Frames, IsEmpty());
+    try {
+        std::rethrow_exception(dropped.Errors[0].Error);
+    } catch (const LumetraException& error) {
+        EXPECT_THAT(boost::get_error_info<TagLumetraErrorCode>(error), testing::Pointee(LumetraError::Busy));
+    }
+
+    gate.Open = true;
+    editor.WaitForApply();
+    EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+    EXPECT_THAT(editor.Log.Take().Frames, ElementsAre(ChangeCode::StepAdded, ChangeCode::Applied));
+}
+
 TEST(Threads, AHandlerMayReadStartTheNextEffectAndThrow)
 {
     Editor editor(Picture());

@@ -339,6 +339,37 @@ TEST(Project, ReopensAloneWithPictureAndShapes)
     editor.Open();
     EXPECT_TRUE(SameFrame(editor->GetVideo(), picture));
     EXPECT_THAT(editor->GetShapes(ShapeType::All), ElementsAre(arrow));
+    // The shapes are part of what was saved, not a step after it.
+    EXPECT_FALSE(editor->CanUndo());
+    editor->Undo();
+    EXPECT_THAT(editor->GetVisibleShapes(ShapeType::All), ElementsAre(arrow));
+}
+
+TEST(Project, ThatCannotBeRestoredSaysWhy)
+{
+    const TempDir keep;
+    const ioPath project = keep / "work.lumetra";
+    {
+        Editor editor(Picture());
+        ASSERT_EQ(editor->GetIO().Save(SaveTo(project)), Status::Saved);
+    }
+    const auto openingError = [&](const ILumetra::Initializer& setup) {
+        try {
+            ILumetra::Create(setup);
+        } catch (const Tavrin::ImageLoaderException& error) {
+            return GetDescription(error);
+        }
+        return std::string("opened");
+    };
+    Editor editor;
+    editor.Setup.File = project;
+    editor.Setup.ProductID = "another";
+    EXPECT_EQ(openingError(editor.Setup),
+              "Cannot open " + project.utf8string() + ": it was saved under another ProductID");
+    editor.Setup.ProductID = "test";
+    editor.Setup.SessionFolder = {};
+    EXPECT_EQ(openingError(editor.Setup), "Cannot open " + project.utf8string() +
+                                              ": a project opens only with a session folder and a session name");
 }
 
 TEST(Project, WithAnEntryOutsideItsFolderWritesNothing)
@@ -374,6 +405,12 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
     ASSERT_THAT(events.ErrorNames(), ElementsAre("SAVE", "SAVE", "SAVE"));
     EXPECT_EQ(CodeOf(events.Errors[0]), LumetraError::WriteIncomplete);
     EXPECT_EQ(CodeOf(events.Errors[1]), LumetraError::IoFailed);
+    try {
+        std::rethrow_exception(events.Errors[2].Error);
+    } catch (const LumetraException& error) {
+        EXPECT_THAT(GetDescription(error), testing::StartsWith("Cannot save image"));
+        EXPECT_THAT(GetDescription(error), testing::HasSubstr(Conf::IFormatCodecVideo::CODEC_ID_WEBP));
+    }
     EXPECT_EQ(ReadText(editor.Setup.File), "the original");
     EXPECT_FALSE(editor->GetIO().IsSaved());
 }

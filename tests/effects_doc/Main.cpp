@@ -35,11 +35,24 @@ reflection. What a description mentions besides has accessors only.
 - A parameter class stores any value. Running the effect with one that is outside its range, or not a number, throws
   `Proc::EffectException` that names the parameter, and the picture stays as it was.
 - The same settings give the same pixels, on any number of processors.
-- A level is a 255th of the way from black to white. Colours are written red, green, blue, alpha.
+- A level is a 255th of the way from black to white.
+- Colours are written here as `#rrggbbaa`, alpha `ff` being opaque. As a number, through `SetInt` or `SetDouble` by
+  name or `Proc::Color::FromRGBA`, a colour is 0xAABBGGRR, red in the lowest byte: opaque red is 0xFF0000FF. As text,
+  through `SetString`, it is that number in decimal, "4278190335" for opaque red.
 - Effects that need a trained model have no implementation here. They fail with "Cannot find any effect implementation
-  for" and their class id, until a host adds its own with `IEffectFactory::Register`.
-- The face package, the package with a brush, cut, tile and the simple effect are not listed: they hold other effects or
-  a selection, and the library runs them itself.
+  for" followed at once by their class id ("…forSettingsEffectDeepColorizer"), until a host adds its own with
+  `IEffectFactory::Register`.
+- Some effects have no parameter that can be reached by name: `SettingsEffectTranspose`, `SettingsEffectVignette`,
+  `SettingsResizer` and `SettingsEffectTiltShift` among them. Reflection, and so `apply_effect`, cannot set them. A
+  host sets the parameter object in C++ through its accessors, `Get` and `Set` of each name that its description
+  gives, and wraps it with the `Create` of the settings class, as in `ResizeSettings::Create(resizer)` or
+  `TransposeSettings::Create(turn)`.
+- Packages are not listed: they hold other effects. A host applies two of them with `ApplyEffect`: `TileSettings`,
+  given its cells, and `EffectSettingsSimple`, given a parameter object. The others only a tool runs, and
+  `ApplyEffect` fails on them with "Cannot find any effect implementation for": the face package
+  (`FacePackageSettings`) runs in the face tool, `typePaintFace`; the package with a brush
+  (`EffectsPackageWithBrushSettings`) in the effect painters, such as `typePaintEffectsPackageRectangle`; and a cut
+  (`CutSettings`) in `ILumetraDrawerCopyPaste::CopyPaste`.
 )";
 
 /// The headers, and the titles of their sections.

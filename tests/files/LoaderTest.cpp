@@ -208,7 +208,8 @@ TEST_F(Loader, NamesTheFileAndTheCause)
         Write("bad.jpg", content);
         EXPECT_THAT(LoadError("bad.jpg"), testing::AllOf(HasSubstr("bad.jpg"), HasSubstr(cause)));
     }
-    EXPECT_THAT(LoadError("missing.jpg"), HasSubstr("missing.jpg"));
+    EXPECT_EQ(LoadError("missing.jpg"),
+              "Cannot open " + (m_folder / "missing.jpg").utf8string() + ": No such file or directory");
     EXPECT_NE(LoadError("."), "");
     EXPECT_EQ(m_codec, nullptr);
 }

@@ -181,7 +181,7 @@ TEST_F(HistoryEvents, AFailedUndoStopsDeferring)
 TEST_F(HistoryEvents, ThreadsEditReadAndPublishUnderOneLock)
 {
     events.AfterEach = [&] { EXPECT_TRUE(CurrentPicture()); };
-    EXPECT_THROW(history->HasMask(9), std::out_of_range); // Must not leave the lock held.
+    EXPECT_THROW(history->HasMask(9), LumetraException); // Must not leave the lock held.
     constexpr unsigned kRounds = 100;
     std::thread publisher([&] {
         for (unsigned i = 0; i < kRounds; ++i) {

@@ -43,7 +43,7 @@ TEST_F(HistoryShapes, OnlyRealChangesMakeStatesAndTheyInheritThePixels)
     EXPECT_EQ(history->GetShapeInfo(0, 3)->Position.PositionX, 0.2);
     EXPECT_TRUE(SameFrame(history->GetShapeVideo(0, 2), Picture(1)));
     EXPECT_TRUE(SameFrame(history->GetShapeVideo(0, 3), Picture(2)));
-    EXPECT_THROW(history->GetShapeVideo(0, 4), std::out_of_range);
+    EXPECT_THROW(history->GetShapeVideo(0, 4), LumetraException);
 }
 
 TEST_F(HistoryShapes, AnUndoneShapeKeepsItsPixelsAndAnUndoneStateCanBeAddedAgain)

@@ -34,18 +34,27 @@ TEST_F(HistorySteps, BadArgumentsThrowBeforeAnythingChanges)
     history->Undo();
     events.Take();
 
-    EXPECT_THROW(history->GetVideo(2), std::out_of_range);
-    EXPECT_THROW(history->GetMaskInfo(2), std::out_of_range);
-    EXPECT_THROW(history->Reset(ResetSettings(2)), std::out_of_range);
-    EXPECT_THROW(history->ResetMask(1), std::out_of_range);
+    ShapeInfo stranger = NewShape();
+    const std::pair<std::function<void()>, std::string> missing[] = {
+        {[&] { history->GetSettings(2); }, "There is no state 2: there are 2"},
+        {[&] { history->GetVideo(2); }, "There is no state 2: there are 2"},
+        {[&] { history->GetMaskInfo(2); }, "There is no state 2: there are 2"},
+        {[&] { history->Reset(ResetSettings(2)); }, "There is no state 2: there are 2"},
+        {[&] { history->ResetMask(1); }, "There is no state 1: there are 1"},
+        {[&] { history->ChangeShape(stranger); }, "There is no shape -1: there are 0"},
+        {[&] {
+             stranger->Index = 0;
+             history->AddShape(stranger, nullptr);
+         },
+         "There is no shape 0: there are 0"},
+        {[&] { history->GetShapeInfo(0, kNoIndex); }, "There is no shape 0: there are 0"},
+        {[&] { ILumetraUndo::Create({}, {})->ReplaceCurrent(Edit(), Picture(1), nullptr, {}); },
+         "There is no current state: there are 0"},
+    };
+    for (const auto& [action, description] : missing)
+        EXPECT_EQ(ErrorOf(LumetraError::InvalidInput, action), description);
     EXPECT_THROW(history->AddSettings(Edit(), nullptr, nullptr, {}), LumetraException);
     EXPECT_THROW(history->AddMaskVideo(Picture(1)), LumetraException);
-    ShapeInfo stranger = NewShape();
-    EXPECT_THROW(history->ChangeShape(stranger), std::out_of_range);
-    stranger->Index = 0;
-    EXPECT_THROW(history->AddShape(stranger, nullptr), std::out_of_range);
-    EXPECT_THROW(history->GetShapeInfo(0, kNoIndex), std::out_of_range);
-    EXPECT_THROW(ILumetraUndo::Create({}, {})->ReplaceCurrent(Edit(), Picture(1), nullptr, {}), std::out_of_range);
 
     EXPECT_TRUE(history->CanRedo());
     EXPECT_THAT(events.Take(), IsEmpty());

@@ -77,17 +77,22 @@ inline ShapeInfo Moved(const ILumetraShape& shapes, std::uint32_t index, double 
     return shape;
 }
 
-/// The description of the storage error that `action` throws; nothing if it throws none.
-inline std::optional<std::string> StorageErrorOf(const std::function<void()>& action)
+/// The description of the error of that code that `action` throws; nothing if it throws none.
+inline std::optional<std::string> ErrorOf(LumetraError expected, const std::function<void()>& action)
 {
     try {
         action();
     } catch (const LumetraException& error) {
         const LumetraError* code = boost::get_error_info<TagLumetraErrorCode>(error);
-        if (code && *code == LumetraError::StorageFailed)
+        if (code && *code == expected)
             return GetDescription(error);
     }
     return std::nullopt;
+}
+
+inline std::optional<std::string> StorageErrorOf(const std::function<void()>& action)
+{
+    return ErrorOf(LumetraError::StorageFailed, action);
 }
 
 /// Writes down drawer events as short texts, such as "frame 5" or "shape 0: 3".

@@ -57,6 +57,33 @@ TEST(Exceptions, OneThrownInsideTheLibraryIsCaughtOutside)
     ExpectCaughtAsEveryBase<LumetraException>(thrower, std::nullopt);
 }
 
+// Most hosts catch std::exception and print what().
+TEST(Exceptions, WhatSaysWhatWentWrong)
+{
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { DRAVIK_THROW(OpenExceptionSorvane() << TagDescription("Cannot open a.jpg\nat offset 4")); },
+         "Cannot open a.jpg (LumetraError 10)"},
+        {[] { DRAVIK_THROW(IOExceptionSorvane()); }, "LumetraError 11"},
+        {[] { DRAVIK_THROW(LumetraException() << TagDescription("Cannot load last session info")); },
+         "Cannot load last session info"},
+        {[] { DRAVIK_THROW(Core::IOException() << TagDescription("Cannot read b.png")); }, "Cannot read b.png"},
+        {[] { DRAVIK_THROW(LumetraShapeInfoBadCast()); }, "Dravik::Lumetra::LumetraShapeInfoBadCast"},
+    };
+    for (const auto& [thrower, what] : cases) {
+        try {
+            thrower();
+            ADD_FAILURE() << what << ": nothing thrown";
+        } catch (std::exception& error) {
+            EXPECT_EQ(error.what(), what);
+            // A tag added later changes the text, and leaves the one given before readable.
+            const char* before = error.what();
+            dynamic_cast<boost::exception&>(error) << TagDescription("Later");
+            EXPECT_EQ(std::string(before), what);
+            EXPECT_NE(std::string(error.what()), what);
+        }
+    }
+}
+
 TEST(Exceptions, FileExceptionsNameTheirFile)
 {
     const std::string name = "фото/été.jpg";

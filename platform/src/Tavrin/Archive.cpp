@@ -166,14 +166,17 @@ private:
     EntryHandle Open(const std::string& name, zip_flags_t flags) const
     {
         EntryHandle entry(zip_fopen_encrypted(m_archive.get(), name.c_str(), flags, m_password.c_str()));
+        if (!entry && zip_error_code_zip(zip_get_error(m_archive.get())) == ZIP_ER_WRONGPASSWD)
+            Refuse<WrongPasswordException>("it was written with another password");
         if (!entry)
             Refuse(name + ": " + zip_strerror(m_archive.get()));
         return entry;
     }
 
+    template <class Error = Core::IOException>
     [[noreturn]] void Refuse(const std::string& cause) const
     {
-        Fail("Cannot read the archive " + m_path.utf8string() + ": " + cause);
+        DRAVIK_THROW(Error() << TagDescription("Cannot read the archive " + m_path.utf8string() + ": " + cause));
     }
 
     const ioPath m_path;

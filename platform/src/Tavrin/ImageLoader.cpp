@@ -66,7 +66,9 @@ Ptr<Codec> Describe(const Picture& picture)
 
 [[noreturn]] void Refuse(const ioPath& path, const std::string& cause)
 {
-    DRAVIK_THROW(ImageLoaderException() << TagDescription("Cannot open " + path.utf8string() + ": " + cause)
+    // A file that cannot be opened at all is described so already.
+    const std::string prefix = "Cannot open " + path.utf8string() + ": ";
+    DRAVIK_THROW(ImageLoaderException() << TagDescription(cause.starts_with(prefix) ? cause : prefix + cause)
                                         << TagFilename(path.utf8string()));
 }
 

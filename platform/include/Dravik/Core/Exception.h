@@ -8,6 +8,8 @@
 
 #include <concepts>
 #include <exception>
+#include <forward_list>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -18,9 +20,26 @@ class DRAVIK_API Exception : public virtual std::exception, public virtual boost
 {
 public:
     Exception() = default;
-    Exception(const Exception&) = default;
-    Exception& operator=(const Exception&) = default;
+    /// Copies the tags; the texts that what() gave stay with the original.
+    Exception(const Exception& other);
+    Exception& operator=(const Exception& other);
     ~Exception() override;
+
+    /// The first line of the description, with what a subclass adds to it (the type's name without a description).
+    /// The text stays valid while the exception lives, even if tags are added later.
+    const char* what() const noexcept override;
+
+protected:
+    /// What what() says.
+    virtual std::string Summary() const;
+    /// The first line of the description; empty without one.
+    std::string DescriptionHeadline() const;
+
+private:
+    /// Guards the texts that what() has handed out: an exception travels between threads in an exception_ptr.
+    mutable std::mutex m_whatMutex;
+    /// The newest first. Kept, because what() may be asked again after a tag has changed the text.
+    mutable std::forward_list<std::string> m_whats;
 };
 
 using TagDescription = boost::error_info<struct DescriptionTag, std::string>;

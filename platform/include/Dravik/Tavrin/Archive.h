@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Dravik/Core/Blob.h>
+#include <Dravik/Core/Exception.h>
 #include <Dravik/Core/Path.h>
 #include <Dravik/Core/RefCount.h>
 #include <Dravik/Core/Streams.h>
@@ -32,6 +33,10 @@ public:
     virtual void ReadEntry(const std::string& name, const Ptr<Core::IDataOutput>& output) = 0;
 };
 
+/// The archive was written with another password.
+class DRAVIK_API WrongPasswordException : public virtual Core::IOException
+{};
+
 /// Zip archives whose entries are deflated and encrypted with AES-256.
 struct DRAVIK_API BlobSerializerZip
 {
@@ -40,7 +45,7 @@ struct DRAVIK_API BlobSerializerZip
 
 struct DRAVIK_API BlobDeserializerZip
 {
-    /// Throws Core::IOException for a file that is no such archive and for a wrong password.
+    /// Throws Core::IOException for a file that is no such archive, and WrongPasswordException.
     static Ptr<IBlobDeserializer> Create(const ioPath& path, const std::string& password);
 };
 

@@ -29,7 +29,18 @@ struct ResizerFrameSize
     bool operator==(const ResizerFrameSize&) const = default;
 };
 
-/// Crops the margins off a frame, then scales it. Transparent pixels lend no colour to their neighbours.
+/// Crops the margins off a frame, then scales it. Transparent pixels lend no colour to their neighbours. Its fields:
+///
+/// - `Crop`: the pixels to take off each side (`Left`, `Right`, `Top`, `Bottom`), not a rectangle; none by default.
+/// - `FrameSizeMode`, where the size comes from: 0 (the default) the frame itself, 3 the frame times `ScaleFactor`
+///   (above 0, default 1), 4 `TargetSize`.
+/// - `TargetSize`: `Width`, `Height` and the pixel aspect `AspectX`:`AspectY`.
+/// - `ResizeMode`, what becomes of the target: 0, 1 (the default) and 4 give exactly it; 2 lets a side given as
+///   `ResizerFrameSize::AUTO` follow from the other; 3 fits inside it, centred on a ground of `FillColor` (default
+///   opaque black; a grey frame gets 0); 5 is the largest size inside it that keeps the proportions.
+/// - `MaxWidth`, `MaxHeight`: a larger result is scaled down to fit, in proportion; 0, the default, is no limit.
+/// - `OddWidthAllowed`, `OddHeightAllowed` (default on): when off, a side that the resizer works out is made even.
+/// - `ResizeMethod`: 0 and 1 bilinear, 2 (the default) bicubic, 3 nearest, 4 Lanczos. Going down, all but 3 average.
 class DRAVIK_API SettingsResizer final : public SettingsOf<SettingsResizer>
 {
 public:
@@ -86,7 +97,10 @@ public:
     DRAVIK_FIELD(Color, FillColor)
 };
 
-/// Keeps a rectangle of the frame. One that is empty or sticks out is an error.
+/// Keeps a rectangle of the frame. The four numbers are read as signed: X = 4294967290 is -6, a rectangle dragged 6
+/// pixels past the left edge. When the editor applies a crop to the picture, it clips a rectangle that sticks out, and
+/// refuses only one with a negative width or height or one that keeps no pixel. The effect by itself takes only a
+/// rectangle inside the frame.
 class DRAVIK_API SettingsEffectCrop final : public SettingsOf<SettingsEffectCrop>
 {
     DRAVIK_SETTINGS(SettingsEffectCrop, (std::uint32_t, X, 0, kAnyValue, "Left edge in pixels"),
@@ -107,7 +121,7 @@ class DRAVIK_API SettingsEffectFlip final : public SettingsOf<SettingsEffectFlip
                     (bool, HorizontalFlip, false, kAnyValue, "Left and right change places"))
 };
 
-/// Turns the frame clockwise by quarter turns.
+/// Turns the frame clockwise by quarter turns: `AddAngle90` adds one, and `GetAngle` gives 0, 90, 180 or 270.
 class DRAVIK_API SettingsEffectTranspose final : public SettingsOf<SettingsEffectTranspose>
 {
     DRAVIK_SETTINGS(SettingsEffectTranspose)
