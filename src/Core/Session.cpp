@@ -3,6 +3,7 @@
 #include "Core/Diagnostics.h"
 #include "CoreUtil/SessionKeys.h"
 #include "Helpers/ImageChecks.h"
+#include "Undo/LumetraUndo.h"
 
 #include <Lumetra/Exceptions.h>
 
@@ -13,6 +14,7 @@
 #include <Dravik/Tavrin/ImageLoader.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace Dravik::Lumetra {
@@ -156,19 +158,41 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
 void Session::DeserializeProject(const ioPath& file) const
 {
     const auto archive = Tavrin::BlobDeserializerZip::Create(file, Tavrin::SaltPassword(m_productId));
-    std::vector<std::string> names = archive->GetEntryNames();
+    const std::vector<std::string>& names = archive->GetEntryNames();
     if (!std::ranges::all_of(names, IsPlainFileName))
         Refuse("The project has an entry that would lie outside the session folder");
-    if (std::erase(names, Settings::SESSION) == 0)
+    if (std::ranges::count(names, Settings::SESSION) == 0)
         Refuse("The project has no session");
+    std::string text;
+    archive->ReadEntry(Settings::SESSION, Core::DataOutputString::Create(text));
+    Core::Property dump = PropertySerializer::FromJson(text);
+
+    // Only the records that the dump lists come out, each under a name that no file of the folder has: an entry
+    // cannot stand in for another session's file or the host's.
+    RecordFolder folder(m_folder);
+    folder.Reserve(GetDumpPath().filename().utf8string()); // Should the dump not be there yet.
+    std::map<std::string, std::string> records;
+    if (const std::shared_ptr<Core::Property> history = dump.FindChild(Settings::UNDO))
+        LumetraUndo::RenameRecords(*history, [&](const std::string& entry) {
+            if (entry == Settings::SESSION || std::ranges::count(names, entry) == 0)
+                Refuse("The project lacks its record " + entry);
+            const auto [record, added] = records.try_emplace(entry);
+            if (added)
+                record->second = folder.Reserve(m_nameGenerator());
+            return record->second;
+        });
 
     // The dump comes last: until all that it names is there, the folder still holds the session that it had.
-    const auto unpack = [&](const std::string& name, const ioPath& target) {
-        Core::ReplaceFile(target, [&](const Ptr<Core::IDataOutput>& output) { archive->ReadEntry(name, output); });
-    };
-    for (const std::string& name : names)
-        unpack(name, m_folder / name);
-    unpack(Settings::SESSION, GetDumpPath());
+    try {
+        for (const auto& [entry, record] : records)
+            Core::ReplaceFile(m_folder / record,
+                              [&](const Ptr<Core::IDataOutput>& output) { archive->ReadEntry(entry, output); });
+        Core::ReplaceFile(GetDumpPath(), PropertySerializer::ToJson(dump));
+    } catch (...) {
+        for (const auto& [entry, record] : records)
+            std::ignore = (m_folder / record).remove();
+        throw;
+    }
 }
 
 Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const

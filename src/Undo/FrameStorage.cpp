@@ -417,4 +417,15 @@ void FrameStorage::ConfirmIndex()
     m_folder.ConfirmIndex();
 }
 
+void FrameStorage::RenameRecords(Core::Property& index, const RecordRenamer& rename)
+{
+    const std::shared_ptr<Core::Property> list = index.FindChild(kItemsKey);
+    for (std::size_t i = 0; list && i < list->Count(); ++i) {
+        const std::shared_ptr<Core::Property> item = list->ChildAt(i)->FindChild(kItemKey);
+        const std::shared_ptr<Core::Property> name = item ? item->FindChild(Conf::IFormatFile::TAG_FILENAME) : nullptr;
+        if (name && !name->GetString().empty())
+            name->SetValue(rename(name->GetString()));
+    }
+}
+
 } // namespace Dravik::Lumetra

@@ -60,6 +60,10 @@ public:
     /// See `ILumetraUndo::ConfirmSessionSaved`.
     void ConfirmIndex();
 
+    /// Puts what `rename` returns in place of each record name of a stored index, in order. Names that are not text
+    /// are skipped, as loading ignores them.
+    static void RenameRecords(Core::Property& index, const RecordRenamer& rename);
+
 private:
     struct FrameItem
     {

@@ -68,6 +68,9 @@ public:
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
     void CheckMemory() override;
     void ConfirmSessionSaved() override { Locked(m_frames)->ConfirmIndex(); }
+
+    /// Renames the records of a stored history, as `FrameStorage::RenameRecords` does.
+    static void RenameRecords(Core::Property& history, const RecordRenamer& rename);
     std::uint64_t GetDataSize() const override { return m_frames.GetDataSize(); }
     void SetDataOutputFactory(DataOutputFactory factory) override
     {

@@ -2,10 +2,14 @@
 
 #include <Dravik/Core/Path.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
 namespace Dravik::Lumetra {
+
+/// Given a record's stored name, returns the name to store in its place.
+using RecordRenamer = std::function<std::string(const std::string&)>;
 
 /// One frame store's share of the storage folder, which also holds the host's files and other histories' records. It
 /// hands out names that overwrite nothing, and keeps the records that a saved session may name from being deleted.

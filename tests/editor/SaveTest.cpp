@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -192,18 +193,89 @@ TEST(Project, ReopensAloneWithPictureAndShapes)
     EXPECT_THAT(editor->GetShapes(ShapeType::All), ElementsAre(arrow));
 }
 
-TEST(Project, WithAnEntryOutsideItsFolderWritesNothing)
-{
-    Editor editor;
-    const auto archive = Tavrin::BlobSerializerZip::Create(Tavrin::SaltPassword(editor.Setup.ProductID));
-    for (const char* name : {"harmless", "../evil", "Session"})
-        archive->CreateEntry(name)->Write("x", 1);
-    editor.Setup.File = editor.Folder / "evil.lumetra";
-    Core::ReplaceFile(editor.Setup.File, archive->Finish()->GetBytes());
+using Entries = std::vector<std::pair<std::string, std::string>>;
 
-    EXPECT_THROW(editor.Open(), Tavrin::ImageLoaderException);
-    EXPECT_THAT(ListFolder(editor.Folder.Path()), ElementsAre("evil.lumetra", "work"));
-    EXPECT_THAT(ListFolder(editor.Setup.SessionFolder), IsEmpty());
+/// A project saved from a picture: its entries, decrypted and in order, and the picture.
+std::pair<Entries, FramePtr> MakeProject()
+{
+    Editor editor(Picture(3));
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    const ioPath project = editor.Folder / "made.lumetra";
+    EXPECT_EQ(editor->GetIO().Save(SaveTo(project)), Status::Saved);
+    const auto archive = Tavrin::BlobDeserializerZip::Create(project, Tavrin::SaltPassword(editor.Setup.ProductID));
+    Entries entries;
+    for (const std::string& name : archive->GetEntryNames())
+        archive->ReadEntry(name, Core::DataOutputString::Create(entries.emplace_back(name, "").second));
+    return {entries, editor->GetVideo()};
+}
+
+void Pack(const ioPath& project, const Entries& entries)
+{
+    const auto archive = Tavrin::BlobSerializerZip::Create(Tavrin::SaltPassword("test"));
+    for (const auto& [name, content] : entries)
+        archive->CreateEntry(name)->Write(content.data(), content.size());
+    Core::ReplaceFile(project, archive->Finish()->GetBytes());
+}
+
+/// Every file of a folder with its content.
+std::map<std::string, std::string> ContentOf(const ioPath& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : ListFolder(folder))
+        files[name] = ReadText(folder / name);
+    return files;
+}
+
+TEST(Project, UnpacksItsRecordsUnderNewNamesAndNothingElse)
+{
+    auto [entries, picture] = MakeProject();
+    ASSERT_EQ(entries.size(), 2U);
+    // Its record is named like another session's dump, and it holds a host's file too.
+    const std::string record = entries[0].first;
+    std::string& dump = entries[1].second;
+    dump.replace(dump.find(record), record.size(), "other.json");
+    entries[0].first = "other.json";
+    entries.insert(entries.begin(), {"notes.txt", "the project's"});
+
+    Editor editor;
+    editor.Setup.SessionFolder.create_directory();
+    WriteText(editor.Setup.SessionFolder / "other.json", "another session");
+    WriteText(editor.Setup.SessionFolder / "notes.txt", "the host's");
+    editor.Setup.File = editor.Folder / "hostile.lumetra";
+    Pack(editor.Setup.File, entries);
+    editor.Open();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), picture));
+    EXPECT_EQ(ReadText(editor.Setup.SessionFolder / "other.json"), "another session");
+    EXPECT_EQ(ReadText(editor.Setup.SessionFolder / "notes.txt"), "the host's");
+    EXPECT_EQ(ListFolder(editor.Setup.SessionFolder).size(), 4U) << "the dump and one record beside them";
+}
+
+TEST(Project, AHostileOneIsRefusedAndTheSessionStaysAsItWas)
+{
+    const Entries genuine = MakeProject().first;
+    const std::function<void(Entries&)> spoils[] = {
+        [](Entries& entries) {
+            entries.insert(entries.begin(), {"../evil", "x"});
+        },
+        [](Entries& entries) { entries.erase(entries.begin()); }, // A record that its dump names.
+    };
+    for (std::size_t spoil = 0; spoil < std::size(spoils); ++spoil) {
+        SCOPED_TRACE(spoil);
+        Editor editor(Picture());
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        editor->GetIO().SaveSession();
+        editor.Object = nullptr;
+        editor.Setup.InitialFrame = nullptr;
+        WriteText(editor.Setup.SessionFolder / "notes.txt", "the host's");
+        const auto before = ContentOf(editor.Setup.SessionFolder);
+
+        Entries entries = genuine;
+        spoils[spoil](entries);
+        editor.Setup.File = editor.Folder / "hostile.lumetra";
+        Pack(editor.Setup.File, entries);
+        EXPECT_THROW(editor.Open(), Tavrin::ImageLoaderException);
+        EXPECT_TRUE(ContentOf(editor.Setup.SessionFolder) == before);
+    }
 }
 
 TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
