@@ -217,6 +217,59 @@ void Pack(const ioPath& project, const Entries& entries)
     Core::ReplaceFile(project, archive->Finish()->GetBytes());
 }
 
+std::uint32_t Crc32(std::string_view data)
+{
+    constexpr std::uint32_t kPolynomial = 0xEDB88320;
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : data) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (kPolynomial & (0U - (crc & 1U)));
+    }
+    return ~crc;
+}
+
+/// The zip archive that a common tool writes by default: stored, and not encrypted.
+void PackPlain(const ioPath& project, const Entries& entries)
+{
+    const auto put = [](std::string& out, std::uint64_t value, int bytes) {
+        for (int byte = 0; byte < bytes; ++byte)
+            out += static_cast<char>(value >> (8 * byte) & 0xFF);
+    };
+    std::string files;
+    std::string directory;
+    for (const auto& [name, content] : entries) {
+        // Version 2.0, UTF-8 name, stored, 1980-01-01, CRC, both sizes, name length, no extra field.
+        std::string header;
+        put(header, 20, 2);
+        put(header, 0x800, 2);
+        put(header, 0, 2);
+        put(header, std::uint64_t{0x21} << 16, 4);
+        put(header, Crc32(content), 4);
+        put(header, content.size(), 4);
+        put(header, content.size(), 4);
+        put(header, name.size(), 2);
+        put(header, 0, 2);
+        put(directory, 0x02014b50, 4);
+        put(directory, 20, 2);
+        directory += header;
+        put(directory, 0, 10); // Comment, disk, attributes.
+        put(directory, files.size(), 4);
+        directory += name;
+        put(files, 0x04034b50, 4);
+        files += header + name + content;
+    }
+    std::string end;
+    put(end, 0x06054b50, 4);
+    put(end, 0, 4);
+    put(end, entries.size(), 2);
+    put(end, entries.size(), 2);
+    put(end, directory.size(), 4);
+    put(end, files.size(), 4);
+    put(end, 0, 2);
+    WriteText(project, files + directory + end);
+}
+
 /// Every file of a folder with its content.
 std::map<std::string, std::string> ContentOf(const ioPath& folder)
 {
@@ -252,15 +305,21 @@ TEST(Project, UnpacksItsRecordsUnderNewNamesAndNothingElse)
 
 TEST(Project, AHostileOneIsRefusedAndTheSessionStaysAsItWas)
 {
-    const Entries genuine = MakeProject().first;
-    const std::function<void(Entries&)> spoils[] = {
-        [](Entries& entries) {
-            entries.insert(entries.begin(), {"../evil", "x"});
-        },
-        [](Entries& entries) { entries.erase(entries.begin()); }, // A record that its dump names.
+    struct Hostile
+    {
+        std::function<void(Entries&)> Spoil;
+        void (*Write)(const ioPath&, const Entries&) = Pack;
     };
-    for (std::size_t spoil = 0; spoil < std::size(spoils); ++spoil) {
-        SCOPED_TRACE(spoil);
+    const Hostile hostiles[] = {
+        {[](Entries& entries) {
+            entries.insert(entries.begin(), {"../evil", "x"});
+        }},
+        {[](Entries& entries) { entries.erase(entries.begin()); }}, // It lacks a record that its dump names.
+        {[](Entries&) {}, PackPlain},
+    };
+    const Entries genuine = MakeProject().first;
+    for (std::size_t index = 0; index < std::size(hostiles); ++index) {
+        SCOPED_TRACE(index);
         Editor editor(Picture());
         editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
         editor->GetIO().SaveSession();
@@ -270,9 +329,9 @@ TEST(Project, AHostileOneIsRefusedAndTheSessionStaysAsItWas)
         const auto before = ContentOf(editor.Setup.SessionFolder);
 
         Entries entries = genuine;
-        spoils[spoil](entries);
+        hostiles[index].Spoil(entries);
         editor.Setup.File = editor.Folder / "hostile.lumetra";
-        Pack(editor.Setup.File, entries);
+        hostiles[index].Write(editor.Setup.File, entries);
         EXPECT_THROW(editor.Open(), Tavrin::ImageLoaderException);
         EXPECT_TRUE(ContentOf(editor.Setup.SessionFolder) == before);
     }
