@@ -23,6 +23,7 @@ namespace {
 using Core::PropertySerializer;
 
 constexpr char kDumpExtension[] = ".json";
+constexpr char kLedgerExtension[] = ".records";
 constexpr char kDumpRoot[] = "LumetraDump";
 constexpr char kVersionNumber[] = "VersionNumber";
 constexpr char kFile[] = "File";
@@ -46,6 +47,26 @@ std::string RandomFileName()
 [[noreturn]] void Refuse(const std::string& description)
 {
     DRAVIK_THROW(LumetraException() << TagDescription(description));
+}
+
+/// The records that a dump names, each as loading finds it in the folder; none when the dump cannot be read.
+RecordFolder::Names RecordsOf(const ioPath& dumpPath)
+{
+    RecordFolder::Names records;
+    try {
+        Core::Property dump;
+        if (dumpPath.exists())
+            PropertySerializer::Deserialize(dump, Core::DataInputFile::Create(dumpPath));
+        if (const std::shared_ptr<Core::Property> history = dump.FindChild(Settings::UNDO))
+            LumetraUndo::RenameRecords(*history, [&](const std::string& name) {
+                if (std::string record = ioPath(name).filename().utf8string(); IsPlainFileName(record))
+                    records.insert(std::move(record));
+                return name;
+            });
+    } catch (const std::exception& error) {
+        LOG(WARNING) << dumpPath << ": " << GetDescription(error);
+    }
+    return records;
 }
 
 bool IsProject(const ioPath& file)
@@ -118,9 +139,19 @@ ioPath Session::GetDumpPath() const
     return m_folder / (m_name + kDumpExtension);
 }
 
+ioPath Session::GetLedgerPath() const
+{
+    return IsEnabled() ? m_folder / (m_name + kLedgerExtension) : ioPath();
+}
+
 Ptr<ILumetraUndo> Session::CreateHistory() const
 {
-    return ILumetraUndo::Create(m_folder, m_nameGenerator);
+    return CreateSessionHistory();
+}
+
+Ptr<LumetraUndo> Session::CreateSessionHistory() const
+{
+    return MakeRef<LumetraUndo>(m_folder, m_nameGenerator, LumetraUndo::kSwapThreshold, GetLedgerPath());
 }
 
 Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const
@@ -169,7 +200,7 @@ void Session::DeserializeProject(const ioPath& file) const
 
     // Only the records that the dump lists come out, each under a name that no file of the folder has: an entry
     // cannot stand in for another session's file or the host's.
-    RecordFolder folder(m_folder);
+    RecordFolder folder(m_folder, GetLedgerPath());
     folder.Reserve(GetDumpPath().filename().utf8string()); // Should the dump not be there yet.
     std::map<std::string, std::string> records;
     if (const std::shared_ptr<Core::Property> history = dump.FindChild(Settings::UNDO))
@@ -183,16 +214,24 @@ void Session::DeserializeProject(const ioPath& file) const
         });
 
     // The dump comes last: until all that it names is there, the folder still holds the session that it had.
+    const RecordFolder::Names replaced = RecordsOf(GetDumpPath());
     try {
-        for (const auto& [entry, record] : records)
-            Core::ReplaceFile(m_folder / record,
-                              [&](const Ptr<Core::IDataOutput>& output) { archive->ReadEntry(entry, output); });
+        for (const auto& unpacked : records) {
+            folder.Claim(unpacked.second);
+            Core::ReplaceFile(m_folder / unpacked.second, [&](const Ptr<Core::IDataOutput>& output) {
+                archive->ReadEntry(unpacked.first, output);
+            });
+        }
         Core::ReplaceFile(GetDumpPath(), PropertySerializer::ToJson(dump));
     } catch (...) {
         for (const auto& [entry, record] : records)
-            std::ignore = (m_folder / record).remove();
+            folder.Discard(record);
         throw;
     }
+    // The session that the project replaces has gone, and its records with it.
+    for (const std::string& record : replaced)
+        if (std::ranges::none_of(records, [&](const auto& unpacked) { return unpacked.second == record; }))
+            folder.Discard(record);
 }
 
 Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const
@@ -208,8 +247,11 @@ Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document docume
     document.Codec = codec;
 
     // Loading the current frames now makes a session whose files are gone fail here, where there is still a way out.
-    document.History = CreateHistory();
-    dump->Get(Settings::UNDO, *document.History);
+    const Ptr<LumetraUndo> history = CreateSessionHistory();
+    document.History = history;
+    dump->Get(Settings::UNDO, *history);
+    // All that the dump names is known now, so what else the session has left can go.
+    history->TidyFolder();
     document.History->GetVideo(kNoIndex);
     document.History->GetMaskVideo(kNoIndex);
 
@@ -249,7 +291,11 @@ Document Session::OpenImage(const ILumetra::Initializer& initializer) const
     const SettingsCore step = PrepareImage(frame, document, initializer);
 
     VLOG(30) << "Trying to create undo storage";
-    document.History = CreateHistory();
+    const Ptr<LumetraUndo> history = CreateSessionHistory();
+    // A dump that could not be used may yet name records; without one, none that the session has left is needed.
+    if (!GetDumpPath().exists())
+        history->TidyFolder();
+    document.History = history;
     document.History->AddSettings(step, frame, nullptr, {});
     document.History->SetSaved(initializer.InitialSaveState != ILumetra::SaveState::Unsaved);
     return document;

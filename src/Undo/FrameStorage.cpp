@@ -101,10 +101,13 @@ struct IndexEntry : Tavrin::ISerializable
 
 } // namespace
 
-FrameStorage::FrameStorage(const ioPath& folder, FileNameGenerator generator)
+FrameStorage::FrameStorage(const ioPath& folder, FileNameGenerator generator, const ioPath& ledger)
     : m_generator(std::move(generator)),
-      m_folder(folder),
-      m_factory(CreateRecordFile),
+      m_folder(folder, ledger),
+      m_factory([this](const ioPath& path, const ioPath& name) {
+          m_folder.Claim(name.utf8string());
+          return CreateRecordFile(path, name);
+      }),
       m_swapThread([this] { RunSwapThread(); })
 {}
 
@@ -116,8 +119,7 @@ FrameStorage::~FrameStorage()
     }
     m_batchChanged.notify_all();
     m_swapThread.join();
-    if (m_failed)
-        RemoveFrom(0);
+    RemoveFrom(0);
 }
 
 std::uint32_t FrameStorage::Add(Proc::FramePtr frame)
@@ -415,6 +417,12 @@ void FrameStorage::ConfirmIndex()
 {
     const std::scoped_lock lock(m_mutex);
     m_folder.ConfirmIndex();
+}
+
+void FrameStorage::TidyFolder() const
+{
+    const std::scoped_lock lock(m_mutex);
+    m_folder.Tidy();
 }
 
 void FrameStorage::RenameRecords(Core::Property& index, const RecordRenamer& rename)

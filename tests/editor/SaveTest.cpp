@@ -141,6 +141,34 @@ TEST(Session, TheDumpKeepsItsKeysInTheirOrder)
                             "SaveSettings", "BrushSettings", "PainterSettings", "UISettings"));
 }
 
+TEST(Session, ItsRecordsGoWithTheDumpThatNamesThem)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    const ioPath project = editor.Folder / "work.lumetra";
+    ASSERT_EQ(editor->GetIO().Save(SaveTo(project)), Status::Saved);
+    editor->GetIO().SaveSession();
+    const std::vector<std::string> saved = ListFolder(editor.Setup.SessionFolder);
+    ASSERT_GT(saved.size(), 3U);
+
+    // A project replaces the session that it opens in, even one without a ledger, as earlier versions wrote them.
+    (editor.Setup.SessionFolder / "session.records").remove();
+    editor.Setup.File = project;
+    editor.Setup.InitialFrame = nullptr;
+    editor.Open();
+    const std::vector<std::string> opened = ListFolder(editor.Setup.SessionFolder);
+    EXPECT_EQ(opened.size(), 3U) << "the dump, its ledger and the project's one record";
+    for (const std::string& name : saved)
+        EXPECT_EQ(std::ranges::count(opened, name), name.starts_with("session.") ? 1 : 0) << name;
+
+    // With the dump deleted, as a host may do to open another image, the next session starts afresh.
+    (editor.Setup.SessionFolder / "session.json").remove();
+    editor.Setup.File = editor.Folder / "photo.png";
+    editor.Setup.InitialFrame = Picture(2);
+    editor.Open();
+    EXPECT_THAT(ListFolder(editor.Setup.SessionFolder), IsEmpty());
+}
+
 TEST(Session, GoesOnInTheFormatOfItsLastSave)
 {
     Editor editor(Picture());
@@ -300,7 +328,7 @@ TEST(Project, UnpacksItsRecordsUnderNewNamesAndNothingElse)
     EXPECT_TRUE(SameFrame(editor->GetVideo(), picture));
     EXPECT_EQ(ReadText(editor.Setup.SessionFolder / "other.json"), "another session");
     EXPECT_EQ(ReadText(editor.Setup.SessionFolder / "notes.txt"), "the host's");
-    EXPECT_EQ(ListFolder(editor.Setup.SessionFolder).size(), 4U) << "the dump and one record beside them";
+    EXPECT_EQ(ListFolder(editor.Setup.SessionFolder).size(), 5U) << "the dump, its ledger and one record beside them";
 }
 
 TEST(Project, AHostileOneIsRefusedAndTheSessionStaysAsItWas)
