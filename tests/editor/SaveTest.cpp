@@ -281,7 +281,9 @@ void PackPlain(const ioPath& project, const Entries& entries)
         put(directory, 0x02014b50, 4);
         put(directory, 20, 2);
         directory += header;
-        put(directory, 0, 10); // Comment, disk, attributes.
+        put(directory, 0, 2); // No comment,
+        put(directory, 0, 2); // the first disk,
+        put(directory, 0, 6); // no attributes.
         put(directory, files.size(), 4);
         directory += name;
         put(files, 0x04034b50, 4);
