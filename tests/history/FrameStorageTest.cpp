@@ -163,11 +163,11 @@ TEST_F(FrameStorageTest, TheSessionsNextStartDeletesTheRecordsThatItLeftAndNoInd
     AddPictures(2);
     store->SwapOut({0, 3, 4});
 
-    // Another session takes a name that this one had and gave up.
+    // A crash can leave a name listed without its file, and another session may then take that name.
+    (folder / "4").remove();
     FrameStorage other(
         folder.Path(), [] { return "4"; }, folder / "other.records");
     other.SetSynchronous(true);
-    store->ReplaceFrame(3, Picture(6));
     other.Add(Picture(7));
     other.SwapOut({0});
     ASSERT_THAT(Files(), ElementsAre("0", "1", "2", "3", "4", "5", "foreign", "other.records", "session.records"));
