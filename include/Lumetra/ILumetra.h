@@ -70,7 +70,8 @@ public:
         /// An image, or a project. A project needs a session, which it replaces.
         ioPath File;
         /// Created if need be. Holds the session and the frames that do not fit in memory; without it they all stay in
-        /// memory. The library leaves the folder and the session in it for the host to delete.
+        /// memory. A session is `SessionName.json`, `SessionName.records` and the frame records that they list; the
+        /// library deletes the records that no saved session needs, and leaves the rest for the host to delete.
         ioPath SessionFolder;
         /// Gives a new name for a file in that folder at each call, on any thread. Empty for random names.
         std::function<std::string()> NameGenerator;

@@ -3,6 +3,7 @@
 #include "Core/Diagnostics.h"
 #include "CoreUtil/SessionKeys.h"
 #include "Helpers/ImageChecks.h"
+#include "Undo/LumetraUndo.h"
 
 #include <Lumetra/Exceptions.h>
 
@@ -13,6 +14,7 @@
 #include <Dravik/Tavrin/ImageLoader.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace Dravik::Lumetra {
@@ -21,6 +23,7 @@ namespace {
 using Core::PropertySerializer;
 
 constexpr char kDumpExtension[] = ".json";
+constexpr char kLedgerExtension[] = ".records";
 constexpr char kDumpRoot[] = "LumetraDump";
 constexpr char kVersionNumber[] = "VersionNumber";
 constexpr char kFile[] = "File";
@@ -53,6 +56,26 @@ std::string RandomFileName()
     const std::string description =
         cause.find(name) == std::string::npos ? "Cannot open " + name + ": " + cause : cause;
     DRAVIK_THROW(Tavrin::ImageLoaderException() << TagDescription(description) << TagFilename(name));
+}
+
+/// The records that a dump names, each as loading finds it in the folder; none when the dump cannot be read.
+RecordFolder::Names RecordsOf(const ioPath& dumpPath)
+{
+    RecordFolder::Names records;
+    try {
+        Core::Property dump;
+        if (dumpPath.exists())
+            PropertySerializer::Deserialize(dump, Core::DataInputFile::Create(dumpPath));
+        if (const std::shared_ptr<Core::Property> history = dump.FindChild(Settings::UNDO))
+            LumetraUndo::RenameRecords(*history, [&](const std::string& name) {
+                if (std::string record = ioPath(name).filename().utf8string(); IsPlainFileName(record))
+                    records.insert(std::move(record));
+                return name;
+            });
+    } catch (const std::exception& error) {
+        LOG(WARNING) << dumpPath << ": " << GetDescription(error);
+    }
+    return records;
 }
 
 bool IsProject(const ioPath& file)
@@ -125,9 +148,19 @@ ioPath Session::GetDumpPath() const
     return m_folder / (m_name + kDumpExtension);
 }
 
+ioPath Session::GetLedgerPath() const
+{
+    return IsEnabled() ? m_folder / (m_name + kLedgerExtension) : ioPath();
+}
+
 Ptr<ILumetraUndo> Session::CreateHistory() const
 {
-    return ILumetraUndo::Create(m_folder, m_nameGenerator);
+    return CreateSessionHistory();
+}
+
+Ptr<LumetraUndo> Session::CreateSessionHistory() const
+{
+    return MakeRef<LumetraUndo>(m_folder, m_nameGenerator, LumetraUndo::kSwapThreshold, GetLedgerPath());
 }
 
 Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const
@@ -173,19 +206,49 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
 void Session::DeserializeProject(const ioPath& file) const
 {
     const auto archive = Tavrin::BlobDeserializerZip::Create(file, Tavrin::SaltPassword(m_productId));
-    std::vector<std::string> names = archive->GetEntryNames();
+    const std::vector<std::string>& names = archive->GetEntryNames();
     if (!std::ranges::all_of(names, IsPlainFileName))
         Refuse("The project has an entry that would lie outside the session folder");
-    if (std::erase(names, Settings::SESSION) == 0)
+    if (std::ranges::count(names, Settings::SESSION) == 0)
         Refuse("The project has no session");
+    std::string text;
+    archive->ReadEntry(Settings::SESSION, Core::DataOutputString::Create(text));
+    Core::Property dump = PropertySerializer::FromJson(text);
+
+    // Only the records that the dump lists come out, each under a name that no file of the folder has: an entry
+    // cannot stand in for another session's file or the host's.
+    RecordFolder folder(m_folder, GetLedgerPath());
+    folder.Reserve(GetDumpPath().filename().utf8string()); // Should the dump not be there yet.
+    std::map<std::string, std::string> records;
+    if (const std::shared_ptr<Core::Property> history = dump.FindChild(Settings::UNDO))
+        LumetraUndo::RenameRecords(*history, [&](const std::string& entry) {
+            if (entry == Settings::SESSION || std::ranges::count(names, entry) == 0)
+                Refuse("The project lacks its record " + entry);
+            const auto [record, added] = records.try_emplace(entry);
+            if (added)
+                record->second = folder.Reserve(m_nameGenerator());
+            return record->second;
+        });
 
     // The dump comes last: until all that it names is there, the folder still holds the session that it had.
-    const auto unpack = [&](const std::string& name, const ioPath& target) {
-        Core::ReplaceFile(target, [&](const Ptr<Core::IDataOutput>& output) { archive->ReadEntry(name, output); });
-    };
-    for (const std::string& name : names)
-        unpack(name, m_folder / name);
-    unpack(Settings::SESSION, GetDumpPath());
+    const RecordFolder::Names replaced = RecordsOf(GetDumpPath());
+    try {
+        for (const auto& unpacked : records) {
+            folder.Claim(unpacked.second);
+            Core::ReplaceFile(m_folder / unpacked.second, [&](const Ptr<Core::IDataOutput>& output) {
+                archive->ReadEntry(unpacked.first, output);
+            });
+        }
+        Core::ReplaceFile(GetDumpPath(), PropertySerializer::ToJson(dump));
+    } catch (...) {
+        for (const auto& [entry, record] : records)
+            folder.Discard(record);
+        throw;
+    }
+    // The session that the project replaces has gone, and its records with it.
+    for (const std::string& record : replaced)
+        if (std::ranges::none_of(records, [&](const auto& unpacked) { return unpacked.second == record; }))
+            folder.Discard(record);
 }
 
 Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const
@@ -201,8 +264,11 @@ Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document docume
     document.Codec = codec;
 
     // Loading the current frames now makes a session whose files are gone fail here, where there is still a way out.
-    document.History = CreateHistory();
-    dump->Get(Settings::UNDO, *document.History);
+    const Ptr<LumetraUndo> history = CreateSessionHistory();
+    document.History = history;
+    dump->Get(Settings::UNDO, *history);
+    // All that the dump names is known now, so what else the session has left can go.
+    history->TidyFolder();
     document.History->GetVideo(kNoIndex);
     document.History->GetMaskVideo(kNoIndex);
 
@@ -242,7 +308,11 @@ Document Session::OpenImage(const ILumetra::Initializer& initializer) const
     const SettingsCore step = PrepareImage(frame, document, initializer);
 
     VLOG(30) << "Trying to create undo storage";
-    document.History = CreateHistory();
+    const Ptr<LumetraUndo> history = CreateSessionHistory();
+    // A dump that could not be used may yet name records; without one, none that the session has left is needed.
+    if (!GetDumpPath().exists())
+        history->TidyFolder();
+    document.History = history;
     document.History->AddSettings(step, frame, nullptr, {});
     document.History->SetSaved(initializer.InitialSaveState != ILumetra::SaveState::Unsaved);
     return document;

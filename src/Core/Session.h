@@ -8,6 +8,8 @@
 
 namespace Dravik::Lumetra {
 
+class LumetraUndo;
+
 /// All that is known about one image: what a session saves and restores.
 struct Document
 {
@@ -33,6 +35,9 @@ public:
     bool IsEnabled() const { return !m_folder.empty() && !m_name.empty(); }
     ioPath GetDumpPath() const;
 
+    /// Lists the records that the session has created, for a later process to delete those that no dump names.
+    ioPath GetLedgerPath() const;
+
     /// The last session, or a project, if it can be read whole; otherwise the file as a new one. `restoring` is set
     /// when a dump was found that is ours in form, whether or not it could be used.
     Document LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const;
@@ -45,6 +50,7 @@ public:
     Ptr<ILumetraUndo> CreateHistory() const;
 
 private:
+    Ptr<LumetraUndo> CreateSessionHistory() const;
     void DeserializeProject(const ioPath& file) const;
     Document LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const;
     Document OpenImage(const ILumetra::Initializer& initializer) const;

@@ -106,10 +106,13 @@ struct IndexEntry : Tavrin::ISerializable
 
 } // namespace
 
-FrameStorage::FrameStorage(const ioPath& folder, FileNameGenerator generator)
+FrameStorage::FrameStorage(const ioPath& folder, FileNameGenerator generator, const ioPath& ledger)
     : m_generator(std::move(generator)),
-      m_folder(folder),
-      m_factory(CreateRecordFile),
+      m_folder(folder, ledger),
+      m_factory([this](const ioPath& path, const ioPath& name) {
+          m_folder.Claim(name.utf8string());
+          return CreateRecordFile(path, name);
+      }),
       m_swapThread([this] { RunSwapThread(); })
 {}
 
@@ -121,8 +124,7 @@ FrameStorage::~FrameStorage()
     }
     m_batchChanged.notify_all();
     m_swapThread.join();
-    if (m_failed)
-        RemoveFrom(0);
+    RemoveFrom(0);
 }
 
 std::uint32_t FrameStorage::Add(Proc::FramePtr frame)
@@ -482,6 +484,23 @@ void FrameStorage::ConfirmIndex()
 {
     const std::scoped_lock lock(m_mutex);
     m_folder.ConfirmIndex();
+}
+
+void FrameStorage::TidyFolder() const
+{
+    const std::scoped_lock lock(m_mutex);
+    m_folder.Tidy();
+}
+
+void FrameStorage::RenameRecords(Core::Property& index, const RecordRenamer& rename)
+{
+    const std::shared_ptr<Core::Property> list = index.FindChild(kItemsKey);
+    for (std::size_t i = 0; list && i < list->Count(); ++i) {
+        const std::shared_ptr<Core::Property> item = list->ChildAt(i)->FindChild(kItemKey);
+        const std::shared_ptr<Core::Property> name = item ? item->FindChild(Conf::IFormatFile::TAG_FILENAME) : nullptr;
+        if (name && !name->GetString().empty())
+            name->SetValue(rename(name->GetString()));
+    }
 }
 
 } // namespace Dravik::Lumetra

@@ -30,9 +30,10 @@ public:
     /// swaps out is written there and then.
     using FailureHandler = std::function<bool(const std::exception_ptr& error)>;
 
-    FrameStorage(const ioPath& folder, FileNameGenerator generator);
+    /// With a ledger, the default output lists each record in it (see `RecordFolder`).
+    FrameStorage(const ioPath& folder, FileNameGenerator generator, const ioPath& ledger = {});
 
-    /// Finishes the queued writes. After a failure, deletes the store's records that no saved session names.
+    /// Finishes the queued writes, then deletes the store's records that no saved session names.
     ~FrameStorage() override;
 
     std::uint32_t Add(Proc::FramePtr frame);
@@ -72,6 +73,13 @@ public:
 
     /// See `ILumetraUndo::ConfirmSessionSaved`.
     void ConfirmIndex();
+
+    /// See `RecordFolder::Tidy`.
+    void TidyFolder() const;
+
+    /// Puts what `rename` returns in place of each record name of a stored index, in order. Names that are not text
+    /// are skipped, as loading ignores them.
+    static void RenameRecords(Core::Property& index, const RecordRenamer& rename);
 
 private:
     struct FrameItem

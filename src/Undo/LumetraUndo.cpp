@@ -50,9 +50,10 @@ Ptr<ILumetraUndo> ILumetraUndo::Create(const ioPath& folder, const FileNameGener
     return MakeRef<LumetraUndo>(folder, generator);
 }
 
-LumetraUndo::LumetraUndo(const ioPath& folder, const FileNameGenerator& generator, std::uint64_t swapThreshold)
+LumetraUndo::LumetraUndo(const ioPath& folder, const FileNameGenerator& generator, std::uint64_t swapThreshold,
+                         const ioPath& ledger)
     : m_swapThreshold(swapThreshold),
-      m_frames(folder, generator),
+      m_frames(folder, generator, ledger),
       m_manager(MakeRef<UndoManager>(m_frames, m_mutex)),
       m_shapes(m_frames, *m_manager, m_manager->GetEventSink()),
       m_backgrounds(m_frames)

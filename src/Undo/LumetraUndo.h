@@ -19,7 +19,9 @@ public:
     /// From this many bytes in memory on, frames are swapped out.
     static constexpr std::uint64_t kSwapThreshold = std::uint64_t{250} * 1024 * 1024;
 
-    LumetraUndo(const ioPath& folder, const FileNameGenerator& generator, std::uint64_t swapThreshold = kSwapThreshold);
+    /// The ledger is the session's (see `RecordFolder`), if it has one.
+    LumetraUndo(const ioPath& folder, const FileNameGenerator& generator, std::uint64_t swapThreshold = kSwapThreshold,
+                const ioPath& ledger = {});
     ~LumetraUndo() override;
 
     // Steps: LumetraUndo.cpp.
@@ -80,6 +82,10 @@ public:
     void SetSynchronous(bool synchronous) override { Locked(m_frames)->SetSynchronous(synchronous); }
     void MergeForeground() override {}
     Proc::FramePtr GetBackgroundVideo(const ioPath& file) override { return Locked(m_backgrounds)->GetFrame(file); }
+    void TidyFolder() const { Locked(m_frames)->TidyFolder(); }
+
+    /// Renames the records of a stored history, as `FrameStorage::RenameRecords` does.
+    static void RenameRecords(Core::Property& history, const RecordRenamer& rename);
 
     bool CanUndo() const override;
     bool CanRedo() const override;

@@ -49,6 +49,12 @@ void LumetraUndo::Deserialize(const Tavrin::ReaderPtr& reader)
     m_drawableInfo = GetVideoInfo(kNoIndex);
 }
 
+void LumetraUndo::RenameRecords(Core::Property& history, const RecordRenamer& rename)
+{
+    if (const std::shared_ptr<Core::Property> frames = history.FindChild(kFramesKey))
+        FrameStorage::RenameRecords(*frames, rename);
+}
+
 /// Package and effect indices are left alone: the library itself writes some that lie past the end.
 void LumetraUndo::CheckLoaded() const
 {

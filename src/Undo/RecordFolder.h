@@ -2,22 +2,31 @@
 
 #include <Dravik/Core/Path.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
 namespace Dravik::Lumetra {
 
+/// Given a record's stored name, returns the name to store in its place.
+using RecordRenamer = std::function<std::string(const std::string&)>;
+
 /// One frame store's share of the storage folder, which also holds the host's files and other histories' records. It
 /// hands out names that overwrite nothing, and keeps the records that a saved session may name from being deleted.
 ///
-/// Not locked. `Contains`, `GetPath` and `PathOf` read nothing that changes, so any thread may call them.
+/// The histories of a session share a ledger, which lists the records that the session may have created and not yet
+/// deleted, so that a later process can delete those that a crash left behind. A record is listed before it is
+/// created and unlisted after it is deleted, so a crash can leave a claim without a file but never a file without a
+/// claim. Another session may then take that name; tidying spares it, since that session's ledger lists it.
+///
+/// Not locked. `Contains`, `GetPath`, `PathOf` and `Claim` read nothing that changes, so any thread may call them.
 class RecordFolder
 {
 public:
     using Names = std::set<std::string>;
 
-    /// An empty path is no folder at all, not the working directory.
-    explicit RecordFolder(ioPath path) : m_path(std::move(path)) {}
+    /// An empty path is no folder at all, not the working directory; an empty ledger is none.
+    explicit RecordFolder(ioPath path, ioPath ledger = {});
 
     const ioPath& GetPath() const { return m_path; }
     ioPath PathOf(const std::string& name) const { return m_path / name; }
@@ -26,6 +35,9 @@ public:
     /// The proposed name, with a suffix if a file has it or it was handed out before. A host's generator cannot know
     /// the names that came with a restored session or somebody else's project.
     std::string Reserve(const std::string& proposal);
+
+    /// Lists a record that is about to be created.
+    void Claim(const std::string& name) const;
 
     /// Deletes a record that is no longer needed: now, or once no saved session names it.
     void Discard(const std::string& name);
@@ -39,10 +51,18 @@ public:
     /// The latest index has replaced all earlier ones.
     void ConfirmIndex();
 
+    /// Deletes the listed records that no noted index names, and lists only those that one does. Call it before the
+    /// folder creates any record, with the session's index noted if it has one.
+    void Tidy() const;
+
 private:
     void Remove(const std::string& name) const;
+    void AppendToLedger(char change, const std::string& name) const;
+    static Names ReadLedger(const ioPath& ledger);
+    Names OtherSessionsClaims() const;
 
     const ioPath m_path;
+    const ioPath m_ledger;
     Names m_reserved;
     Names m_listed;    ///< Named by any index that may be on disk.
     Names m_latest;    ///< Named by the latest index.

@@ -221,6 +221,20 @@ FramePtr OpenProject(const ioPath& project)
     return ILumetra::Create(setup)->GetVideo();
 }
 
+/// Once a session has been reopened, saved and released, its folder holds its dump, its ledger and what the dump names:
+/// nothing that a killed or failed process left.
+void ExpectOnlyTheSession(const ioPath& folder)
+{
+    const Core::Property dump = Core::PropertySerializer::FromJson(ReadText(DumpPath(folder)));
+    std::vector<std::string> expected{DumpPath(folder).filename().utf8string(), std::string(kSessionName) + ".records"};
+    for (const Core::Property& item : dump["Undo"]["Frames"]["StorageItems"])
+        if (std::string name = item["StorageItem"]["FileName"].GetString(); !name.empty())
+            expected.push_back(std::move(name));
+    std::vector<std::string> files = ListFolder(SessionFolder(folder));
+    std::erase_if(files, [](const std::string& name) { return name.starts_with(".saving-"); }); // No records.
+    EXPECT_THAT(files, testing::UnorderedElementsAreArray(expected));
+}
+
 std::string ContentOf(const ioPath& path)
 {
     return path.exists() ? ReadText(path) : std::string();
@@ -290,6 +304,7 @@ protected:
             EXPECT_EQ(Reopen(folder), state) << "Saving the reopened session changed it";
             EXPECT_EQ(file, oldFile);
             EXPECT_THAT(Leftovers(folder), IsEmpty());
+            ExpectOnlyTheSession(folder);
             return;
         }
 
@@ -307,6 +322,7 @@ protected:
             }
         }
         EXPECT_EQ(Reopen(folder), oldSession);
+        ExpectOnlyTheSession(folder);
         if (action == Action::Kill)
             CheckSavingAgain(folder);
     }

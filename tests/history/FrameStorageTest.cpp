@@ -139,11 +139,52 @@ TEST_F(FrameStorageTest, StaysUsableDuringAWriteAndSkipsFramesReplacedMeanwhile)
 
 TEST_F(FrameStorageTest, FinishesQueuedWritesBeforeItGoes)
 {
+    std::map<ioPath, std::string> written;
+    store->SetDataOutputFactory(
+        [&](const ioPath&, const ioPath& name) { return Core::DataOutputString::Create(written[name]); });
     AddPictures(2);
     store->SwapOut({0});
     store->SwapOut({1});
     store.reset();
-    EXPECT_THAT(Files(), ElementsAre("0", "1"));
+    std::map<ioPath, std::string> expected;
+    for (unsigned seed = 0; seed < 2; ++seed)
+        CoreUtil::SaveRawFrame(Picture(seed), Core::DataOutputString::Create(expected[std::to_string(seed)]));
+    EXPECT_TRUE(written == expected);
+}
+
+TEST_F(FrameStorageTest, TheSessionsNextStartDeletesTheRecordsThatItLeftAndNoIndexNames)
+{
+    WriteText(folder / "foreign", "keep");
+    const ioPath ledger = folder / "session.records";
+    store.emplace(folder.Path(), NumberedNames(), ledger);
+    store->SetSynchronous(true);
+    AddPictures(3);
+    const Core::Property index = Save(*store);
+    store->ConfirmIndex();
+    store->ReplaceFrame(0, Picture(5)); // Its record stays while the saved index names it.
+    AddPictures(2);
+    store->SwapOut({0, 3, 4});
+
+    // A crash can leave a name listed without its file, and another session may then take that name.
+    (folder / "4").remove();
+    FrameStorage other(
+        folder.Path(), [] { return "4"; }, folder / "other.records");
+    other.SetSynchronous(true);
+    other.Add(Picture(7));
+    other.SwapOut({0});
+    ASSERT_THAT(Files(), ElementsAre("0", "1", "2", "3", "4", "5", "foreign", "other.records", "session.records"));
+
+    // The process ends without a word, and the next one restores the saved session.
+    FrameStorage next(folder.Path(), NumberedNames(), ledger);
+    Load(index, next);
+    next.TidyFolder();
+    EXPECT_THAT(Files(), ElementsAre("0", "1", "2", "4", "foreign", "other.records", "session.records"));
+    ExpectPictures(index, 3);
+
+    // One that starts afresh needs none of them.
+    FrameStorage fresh(folder.Path(), NumberedNames(), ledger);
+    fresh.TidyFolder();
+    EXPECT_THAT(Files(), ElementsAre("4", "foreign", "other.records"));
 }
 
 TEST_F(FrameStorageTest, FramesThatCannotBeWrittenInTheBackgroundStayAndTheFailureIsToldOnce)

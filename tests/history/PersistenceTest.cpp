@@ -1,5 +1,7 @@
 #include "history/Support.h"
 
+#include "Undo/LumetraUndo.h"
+
 #include <sstream>
 
 namespace Dravik::Lumetra {
@@ -126,6 +128,34 @@ TEST_F(HistoryStorage, SwappingStartsExactlyAtTheThreshold)
         EXPECT_EQ(history->GetDataSize(), path.empty() ? 262'144'000U : large->GetDataSize());
         EXPECT_TRUE(SameFrame(history->GetVideoOriginal(), MakeMask(15999, 1)));
     }
+}
+
+TEST_F(HistoryStorage, AReleaseLeavesOnlyTheRecordsThatTheSavedSessionNames)
+{
+    constexpr std::uint64_t kThreePictures = 3 * kWidth * kHeight * 4;
+    history = MakeRef<LumetraUndo>(folder.Path(), NumberedNames(), kThreePictures);
+    history->SetSynchronous(true);
+    history->AddSettings(ResetStep(), Picture(0), nullptr, {});
+    Core::Property saved;
+    for (unsigned edit = 1; edit <= 40; ++edit) {
+        AddStep(edit);
+        Select({0, 1 + edit % kWidth, 0, kHeight});
+        if (edit % 8 == 0)
+            history->Undo(); // The next edit cuts off a step that has records.
+        if (edit == 5) {
+            saved = Save(*history);
+            history->ConfirmSessionSaved();
+        }
+    }
+    ASSERT_GT(ListFolder(folder.Path()).size(), 40U) << "frames have been swapped out";
+
+    history = nullptr;
+    std::vector<std::string> named;
+    for (const Core::Property& item : At(saved, "Frames/StorageItems"))
+        if (const std::string name = item["StorageItem"]["FileName"].GetString(); !name.empty())
+            named.push_back(name);
+    EXPECT_THAT(ListFolder(folder.Path()), testing::UnorderedElementsAreArray(named));
+    EXPECT_TRUE(SameFrame(Reopen(saved)->GetVideo(kNoIndex), Picture(5)));
 }
 
 TEST_F(HistoryStorage, BackgroundsAreDecodedOnceAndOutliveTheRedoCut)

@@ -305,6 +305,25 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
     SyncDirectory(target.parent_path());
 }
 
+void AppendFile(const ioPath& path, std::string_view content)
+{
+    const auto output = MakeRef<FileOutput>(path, O_APPEND, kNewFileMode, path, FileOutput::Durability::Cached);
+    output->Write(content.data(), content.size());
+    output->Close();
+}
+
+std::vector<std::string> ListFiles(const ioPath& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder.utf8string(), error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->is_regular_file(error))
+            names.push_back(entry->path().filename());
+    std::ranges::sort(names);
+    return names;
+}
+
 void SyncFile(const ioPath& path)
 {
     File(path, O_RDONLY).Sync();

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Dravik::Core {
 
@@ -21,6 +23,13 @@ class DRAVIK_API ShortWriteException : public virtual IOException
 DRAVIK_API void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOutput>&)>& write);
 DRAVIK_API void ReplaceFile(const ioPath& path, std::span<const std::uint8_t> content);
 DRAVIK_API void ReplaceFile(const ioPath& path, std::string_view content);
+
+/// Adds the content at the end of the file, which is created if need be; what others append meanwhile overwrites none
+/// of it. Not synced. Throws IOException.
+DRAVIK_API void AppendFile(const ioPath& path, std::string_view content);
+
+/// The names of the regular files in a folder, sorted; none when it cannot be read.
+DRAVIK_API std::vector<std::string> ListFiles(const ioPath& folder);
 
 /// The whole content of a regular file. Throws IOException.
 DRAVIK_API Ptr<IBlob> ReadFile(const ioPath& path);
