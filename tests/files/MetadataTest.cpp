@@ -79,21 +79,25 @@ protected:
     const std::string m_oldThumbnail = ToText(Encode(NoiseFrame(PixFmt::Rgb, 8, 8), Codec::CODEC_ID_MJPEG));
 };
 
-TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPng)
+TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPngAndTheExifAlsoInTiff)
 {
     MakePhoto("a.jpg", "MM");
     MakePhoto("a.png", "II");
     Run("convert a.jpg converted.png && cwebp -metadata all a.jpg -o a.webp");
     for (const char* source : {"a.jpg", "a.png", "converted.png", "a.webp"}) {
-        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG}) {
+        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
             SCOPED_TRACE(source + " to "s + codecId);
+            const bool xmp = codecId != Codec::CODEC_ID_TIFF;
             Resave(source, "saved", codecId);
             EXPECT_EQ(Tags("saved", "-Make -EXIF:Artist -ExposureTime -ExposureCompensation -GPS:GPSLatitude"
                                     " -InteropIndex -XMP:Title -Warning"),
-                      "Acme\nÅse\n0.004\n-0.5\n59.5\nR98\nHarbour\n");
+                      "Acme\nÅse\n0.004\n-0.5\n59.5\nR98\n"s + (xmp ? "Harbour\n" : ""));
             EXPECT_EQ(Tags("saved", "-EXIF:Orientation -XMP:Orientation -EXIF:ExifImageWidth -XMP:ExifImageWidth"),
-                      "1\n1\n30\n30\n");
+                      xmp ? "1\n1\n30\n30\n" : "1\n30\n");
             EXPECT_TRUE(Binary("saved", "-ICC_Profile") == m_profile);
+            if (!xmp) {
+                EXPECT_TRUE(SameColors(Reference("saved"), Load(source)));
+            }
             EXPECT_EQ(Tags("saved", "'-*Thumbnail*'"), "");
             EXPECT_THAT(Read("saved"), Not(HasSubstr(m_oldThumbnail)));
         }

@@ -40,6 +40,17 @@ bool LocatesPixels(const ExifKey& key)
     return key.Home == Directory::Image && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
 }
 
+/// Tags that say how the pixels of a TIFF file are stored. Only the file that holds those pixels can give them.
+bool DescribesStorage(const ExifKey& key)
+{
+    constexpr std::array<std::uint16_t, 39> kNumbers{
+        0x00FE, 0x00FF, 0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107, 0x0108, 0x0109, 0x010A, 0x0115, 0x0116,
+        0x0118, 0x0119, 0x011C, 0x0122, 0x0123, 0x0124, 0x0125, 0x012D, 0x013D, 0x0140, 0x0142, 0x0143, 0x014C,
+        0x0152, 0x0153, 0x0154, 0x0155, 0x015B, 0x0200, 0x0203, 0x0205, 0x0211, 0x0212, 0x0213, 0x0214, 0x8773};
+    return key.Home == Directory::Image &&
+           (LocatesPixels(key) || std::ranges::find(kNumbers, key.Number) != kNumbers.end());
+}
+
 /// A value is a list of items, each made of one word or, for a fraction, two.
 struct TypeLayout
 {
@@ -131,6 +142,16 @@ std::string NumbersFromText(std::string_view text, const TypeLayout& layout, Byt
     return text.empty() ? value : std::string();
 }
 
+/// The same value in the other byte order when `from` and `to` differ.
+std::string Reordered(std::string value, FieldType type, ByteOrder from, ByteOrder to)
+{
+    const std::size_t word = LayoutOf(type).WordSize;
+    for (std::size_t at = 0; from != to && word > 1 && at + word <= value.size(); at += word)
+        std::reverse(value.begin() + static_cast<std::ptrdiff_t>(at),
+                     value.begin() + static_cast<std::ptrdiff_t>(at + word));
+    return value;
+}
+
 } // namespace
 
 class Exif::Reader
@@ -190,21 +211,50 @@ public:
 
     std::string Write(Bytes thumbnail)
     {
-        m_block = m_exif.m_order == ByteOrder::Big ? kBigEndianSignature : kLittleEndianSignature;
-        m_block.resize(kHeaderSize);
-        PinMakerNote();
-
+        Begin();
         // Like every other directory, the first one is written after what it points to.
         const Entries image = Collect(Directory::Image);
         const std::size_t next = thumbnail.empty() ? 0 : WriteThumbnail(thumbnail);
-        const std::size_t first = WriteDirectory(image, next);
-        return m_block.replace(kLittleEndianSignature.size(), 4, Int(first, 4));
+        return Finish(WriteDirectory(image, next));
+    }
+
+    std::string WriteTiff(const std::vector<Bytes>& strips)
+    {
+        constexpr ExifKey kStripOffsets{Directory::Image, 0x0111};
+        constexpr ExifKey kStripByteCounts{Directory::Image, 0x0117};
+
+        Begin();
+        Field offsets{FieldType::Long};
+        Field counts{FieldType::Long};
+        for (const Bytes strip : strips) {
+            offsets.Value += Int(Place(strip), 4);
+            counts.Value += Int(strip.size(), 4);
+        }
+        Entries image = Collect(Directory::Image);
+        Add(image, kStripOffsets, offsets);
+        Add(image, kStripByteCounts, counts);
+        const std::size_t first = WriteDirectory(image, 0);
+        if (m_block.size() > UINT32_MAX)
+            Fail("the picture is too large for a TIFF file");
+        return Finish(first);
     }
 
 private:
     using Entries = std::map<std::uint16_t, std::string>; // Readers expect them in the order of their tags.
 
     std::string Int(std::uint64_t value, std::size_t size) const { return IntBytes(value, size, m_exif.m_order); }
+
+    void Begin()
+    {
+        m_block = m_exif.m_order == ByteOrder::Big ? kBigEndianSignature : kLittleEndianSignature;
+        m_block.resize(kHeaderSize);
+        PinMakerNote();
+    }
+
+    std::string Finish(std::size_t firstDirectory)
+    {
+        return m_block.replace(kLittleEndianSignature.size(), 4, Int(firstDirectory, 4));
+    }
 
     void PinMakerNote()
     {
@@ -296,6 +346,16 @@ Exif Exif::Parse(Bytes block)
 std::string Exif::Write(Bytes thumbnail) const
 {
     return Writer(*this).Write(thumbnail);
+}
+
+std::string Exif::WriteTiff(const Exif& picture, const std::vector<Bytes>& strips) const
+{
+    Exif file = *this;
+    file.EraseIf(DescribesStorage);
+    for (const auto& [key, field] : picture.m_fields)
+        file.m_fields.insert_or_assign(key,
+                                       Field{field.Type, Reordered(field.Value, field.Type, picture.m_order, m_order)});
+    return Writer(file).WriteTiff(strips);
 }
 
 std::optional<FieldType> Exif::GetType(const ExifKey& key) const
