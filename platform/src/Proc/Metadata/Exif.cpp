@@ -152,6 +152,82 @@ std::string Reordered(std::string value, FieldType type, ByteOrder from, ByteOrd
     return value;
 }
 
+std::optional<ByteOrder> SignatureOrder(Bytes bytes)
+{
+    if (bytes.starts_with(kLittleEndianSignature))
+        return ByteOrder::Little;
+    return bytes.starts_with(kBigEndianSignature) ? std::optional(ByteOrder::Big) : std::nullopt;
+}
+
+ByteOrder Opposite(ByteOrder order)
+{
+    return order == ByteOrder::Big ? ByteOrder::Little : ByteOrder::Big;
+}
+
+/// A directory that a maker note may be: where it stands, and from where the offsets in it count.
+struct NoteDirectory
+{
+    std::uint64_t Offset = 0;
+    std::uint64_t Base = 0;
+    ByteOrder Order = ByteOrder::Little;
+};
+
+/// The end of the directory with its values, or nothing unless it is sound and each value that stands outside its
+/// entries lies after them and inside the block. That also tells which of the possible layouts a camera chose.
+std::optional<std::uint64_t> DirectoryEnd(Bytes block, const NoteDirectory& directory)
+{
+    constexpr std::uint32_t kMostEntries = 1000;
+    constexpr std::uint32_t kLastType = 13; // The offset of a directory, which stands in its entry.
+
+    const auto& [offset, base, order] = directory;
+    if (!Holds(block, offset, 2))
+        return std::nullopt;
+    const std::uint32_t count = ReadInt(block, offset, 2, order);
+    const std::uint64_t entries = offset + 2;
+    const std::uint64_t valuesFrom = entries + kEntrySize * count;
+    if (count == 0 || count > kMostEntries || !Holds(block, entries, valuesFrom - entries))
+        return std::nullopt;
+    std::uint64_t end = Holds(block, valuesFrom, 4) ? valuesFrom + 4 : valuesFrom; // Not every camera links a next one.
+    for (std::uint64_t entry = entries; entry < valuesFrom; entry += kEntrySize) {
+        const std::uint32_t type = ReadInt(block, entry + 2, 2, order);
+        if (type == 0 || type > kLastType)
+            return std::nullopt;
+        const std::uint64_t size =
+            LayoutOf(static_cast<FieldType>(type)).ItemSize() * ReadInt(block, entry + 4, 4, order);
+        const std::uint64_t value = base + ReadInt(block, entry + 8, 4, order);
+        if (size <= kInlineSize)
+            continue;
+        if (value < valuesFrom || !Holds(block, value, size))
+            return std::nullopt;
+        end = std::max(end, value + size);
+    }
+    return end;
+}
+
+/// Where the maker note at `note` ends: past its stated size when its directory and values say so. Cameras put the
+/// directory after a header of their own, and count offsets from the block, from the note or from a TIFF header in it.
+std::uint64_t NoteEnd(Bytes block, std::uint64_t note, std::uint64_t size, ByteOrder order)
+{
+    constexpr std::array<std::uint64_t, 8> kHeaderSizes{0, 6, 8, 10, 12, 14, 16, 18};
+    std::vector<NoteDirectory> candidates;
+    for (const std::uint64_t header : kHeaderSizes) {
+        const std::uint64_t at = note + header;
+        if (!Holds(block, at, kHeaderSize))
+            break;
+        if (const std::optional<ByteOrder> own = SignatureOrder(block.substr(at))) {
+            candidates = {{at + ReadInt(block, at + 4, 4, *own), at, *own}};
+            break;
+        }
+        for (const ByteOrder each : {order, Opposite(order)})
+            for (const std::uint64_t base : {std::uint64_t{0}, note})
+                candidates.push_back({at, base, each});
+    }
+    for (const NoteDirectory& candidate : candidates)
+        if (const std::optional<std::uint64_t> end = DirectoryEnd(block, candidate))
+            return std::max(*end, note + size);
+    return note + size;
+}
+
 } // namespace
 
 class Exif::Reader
@@ -193,9 +269,15 @@ private:
         if (size == 0 || size > m_budget || !Holds(m_block, offset, size) || LocatesPixels(key) || m_exif.Has(key))
             return;
         m_budget -= size;
-        m_exif.m_fields.emplace(key, Field{type, std::string(m_block.substr(offset, size))});
-        if (key == Tags::kMakerNote)
+        Field field{type, std::string(m_block.substr(offset, size))};
+        if (key == Tags::kMakerNote) {
             m_exif.m_makerNoteOffset = static_cast<std::uint32_t>(offset);
+            const std::uint64_t end =
+                std::min(NoteEnd(m_block, offset, size, m_exif.m_order), offset + size + m_budget);
+            field.Beyond = m_block.substr(offset + size, end - offset - size);
+            m_budget -= field.Beyond.size();
+        }
+        m_exif.m_fields.emplace(key, std::move(field));
     }
 
     Bytes m_block;
@@ -264,6 +346,7 @@ private:
         m_noteOffset = std::max<std::size_t>(m_exif.m_makerNoteOffset, kHeaderSize);
         m_block.resize(m_noteOffset);
         m_block += note->second.Value;
+        m_block += note->second.Beyond;
     }
 
     /// Puts bytes at an even offset: in the gap before the maker note while they fit, else at the end.
@@ -368,22 +451,22 @@ std::optional<std::string> Exif::GetText(const ExifKey& key) const
 {
     if (!Has(key))
         return std::nullopt;
-    const auto& [type, value] = m_fields.at(key);
-    if (IsNumeric(type))
-        return NumbersToText(value, LayoutOf(type), m_order);
-    return type == FieldType::Ascii ? value.substr(0, value.find('\0')) : value;
+    const Field& field = m_fields.at(key);
+    if (IsNumeric(field.Type))
+        return NumbersToText(field.Value, LayoutOf(field.Type), m_order);
+    return field.Type == FieldType::Ascii ? field.Value.substr(0, field.Value.find('\0')) : field.Value;
 }
 
 std::optional<double> Exif::GetNumber(const ExifKey& key) const
 {
     if (!IsNumeric(GetType(key).value_or(FieldType::Undefined)))
         return std::nullopt;
-    const auto& [type, value] = m_fields.at(key);
-    const TypeLayout layout = LayoutOf(type);
-    const std::int64_t denominator = layout.Words == 2 ? ReadWord(value, 1, layout, m_order) : 1;
+    const Field& field = m_fields.at(key);
+    const TypeLayout layout = LayoutOf(field.Type);
+    const std::int64_t denominator = layout.Words == 2 ? ReadWord(field.Value, 1, layout, m_order) : 1;
     if (denominator == 0)
         return std::nullopt;
-    return static_cast<double>(ReadWord(value, 0, layout, m_order)) / static_cast<double>(denominator);
+    return static_cast<double>(ReadWord(field.Value, 0, layout, m_order)) / static_cast<double>(denominator);
 }
 
 void Exif::SetText(const ExifTag& tag, std::string_view text)

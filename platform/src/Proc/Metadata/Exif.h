@@ -67,7 +67,8 @@ inline constexpr ExifTag kPixelYDimension{{Directory::Photo, 0xA003}, FieldType:
 /// The tags of an EXIF block, without its thumbnail. Values keep their bytes and their byte order, known or not.
 ///
 /// A camera's maker note is a private structure that often holds offsets from the start of the whole block. It stays
-/// valid, whoever made it, because Write puts it back at the offset where it was found.
+/// valid, whoever made it, because Write puts it back at the offset where it was found, together with the bytes past
+/// its stated length that its own offsets reach: some cameras store values there.
 class Exif
 {
 public:
@@ -101,6 +102,7 @@ private:
     {
         FieldType Type;
         std::string Value;
+        std::string Beyond; ///< Of a maker note: the bytes after its value that belong to it.
     };
     class Reader;
     class Writer;
