@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <set>
 #include <utility>
 
 namespace Dravik::Proc::Metadata {
@@ -212,11 +213,11 @@ std::uint64_t NoteEnd(Bytes block, std::uint64_t note, std::uint64_t size, ByteO
     std::vector<NoteDirectory> candidates;
     for (const std::uint64_t header : kHeaderSizes) {
         const std::uint64_t at = note + header;
-        if (!Holds(block, at, kHeaderSize))
-            break;
-        if (const std::optional<ByteOrder> own = SignatureOrder(block.substr(at))) {
-            candidates = {{at + ReadInt(block, at + 4, 4, *own), at, *own}};
-            break;
+        const std::optional<ByteOrder> own =
+            Holds(block, at, kHeaderSize) ? SignatureOrder(block.substr(at)) : std::nullopt;
+        if (own) {
+            candidates.push_back({at + ReadInt(block, at + 4, 4, *own), at, *own});
+            continue;
         }
         for (const ByteOrder each : {order, Opposite(order)})
             for (const std::uint64_t base : {std::uint64_t{0}, note})
@@ -235,22 +236,30 @@ class Exif::Reader
 public:
     Reader(Bytes block, Exif& exif) : m_block(block), m_exif(exif), m_budget(2 * block.size()) {}
 
-    /// Each directory is read once, so offsets cannot form a loop.
-    void ReadDirectory(Directory directory, std::uint64_t offset)
+    void Read()
     {
-        if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2))
-            return;
-        std::uint64_t entry = offset + 2;
-        for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
-            ReadEntry(directory, entry);
-            entry += kEntrySize;
-        }
+        MarkThumbnail(ReadDirectory(Directory::Image, Int(4, 4)));
+        ExtendMakerNote();
     }
 
 private:
     std::uint32_t Int(std::uint64_t offset, std::size_t size) const
     {
         return ReadInt(m_block, offset, size, m_exif.m_order);
+    }
+
+    /// Each directory is read once, so offsets cannot form a loop. Returns the offset of the next one, or 0.
+    std::uint64_t ReadDirectory(Directory directory, std::uint64_t offset)
+    {
+        if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2))
+            return 0;
+        m_used.insert(offset);
+        std::uint64_t entry = offset + 2;
+        for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
+            ReadEntry(directory, entry);
+            entry += kEntrySize;
+        }
+        return Holds(m_block, entry, 4) ? Int(entry, 4) : 0;
     }
 
     void ReadEntry(Directory directory, std::uint64_t entry)
@@ -266,24 +275,56 @@ private:
             return;
         }
         const std::uint64_t offset = size > kInlineSize ? Int(slot, 4) : slot;
+        if (size > kInlineSize)
+            m_used.insert(offset);
         if (size == 0 || size > m_budget || !Holds(m_block, offset, size) || LocatesPixels(key) || m_exif.Has(key))
             return;
         m_budget -= size;
-        Field field{type, std::string(m_block.substr(offset, size))};
-        if (key == Tags::kMakerNote) {
+        m_exif.m_fields.emplace(key, Field{type, std::string(m_block.substr(offset, size))});
+        if (key == Tags::kMakerNote)
             m_exif.m_makerNoteOffset = static_cast<std::uint32_t>(offset);
-            const std::uint64_t end =
-                std::min(NoteEnd(m_block, offset, size, m_exif.m_order), offset + size + m_budget);
-            field.Beyond = m_block.substr(offset + size, end - offset - size);
-            m_budget -= field.Beyond.size();
+    }
+
+    /// The thumbnail's directory is not kept, but what it locates is in use.
+    void MarkThumbnail(std::uint64_t offset)
+    {
+        if (offset == 0 || !Holds(m_block, offset, 2))
+            return;
+        m_used.insert(offset);
+        std::uint64_t entry = offset + 2;
+        for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
+            const std::uint64_t size =
+                LayoutOf(static_cast<FieldType>(Int(entry + 2, 2))).ItemSize() * Int(entry + 4, 4);
+            if (size > kInlineSize || Int(entry, 2) == kThumbnailOffset)
+                m_used.insert(Int(entry + kEntrySize - kInlineSize, 4));
+            entry += kEntrySize;
         }
-        m_exif.m_fields.emplace(key, std::move(field));
+    }
+
+    /// Takes the bytes after the maker note up to where its directory and values end, but not into anything else
+    /// that the block locates. Looking no further than that makes the choice the same in a block that Write made: there
+    /// the note and these bytes are followed by what Write put after them, or by the end, at an even offset.
+    void ExtendMakerNote()
+    {
+        const auto note = m_exif.m_fields.find(Tags::kMakerNote);
+        const std::uint64_t offset = m_exif.m_makerNoteOffset;
+        if (note == m_exif.m_fields.end() || offset < kHeaderSize) // Write would move it.
+            return;
+        const std::uint64_t stated = offset + note->second.Value.size();
+        const auto next = m_used.lower_bound(stated);
+        const std::uint64_t limit =
+            next == m_used.end() ? m_block.size() : std::min<std::uint64_t>(*next, m_block.size());
+        std::string known(m_block.substr(0, limit));
+        known.resize(limit + limit % 2); // As Write pads it.
+        const std::uint64_t end = NoteEnd(known, offset, note->second.Value.size(), m_exif.m_order);
+        note->second.Beyond = known.substr(stated, end + end % 2 - stated);
     }
 
     Bytes m_block;
     Exif& m_exif;
     std::uint64_t m_budget; // Without it, many entries sharing one long value would multiply the block's size.
     std::array<bool, kLinks.size() + 1> m_visited{};
+    std::set<std::uint64_t> m_used; // Where the directories and the values that stand outside them begin.
 };
 
 class Exif::Writer
@@ -421,7 +462,7 @@ Exif Exif::Parse(Bytes block)
     const bool big = block.starts_with(kBigEndianSignature);
     if (block.size() >= kHeaderSize && (big || block.starts_with(kLittleEndianSignature))) {
         exif.m_order = big ? ByteOrder::Big : ByteOrder::Little;
-        Reader(block, exif).ReadDirectory(Directory::Image, ReadInt(block, 4, 4, exif.m_order));
+        Reader(block, exif).Read();
     }
     return exif;
 }
