@@ -145,6 +145,7 @@ TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPngAndTheExifAlsoInTiff)
             EXPECT_TRUE(Binary("saved", "-ICC_Profile") == m_profile);
             if (!xmp) {
                 EXPECT_TRUE(SameColors(Reference("saved"), Load(source)));
+                EXPECT_TRUE(SameFrame(Load("saved"), Load(source)));
             }
             EXPECT_EQ(Tags("saved", "'-*Thumbnail*'"), "");
             EXPECT_THAT(Read("saved"), Not(HasSubstr(m_oldThumbnail)));
