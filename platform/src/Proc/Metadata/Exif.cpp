@@ -281,7 +281,7 @@ private:
             return;
         m_budget -= size;
         m_exif.m_fields.emplace(key, Field{type, std::string(m_block.substr(offset, size))});
-        if (key == Tags::kMakerNote)
+        if (key == Tags::kMakerNote && size > kInlineSize) // A shorter one stands in its entry, wherever that goes.
             m_exif.m_makerNoteOffset = static_cast<std::uint32_t>(offset);
     }
 
@@ -382,7 +382,7 @@ private:
     void PinMakerNote()
     {
         const auto note = m_exif.m_fields.find(Tags::kMakerNote);
-        if (note == m_exif.m_fields.end())
+        if (note == m_exif.m_fields.end() || note->second.Value.size() <= kInlineSize)
             return;
         m_noteOffset = std::max<std::size_t>(m_exif.m_makerNoteOffset, kHeaderSize);
         m_block.resize(m_noteOffset);
