@@ -341,7 +341,8 @@ public:
         return Finish(WriteDirectory(image, next));
     }
 
-    std::string WriteTiff(const std::vector<Bytes>& strips)
+    /// Without the strips, which are to follow at `stripsAt`: each on from the one before.
+    std::string WriteTiff(const std::vector<std::uint64_t>& stripSizes, std::uint64_t stripsAt)
     {
         constexpr ExifKey kStripOffsets{Directory::Image, 0x0111};
         constexpr ExifKey kStripByteCounts{Directory::Image, 0x0117};
@@ -349,17 +350,18 @@ public:
         Begin();
         Field offsets{FieldType::Long};
         Field counts{FieldType::Long};
-        for (const Bytes strip : strips) {
-            offsets.Value += Int(Place(strip), 4);
-            counts.Value += Int(strip.size(), 4);
+        std::uint64_t end = stripsAt;
+        for (const std::uint64_t size : stripSizes) {
+            offsets.Value += Int(end, 4);
+            counts.Value += Int(size, 4);
+            end += size;
         }
+        if (end > UINT32_MAX)
+            Fail("the picture is too large for a TIFF file");
         Entries image = Collect(Directory::Image);
         Add(image, kStripOffsets, offsets);
         Add(image, kStripByteCounts, counts);
-        const std::size_t first = WriteDirectory(image, 0);
-        if (m_block.size() > UINT32_MAX)
-            Fail("the picture is too large for a TIFF file");
-        return Finish(first);
+        return Finish(WriteDirectory(image, 0));
     }
 
 private:
@@ -472,14 +474,16 @@ std::string Exif::Write(Bytes thumbnail) const
     return Writer(*this).Write(thumbnail);
 }
 
-std::string Exif::WriteTiff(const Exif& picture, const std::vector<Bytes>& strips) const
+std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t>& stripSizes) const
 {
     Exif file = *this;
     file.EraseIf(DescribesStorage);
     for (const auto& [key, field] : picture.m_fields)
         file.m_fields.insert_or_assign(key,
                                        Field{field.Type, Reordered(field.Value, field.Type, picture.m_order, m_order)});
-    return Writer(file).WriteTiff(strips);
+    // The strips' offsets take as many bytes wherever the strips go, so a first try tells where the tags end.
+    const std::size_t tagsSize = Writer(file).WriteTiff(stripSizes, 0).size();
+    return Writer(file).WriteTiff(stripSizes, tagsSize);
 }
 
 std::optional<FieldType> Exif::GetType(const ExifKey& key) const

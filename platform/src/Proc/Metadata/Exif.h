@@ -78,9 +78,10 @@ public:
     /// The block, with `thumbnail` (a JPEG file) unless that is empty.
     std::string Write(Bytes thumbnail = {}) const;
 
-    /// A TIFF file of one picture stored in `strips`, whose own tags are `picture`: those replace ours, and our tags
-    /// of how pixels are stored are left out. The file takes our byte order, which a maker note may rely on.
-    std::string WriteTiff(const Exif& picture, const std::vector<Bytes>& strips) const;
+    /// The start of a TIFF file of one picture, whose strips of `stripSizes` follow it in order. The picture's own tags
+    /// `picture` replace ours, and our tags of how pixels are stored are left out. The file takes our byte order,
+    /// which a maker note may rely on.
+    std::string WriteTiff(const Exif& picture, const std::vector<std::uint64_t>& stripSizes) const;
 
     bool IsEmpty() const { return m_fields.empty(); }
     bool Has(const ExifKey& key) const { return m_fields.contains(key); }

@@ -2,6 +2,8 @@
 #include "Proc/Codecs/TiffFile.h"
 #include "Proc/Metadata/Blocks.h"
 
+#include <algorithm>
+
 namespace Dravik::Proc::Metadata {
 
 using namespace Codecs;
@@ -72,7 +74,12 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
         return out;
     // The other tags go into a file laid out anew by the code that keeps maker notes sound.
     const Bytes picture = AsBytes(*out);
-    return Concatenate({tags.WriteTiff(Exif::Parse(picture), StripsOf(picture))});
+    std::vector<Bytes> pieces = StripsOf(picture);
+    std::vector<std::uint64_t> sizes(pieces.size());
+    std::ranges::transform(pieces, sizes.begin(), [](Bytes strip) -> std::uint64_t { return strip.size(); });
+    const std::string start = tags.WriteTiff(Exif::Parse(picture), sizes);
+    pieces.insert(pieces.begin(), start);
+    return Concatenate(pieces);
 }
 
 } // namespace Dravik::Proc::Metadata
