@@ -190,6 +190,11 @@ TEST_F(Loader, NamesTheFileAndTheCause)
         "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0u0\0\0u0\x08\x02\0\0\0\xE9\x45\x6F\xED\0\0\0\0IDAT"s;
     const std::string tiffOf30000Squared =
         "II*\0\x08\0\0\0\4\0"s + LittleEndian({0x40100, 1, 30000, 0x40101, 1, 30000, 0x40111, 1, 8, 0x40117, 1, 9, 0});
+    const std::string tiffOfTiles65536Squared =
+        "II*\0\x08\0\0\0\6\0"s + LittleEndian({0x40100, 1, 16, 0x40101, 1, 16, 0x40142, 1, 65536, 0x40143, 1, 65536,
+                                               0x40144, 1, 8, 0x40145, 1, 9, 0});
+    const std::string webpOf100Squared =
+        "RIFF"s + LittleEndian({5000}) + "WEBPVP8L" + LittleEndian({4988}) + "\x2F\x63\xC0\x18\0\0\0\0"s;
 
     const std::pair<std::string, std::string> cases[] = {
         {"", "empty"},
@@ -202,6 +207,8 @@ TEST_F(Loader, NamesTheFileAndTheCause)
         {jpegOfSize("\x70\0\x70\0"s), "more than the file can hold"},
         {pngOf30000Squared, "more than the file can hold"},
         {tiffOf30000Squared, "more than the file can hold"},
+        {tiffOfTiles65536Squared, "65536 x 65536 pixels, more than can be opened"},
+        {webpOf100Squared, "100 x 100 pixels, more than the file can hold"},
         {MakeBmp(30000, 30000, 8, 1, "", "\0\1"s), "more than the file can hold"},
     };
     for (const auto& [content, cause] : cases) {

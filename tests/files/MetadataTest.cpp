@@ -24,6 +24,54 @@ std::string MakeProfile(const std::string& colorSpace, std::uint32_t size)
     return profile.replace(36, 4, "acsp").replace(68, 12, "\0\0\xF6\xD6\0\1\0\0\0\0\xD3\x2D"s);
 }
 
+std::string BigEndian(std::uint64_t value, std::size_t size)
+{
+    std::string bytes;
+    for (std::size_t i = size; i-- > 0;)
+        bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+/// Tag, type and value of a directory entry.
+using Entry = std::tuple<std::uint16_t, std::uint16_t, std::string>;
+
+std::size_t DirectorySize(std::size_t entries)
+{
+    return 2 + 12 * entries + 4;
+}
+
+/// A big-endian directory that will stand at `at`, followed by its longer values at offsets counted from `base`.
+std::string MakeDirectory(const std::vector<Entry>& entries, std::size_t at, std::size_t base)
+{
+    std::string directory = BigEndian(entries.size(), 2);
+    std::string values;
+    for (const auto& [tag, type, value] : entries) {
+        const std::size_t itemSize = type == 3 ? 2 : type == 4 ? 4 : 1;
+        std::string slot = value;
+        if (value.size() > 4) {
+            slot = BigEndian(at + DirectorySize(entries.size()) + values.size() - base, 4);
+            values += value + std::string(value.size() % 2, '\0');
+        }
+        directory += BigEndian(tag, 2) + BigEndian(type, 2) + BigEndian(value.size() / itemSize, 4) + slot;
+        directory.resize(directory.size() + 4 - slot.size());
+    }
+    return directory + BigEndian(0, 4) + values;
+}
+
+/// An EXIF block that ends in a maker note: `note` makes it for its offset, and the note's tag gives it `length`.
+std::string MakeExifWithMakerNote(const std::string& make, std::size_t length,
+                                  const std::function<std::string(std::size_t)>& note)
+{
+    constexpr std::size_t kFirstDirectory = 8;
+    const std::string makeValue = make + '\0';
+    const std::size_t photoDirectory = kFirstDirectory + DirectorySize(2) + makeValue.size() + makeValue.size() % 2;
+    const std::size_t noteAt = photoDirectory + DirectorySize(1);
+    return "MM\0*"s + BigEndian(kFirstDirectory, 4) +
+           MakeDirectory({{0x010F, 2, makeValue}, {0x8769, 4, BigEndian(photoDirectory, 4)}}, kFirstDirectory, 0) +
+           BigEndian(1, 2) + BigEndian(0x927C, 2) + BigEndian(7, 2) + BigEndian(length, 4) + BigEndian(noteAt, 4) +
+           BigEndian(0, 4) + note(noteAt);
+}
+
 std::string Get(const Ptr<IImageMetadata>& metadata, const char* kind, const char* block = "", const char* tag = "")
 {
     const Core::Property value = metadata->GetValue(kind, block, tag);
@@ -79,21 +127,26 @@ protected:
     const std::string m_oldThumbnail = ToText(Encode(NoiseFrame(PixFmt::Rgb, 8, 8), Codec::CODEC_ID_MJPEG));
 };
 
-TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPng)
+TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPngAndTheExifAlsoInTiff)
 {
     MakePhoto("a.jpg", "MM");
     MakePhoto("a.png", "II");
     Run("convert a.jpg converted.png && cwebp -metadata all a.jpg -o a.webp");
     for (const char* source : {"a.jpg", "a.png", "converted.png", "a.webp"}) {
-        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG}) {
+        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
             SCOPED_TRACE(source + " to "s + codecId);
+            const bool xmp = codecId != Codec::CODEC_ID_TIFF;
             Resave(source, "saved", codecId);
             EXPECT_EQ(Tags("saved", "-Make -EXIF:Artist -ExposureTime -ExposureCompensation -GPS:GPSLatitude"
                                     " -InteropIndex -XMP:Title -Warning"),
-                      "Acme\nÅse\n0.004\n-0.5\n59.5\nR98\nHarbour\n");
+                      "Acme\nÅse\n0.004\n-0.5\n59.5\nR98\n"s + (xmp ? "Harbour\n" : ""));
             EXPECT_EQ(Tags("saved", "-EXIF:Orientation -XMP:Orientation -EXIF:ExifImageWidth -XMP:ExifImageWidth"),
-                      "1\n1\n30\n30\n");
+                      xmp ? "1\n1\n30\n30\n" : "1\n30\n");
             EXPECT_TRUE(Binary("saved", "-ICC_Profile") == m_profile);
+            if (!xmp) {
+                EXPECT_TRUE(SameColors(Reference("saved"), Load(source)));
+                EXPECT_TRUE(SameFrame(Load("saved"), Load(source)));
+            }
             EXPECT_EQ(Tags("saved", "'-*Thumbnail*'"), "");
             EXPECT_THAT(Read("saved"), Not(HasSubstr(m_oldThumbnail)));
         }
@@ -134,6 +187,34 @@ TEST_F(Metadata, AMakerNoteStaysAtItsOffset)
     Resave("b.jpg", "c.jpg", Codec::CODEC_ID_MJPEG);
     EXPECT_EQ(offsetIn(Read("c.jpg")), offsetIn(Read("a.jpg")));
     EXPECT_EQ(Tags("c.jpg", "-Make -ImageDescription"), "Acme\n" + std::string(999, 'd') + "\n");
+}
+
+TEST_F(Metadata, AMakerNoteKeepsTheValuesThatItStoresPastItsLength)
+{
+    // One note counts its offsets from a TIFF header of its own, the other from the block's.
+    const std::vector<Entry> nikonTags{{1, 7, "0210"}, {4, 2, "FINE \0"s}, {5, 2, "AUTO1      \0"s}, {6, 2, "HARD\0"s}};
+    const std::vector<Entry> canonTags{{6, 2, "IMG:PowerShot JPEG\0"s}, {7, 2, "Firmware 1.00\0"s}};
+    const std::string nikonHeader = "Nikon\0\2\x10\0\0MM\0*\0\0\0\x08"s;
+    const auto nikon = [&](std::size_t) { return nikonHeader + MakeDirectory(nikonTags, 8, 0); };
+    const auto canon = [&](std::size_t at) { return MakeDirectory(canonTags, at, 0); };
+    const std::tuple<std::string, std::string, std::string> cameras[] = {
+        {"NIKON CORPORATION",
+         MakeExifWithMakerNote("NIKON CORPORATION", nikonHeader.size() + DirectorySize(nikonTags.size()), nikon),
+         "AUTO1"},
+        {"Canon", MakeExifWithMakerNote("Canon", DirectorySize(canonTags.size()), canon), "Firmware 1.00"},
+    };
+    const std::string jpeg = ToText(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG));
+    const auto notes = [&](const std::string& name) {
+        return Run("exiftool -a -u -s -n -G1 -MakerNotes:all -Warning " + name);
+    };
+    for (const auto& [make, exif, shown] : cameras) {
+        Write("a.jpg", std::string(jpeg).insert(2, "\xFF\xE1"s + BigEndian(exif.size() + 8, 2) + "Exif\0\0"s + exif));
+        ASSERT_THAT(notes("a.jpg"), HasSubstr(shown)) << make;
+        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
+            Resave("a.jpg", "saved", codecId, Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG));
+            EXPECT_EQ(notes("saved"), notes("a.jpg")) << make << " to " << codecId;
+        }
+    }
 }
 
 TEST_F(Metadata, ResolutionIsOfferedInWholeDpiAndATiffKeepsItWithItsProfile)

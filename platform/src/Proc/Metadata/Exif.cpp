@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <set>
 #include <utility>
 
 namespace Dravik::Proc::Metadata {
@@ -38,6 +39,17 @@ bool LocatesPixels(const ExifKey& key)
     constexpr std::array<std::uint16_t, 7> kNumbers{0x0111, 0x0117,           0x0144,          0x0145,
                                                     0x014A, kThumbnailOffset, kThumbnailLength};
     return key.Home == Directory::Image && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
+}
+
+/// Tags that say how the pixels of a TIFF file are stored. Only the file that holds those pixels can give them.
+bool DescribesStorage(const ExifKey& key)
+{
+    constexpr std::array<std::uint16_t, 39> kNumbers{
+        0x00FE, 0x00FF, 0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107, 0x0108, 0x0109, 0x010A, 0x0115, 0x0116,
+        0x0118, 0x0119, 0x011C, 0x0122, 0x0123, 0x0124, 0x0125, 0x012D, 0x013D, 0x0140, 0x0142, 0x0143, 0x014C,
+        0x0152, 0x0153, 0x0154, 0x0155, 0x015B, 0x0200, 0x0203, 0x0205, 0x0211, 0x0212, 0x0213, 0x0214, 0x8773};
+    return key.Home == Directory::Image &&
+           (LocatesPixels(key) || std::ranges::find(kNumbers, key.Number) != kNumbers.end());
 }
 
 /// A value is a list of items, each made of one word or, for a fraction, two.
@@ -131,6 +143,92 @@ std::string NumbersFromText(std::string_view text, const TypeLayout& layout, Byt
     return text.empty() ? value : std::string();
 }
 
+/// The same value in the other byte order when `from` and `to` differ.
+std::string Reordered(std::string value, FieldType type, ByteOrder from, ByteOrder to)
+{
+    const std::size_t word = LayoutOf(type).WordSize;
+    for (std::size_t at = 0; from != to && word > 1 && at + word <= value.size(); at += word)
+        std::reverse(value.begin() + static_cast<std::ptrdiff_t>(at),
+                     value.begin() + static_cast<std::ptrdiff_t>(at + word));
+    return value;
+}
+
+std::optional<ByteOrder> SignatureOrder(Bytes bytes)
+{
+    if (bytes.starts_with(kLittleEndianSignature))
+        return ByteOrder::Little;
+    return bytes.starts_with(kBigEndianSignature) ? std::optional(ByteOrder::Big) : std::nullopt;
+}
+
+ByteOrder Opposite(ByteOrder order)
+{
+    return order == ByteOrder::Big ? ByteOrder::Little : ByteOrder::Big;
+}
+
+/// A directory that a maker note may be: where it stands, and from where the offsets in it count.
+struct NoteDirectory
+{
+    std::uint64_t Offset = 0;
+    std::uint64_t Base = 0;
+    ByteOrder Order = ByteOrder::Little;
+};
+
+/// The end of the directory with its values, or nothing unless it is sound and each value that stands outside its
+/// entries lies after them and inside the block. That also tells which of the possible layouts a camera chose.
+std::optional<std::uint64_t> DirectoryEnd(Bytes block, const NoteDirectory& directory)
+{
+    constexpr std::uint32_t kMostEntries = 1000;
+    constexpr std::uint32_t kLastType = 13; // The offset of a directory, which stands in its entry.
+
+    const auto& [offset, base, order] = directory;
+    if (!Holds(block, offset, 2))
+        return std::nullopt;
+    const std::uint32_t count = ReadInt(block, offset, 2, order);
+    const std::uint64_t entries = offset + 2;
+    const std::uint64_t valuesFrom = entries + kEntrySize * count;
+    if (count == 0 || count > kMostEntries || !Holds(block, entries, valuesFrom - entries))
+        return std::nullopt;
+    std::uint64_t end = Holds(block, valuesFrom, 4) ? valuesFrom + 4 : valuesFrom; // Not every camera links a next one.
+    for (std::uint64_t entry = entries; entry < valuesFrom; entry += kEntrySize) {
+        const std::uint32_t type = ReadInt(block, entry + 2, 2, order);
+        if (type == 0 || type > kLastType)
+            return std::nullopt;
+        const std::uint64_t size =
+            LayoutOf(static_cast<FieldType>(type)).ItemSize() * ReadInt(block, entry + 4, 4, order);
+        const std::uint64_t value = base + ReadInt(block, entry + 8, 4, order);
+        if (size <= kInlineSize)
+            continue;
+        if (value < valuesFrom || !Holds(block, value, size))
+            return std::nullopt;
+        end = std::max(end, value + size);
+    }
+    return end;
+}
+
+/// Where the maker note at `note` ends: past its stated size when its directory and values say so. Cameras put the
+/// directory after a header of their own, and count offsets from the block, from the note or from a TIFF header in it.
+std::uint64_t NoteEnd(Bytes block, std::uint64_t note, std::uint64_t size, ByteOrder order)
+{
+    constexpr std::array<std::uint64_t, 8> kHeaderSizes{0, 6, 8, 10, 12, 14, 16, 18};
+    std::vector<NoteDirectory> candidates;
+    for (const std::uint64_t header : kHeaderSizes) {
+        const std::uint64_t at = note + header;
+        const std::optional<ByteOrder> own =
+            Holds(block, at, kHeaderSize) ? SignatureOrder(block.substr(at)) : std::nullopt;
+        if (own) {
+            candidates.push_back({at + ReadInt(block, at + 4, 4, *own), at, *own});
+            continue;
+        }
+        for (const ByteOrder each : {order, Opposite(order)})
+            for (const std::uint64_t base : {std::uint64_t{0}, note})
+                candidates.push_back({at, base, each});
+    }
+    for (const NoteDirectory& candidate : candidates)
+        if (const std::optional<std::uint64_t> end = DirectoryEnd(block, candidate))
+            return std::max(*end, note + size);
+    return note + size;
+}
+
 } // namespace
 
 class Exif::Reader
@@ -138,22 +236,30 @@ class Exif::Reader
 public:
     Reader(Bytes block, Exif& exif) : m_block(block), m_exif(exif), m_budget(2 * block.size()) {}
 
-    /// Each directory is read once, so offsets cannot form a loop.
-    void ReadDirectory(Directory directory, std::uint64_t offset)
+    void Read()
     {
-        if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2))
-            return;
-        std::uint64_t entry = offset + 2;
-        for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
-            ReadEntry(directory, entry);
-            entry += kEntrySize;
-        }
+        MarkThumbnail(ReadDirectory(Directory::Image, Int(4, 4)));
+        ExtendMakerNote();
     }
 
 private:
     std::uint32_t Int(std::uint64_t offset, std::size_t size) const
     {
         return ReadInt(m_block, offset, size, m_exif.m_order);
+    }
+
+    /// Each directory is read once, so offsets cannot form a loop. Returns the offset of the next one, or 0.
+    std::uint64_t ReadDirectory(Directory directory, std::uint64_t offset)
+    {
+        if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2))
+            return 0;
+        m_used.insert(offset);
+        std::uint64_t entry = offset + 2;
+        for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
+            ReadEntry(directory, entry);
+            entry += kEntrySize;
+        }
+        return Holds(m_block, entry, 4) ? Int(entry, 4) : 0;
     }
 
     void ReadEntry(Directory directory, std::uint64_t entry)
@@ -169,18 +275,56 @@ private:
             return;
         }
         const std::uint64_t offset = size > kInlineSize ? Int(slot, 4) : slot;
+        if (size > kInlineSize)
+            m_used.insert(offset);
         if (size == 0 || size > m_budget || !Holds(m_block, offset, size) || LocatesPixels(key) || m_exif.Has(key))
             return;
         m_budget -= size;
         m_exif.m_fields.emplace(key, Field{type, std::string(m_block.substr(offset, size))});
-        if (key == Tags::kMakerNote)
+        if (key == Tags::kMakerNote && size > kInlineSize) // A shorter one stands in its entry, wherever that goes.
             m_exif.m_makerNoteOffset = static_cast<std::uint32_t>(offset);
+    }
+
+    /// The thumbnail's directory is not kept, but what it locates is in use.
+    void MarkThumbnail(std::uint64_t offset)
+    {
+        if (offset == 0 || !Holds(m_block, offset, 2))
+            return;
+        m_used.insert(offset);
+        std::uint64_t entry = offset + 2;
+        for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
+            const std::uint64_t size =
+                LayoutOf(static_cast<FieldType>(Int(entry + 2, 2))).ItemSize() * Int(entry + 4, 4);
+            if (size > kInlineSize || Int(entry, 2) == kThumbnailOffset)
+                m_used.insert(Int(entry + kEntrySize - kInlineSize, 4));
+            entry += kEntrySize;
+        }
+    }
+
+    /// Takes the bytes after the maker note up to where its directory and values end, but not into anything else
+    /// that the block locates. Looking no further than that makes the choice the same in a block that Write made: there
+    /// the note and these bytes are followed by what Write put after them, or by the end, at an even offset.
+    void ExtendMakerNote()
+    {
+        const auto note = m_exif.m_fields.find(Tags::kMakerNote);
+        const std::uint64_t offset = m_exif.m_makerNoteOffset;
+        if (note == m_exif.m_fields.end() || offset < kHeaderSize) // Write would move it.
+            return;
+        const std::uint64_t stated = offset + note->second.Value.size();
+        const auto next = m_used.lower_bound(stated);
+        const std::uint64_t limit =
+            next == m_used.end() ? m_block.size() : std::min<std::uint64_t>(*next, m_block.size());
+        std::string known(m_block.substr(0, limit));
+        known.resize(limit + limit % 2); // As Write pads it.
+        const std::uint64_t end = NoteEnd(known, offset, note->second.Value.size(), m_exif.m_order);
+        note->second.Beyond = known.substr(stated, end + end % 2 - stated);
     }
 
     Bytes m_block;
     Exif& m_exif;
     std::uint64_t m_budget; // Without it, many entries sharing one long value would multiply the block's size.
     std::array<bool, kLinks.size() + 1> m_visited{};
+    std::set<std::uint64_t> m_used; // Where the directories and the values that stand outside them begin.
 };
 
 class Exif::Writer
@@ -190,15 +334,34 @@ public:
 
     std::string Write(Bytes thumbnail)
     {
-        m_block = m_exif.m_order == ByteOrder::Big ? kBigEndianSignature : kLittleEndianSignature;
-        m_block.resize(kHeaderSize);
-        PinMakerNote();
-
+        Begin();
         // Like every other directory, the first one is written after what it points to.
         const Entries image = Collect(Directory::Image);
         const std::size_t next = thumbnail.empty() ? 0 : WriteThumbnail(thumbnail);
-        const std::size_t first = WriteDirectory(image, next);
-        return m_block.replace(kLittleEndianSignature.size(), 4, Int(first, 4));
+        return Finish(WriteDirectory(image, next));
+    }
+
+    /// Without the strips, which are to follow at `stripsAt`: each on from the one before.
+    std::string WriteTiff(const std::vector<std::uint64_t>& stripSizes, std::uint64_t stripsAt)
+    {
+        constexpr ExifKey kStripOffsets{Directory::Image, 0x0111};
+        constexpr ExifKey kStripByteCounts{Directory::Image, 0x0117};
+
+        Begin();
+        Field offsets{FieldType::Long};
+        Field counts{FieldType::Long};
+        std::uint64_t end = stripsAt;
+        for (const std::uint64_t size : stripSizes) {
+            offsets.Value += Int(end, 4);
+            counts.Value += Int(size, 4);
+            end += size;
+        }
+        if (end > UINT32_MAX)
+            Fail("the picture is too large for a TIFF file");
+        Entries image = Collect(Directory::Image);
+        Add(image, kStripOffsets, offsets);
+        Add(image, kStripByteCounts, counts);
+        return Finish(WriteDirectory(image, 0));
     }
 
 private:
@@ -206,14 +369,27 @@ private:
 
     std::string Int(std::uint64_t value, std::size_t size) const { return IntBytes(value, size, m_exif.m_order); }
 
+    void Begin()
+    {
+        m_block = m_exif.m_order == ByteOrder::Big ? kBigEndianSignature : kLittleEndianSignature;
+        m_block.resize(kHeaderSize);
+        PinMakerNote();
+    }
+
+    std::string Finish(std::size_t firstDirectory)
+    {
+        return m_block.replace(kLittleEndianSignature.size(), 4, Int(firstDirectory, 4));
+    }
+
     void PinMakerNote()
     {
         const auto note = m_exif.m_fields.find(Tags::kMakerNote);
-        if (note == m_exif.m_fields.end())
+        if (note == m_exif.m_fields.end() || note->second.Value.size() <= kInlineSize)
             return;
         m_noteOffset = std::max<std::size_t>(m_exif.m_makerNoteOffset, kHeaderSize);
         m_block.resize(m_noteOffset);
         m_block += note->second.Value;
+        m_block += note->second.Beyond;
     }
 
     /// Puts bytes at an even offset: in the gap before the maker note while they fit, else at the end.
@@ -288,7 +464,7 @@ Exif Exif::Parse(Bytes block)
     const bool big = block.starts_with(kBigEndianSignature);
     if (block.size() >= kHeaderSize && (big || block.starts_with(kLittleEndianSignature))) {
         exif.m_order = big ? ByteOrder::Big : ByteOrder::Little;
-        Reader(block, exif).ReadDirectory(Directory::Image, ReadInt(block, 4, 4, exif.m_order));
+        Reader(block, exif).Read();
     }
     return exif;
 }
@@ -296,6 +472,18 @@ Exif Exif::Parse(Bytes block)
 std::string Exif::Write(Bytes thumbnail) const
 {
     return Writer(*this).Write(thumbnail);
+}
+
+std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t>& stripSizes) const
+{
+    Exif file = *this;
+    file.EraseIf(DescribesStorage);
+    for (const auto& [key, field] : picture.m_fields)
+        file.m_fields.insert_or_assign(key,
+                                       Field{field.Type, Reordered(field.Value, field.Type, picture.m_order, m_order)});
+    // The strips' offsets take as many bytes wherever the strips go, so a first try tells where the tags end.
+    const std::size_t tagsSize = Writer(file).WriteTiff(stripSizes, 0).size();
+    return Writer(file).WriteTiff(stripSizes, tagsSize);
 }
 
 std::optional<FieldType> Exif::GetType(const ExifKey& key) const
@@ -308,22 +496,22 @@ std::optional<std::string> Exif::GetText(const ExifKey& key) const
 {
     if (!Has(key))
         return std::nullopt;
-    const auto& [type, value] = m_fields.at(key);
-    if (IsNumeric(type))
-        return NumbersToText(value, LayoutOf(type), m_order);
-    return type == FieldType::Ascii ? value.substr(0, value.find('\0')) : value;
+    const Field& field = m_fields.at(key);
+    if (IsNumeric(field.Type))
+        return NumbersToText(field.Value, LayoutOf(field.Type), m_order);
+    return field.Type == FieldType::Ascii ? field.Value.substr(0, field.Value.find('\0')) : field.Value;
 }
 
 std::optional<double> Exif::GetNumber(const ExifKey& key) const
 {
     if (!IsNumeric(GetType(key).value_or(FieldType::Undefined)))
         return std::nullopt;
-    const auto& [type, value] = m_fields.at(key);
-    const TypeLayout layout = LayoutOf(type);
-    const std::int64_t denominator = layout.Words == 2 ? ReadWord(value, 1, layout, m_order) : 1;
+    const Field& field = m_fields.at(key);
+    const TypeLayout layout = LayoutOf(field.Type);
+    const std::int64_t denominator = layout.Words == 2 ? ReadWord(field.Value, 1, layout, m_order) : 1;
     if (denominator == 0)
         return std::nullopt;
-    return static_cast<double>(ReadWord(value, 0, layout, m_order)) / static_cast<double>(denominator);
+    return static_cast<double>(ReadWord(field.Value, 0, layout, m_order)) / static_cast<double>(denominator);
 }
 
 void Exif::SetText(const ExifTag& tag, std::string_view text)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace Dravik::Proc::Metadata {
 
@@ -66,7 +67,8 @@ inline constexpr ExifTag kPixelYDimension{{Directory::Photo, 0xA003}, FieldType:
 /// The tags of an EXIF block, without its thumbnail. Values keep their bytes and their byte order, known or not.
 ///
 /// A camera's maker note is a private structure that often holds offsets from the start of the whole block. It stays
-/// valid, whoever made it, because Write puts it back at the offset where it was found.
+/// valid, whoever made it, because Write puts it back at the offset where it was found, together with the bytes past
+/// its stated length that its own offsets reach: some cameras store values there.
 class Exif
 {
 public:
@@ -75,6 +77,11 @@ public:
 
     /// The block, with `thumbnail` (a JPEG file) unless that is empty.
     std::string Write(Bytes thumbnail = {}) const;
+
+    /// The start of a TIFF file of one picture, whose strips of `stripSizes` follow it in order. The picture's own tags
+    /// `picture` replace ours, and our tags of how pixels are stored are left out. The file takes our byte order,
+    /// which a maker note may rely on.
+    std::string WriteTiff(const Exif& picture, const std::vector<std::uint64_t>& stripSizes) const;
 
     bool IsEmpty() const { return m_fields.empty(); }
     bool Has(const ExifKey& key) const { return m_fields.contains(key); }
@@ -96,6 +103,7 @@ private:
     {
         FieldType Type;
         std::string Value;
+        std::string Beyond; ///< Of a maker note: the bytes after its value that belong to it.
     };
     class Reader;
     class Writer;

@@ -2,6 +2,8 @@
 #include "Proc/Codecs/TiffFile.h"
 #include "Proc/Metadata/Blocks.h"
 
+#include <algorithm>
+
 namespace Dravik::Proc::Metadata {
 
 using namespace Codecs;
@@ -28,10 +30,11 @@ void ReadTiffBlocks(Bytes file, Blocks& blocks)
         blocks.IccProfile = AsBytes(profile, size);
 }
 
-Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
+namespace {
+
+/// Sets what libtiff can write well: the resolution and the profile. Returns the tags that the picture goes with.
+Exif SetTags(TiffFile& tiff, const Blocks& blocks)
 {
-    Ptr<Buffer> out = Concatenate({image});
-    TiffFile tiff(out.get());
     const Blocks fitted = FitToPicture(blocks, tiff.Get<std::uint32_t>(TIFFTAG_IMAGEWIDTH, 0),
                                        tiff.Get<std::uint32_t>(TIFFTAG_IMAGELENGTH, 0),
                                        tiff.Get<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL, 1) == 1);
@@ -47,7 +50,36 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
     if (!fitted.IccProfile.empty())
         tiff.Set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fitted.IccProfile.size()), fitted.IccProfile.data());
     tiff.Flush();
-    return out;
+    return fitted.Tags;
+}
+
+std::vector<Bytes> StripsOf(Bytes file)
+{
+    const TiffFile tiff(file);
+    std::vector<Bytes> strips;
+    for (std::uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff.Handle()); ++strip)
+        strips.push_back(
+            Slice(file, TIFFGetStrileOffset(tiff.Handle(), strip), TIFFGetStrileByteCount(tiff.Handle(), strip)));
+    return strips;
+}
+
+} // namespace
+
+Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
+{
+    Ptr<Buffer> out = Concatenate({image});
+    TiffFile tiff(out.get());
+    const Exif tags = SetTags(tiff, blocks);
+    if (tags.IsEmpty())
+        return out;
+    // The other tags go into a file laid out anew by the code that keeps maker notes sound.
+    const Bytes picture = AsBytes(*out);
+    std::vector<Bytes> pieces = StripsOf(picture);
+    std::vector<std::uint64_t> sizes(pieces.size());
+    std::ranges::transform(pieces, sizes.begin(), [](Bytes strip) -> std::uint64_t { return strip.size(); });
+    const std::string start = tags.WriteTiff(Exif::Parse(picture), sizes);
+    pieces.insert(pieces.begin(), start);
+    return Concatenate(pieces);
 }
 
 } // namespace Dravik::Proc::Metadata
