@@ -192,14 +192,19 @@ std::uint32_t LumetraUndo::Participant::GetLastFrameIndex() const
     return MaxFrameIndex(m_history.m_steps.GetLastFrameIndex(), m_history.m_backgrounds.GetMaxIndex());
 }
 
-// A step whose record is known to be damaged cannot be reached, and saying so ends a host's loop over Undo or Redo.
+// A step or mask step whose record is known to be damaged cannot be reached, and saying so ends a host's loop over
+// Undo or Redo.
 bool LumetraUndo::CanUndo() const
 {
     const std::scoped_lock lock(m_mutex);
     if (!m_manager->CanUndo())
         return false;
-    const bool stepsBack = m_manager->IsInNextUndo(&m_participant) && !MasksOf(kNoIndex).CanUndo() && m_steps.CanUndo();
-    return !stepsBack || !IsUnreadable(m_steps.GetCurrentIndex() - 1);
+    if (!m_manager->IsInNextUndo(&m_participant))
+        return true;
+    const MaskUndo& masks = MasksOf(kNoIndex);
+    if (masks.CanUndo())
+        return masks.CanExchange(masks.GetCurrentIndex());
+    return !m_steps.CanUndo() || !IsUnreadable(m_steps.GetCurrentIndex() - 1);
 }
 
 bool LumetraUndo::CanRedo() const
@@ -207,8 +212,12 @@ bool LumetraUndo::CanRedo() const
     const std::scoped_lock lock(m_mutex);
     if (!m_manager->CanRedo())
         return false;
-    const bool stepsOn = m_manager->IsInNextRedo(&m_participant) && !MasksOf(kNoIndex).CanRedo() && m_steps.CanRedo();
-    return !stepsOn || !IsUnreadable(m_steps.GetCurrentIndex() + 1);
+    if (!m_manager->IsInNextRedo(&m_participant))
+        return true;
+    const MaskUndo& masks = MasksOf(kNoIndex);
+    if (masks.CanRedo())
+        return masks.CanExchange(masks.GetCurrentIndex() + 1);
+    return !m_steps.CanRedo() || !IsUnreadable(m_steps.GetCurrentIndex() + 1);
 }
 
 /// Throws before the history moves to a step whose picture could not be shown.
