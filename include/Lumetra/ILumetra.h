@@ -45,8 +45,9 @@ public:
 /// the painter's working picture or the selection blended over it cannot be produced (the "FATAL_ERROR" event tells
 /// why). From then on it gives no current picture, saves no session, answers CanUndo and CanRedo with false, and Undo,
 /// Redo and Reset with a "FATAL_ERROR" event. The getters of settings, steps, shapes and files, and Release, still
-/// work. A step whose picture cannot be read is no fatal state: Undo or Redo to it fails with an "UNDO" or "REDO"
-/// error event and the object stays where it was.
+/// work. A step whose picture, or a selection step whose mask, cannot be read is no fatal state: Undo or Redo to it
+/// fails with an "UNDO" or "REDO" error event and the object stays where it was, and CanUndo or CanRedo answers false
+/// for it once the damage is known.
 ///
 /// The last Release stops a running effect, drops a stroke in progress and joins the threads. It saves nothing.
 class LUMETRA_API ILumetra : public ILumetraEventHandlerRegistrator, public virtual ILumetraDrawer

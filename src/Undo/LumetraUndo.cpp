@@ -193,23 +193,57 @@ std::uint32_t LumetraUndo::Participant::GetLastFrameIndex() const
     return MaxFrameIndex(m_history.m_steps.GetLastFrameIndex(), m_history.m_backgrounds.GetMaxIndex());
 }
 
-// A step whose record is known to be damaged cannot be reached, and saying so ends a host's loop over Undo or Redo.
+// The manager's step moves only if each of the history's shares of it can: one that needs a record known to be
+// damaged fails the whole step, and answering true then would keep a host's loop over Undo or Redo going for ever.
 bool LumetraUndo::CanUndo() const
 {
     const std::scoped_lock lock(m_mutex);
-    if (!m_manager->CanUndo())
-        return false;
-    const bool stepsBack = m_manager->IsInNextUndo(&m_participant) && !MasksOf(kNoIndex).CanUndo() && m_steps.CanUndo();
-    return !stepsBack || !IsUnreadable(m_steps.GetCurrentIndex() - 1);
+    return m_manager->CanUndo() && CanStepBack(m_manager->CountInNextUndo(&m_participant));
 }
 
 bool LumetraUndo::CanRedo() const
 {
     const std::scoped_lock lock(m_mutex);
-    if (!m_manager->CanRedo())
-        return false;
-    const bool stepsOn = m_manager->IsInNextRedo(&m_participant) && !MasksOf(kNoIndex).CanRedo() && m_steps.CanRedo();
-    return !stepsOn || !IsUnreadable(m_steps.GetCurrentIndex() + 1);
+    return m_manager->CanRedo() && CanStepForward(m_manager->CountInNextRedo(&m_participant));
+}
+
+/// Whether `moves` calls of StepBack would all get through, walking the states that they would pass.
+bool LumetraUndo::CanStepBack(std::size_t moves) const
+{
+    if (moves == 0)
+        return true;
+    std::uint32_t step = m_steps.GetCurrentIndex();
+    std::uint32_t state = MasksOf(step).GetCurrentIndex();
+    for (; moves > 0; --moves) {
+        if (state > 0) {
+            if (!MasksOf(step).CanExchange(state--))
+                return false;
+        } else if (step > 0) {
+            if (IsUnreadable(--step))
+                return false;
+            state = MasksOf(step).GetCurrentIndex();
+        }
+    }
+    return true;
+}
+
+bool LumetraUndo::CanStepForward(std::size_t moves) const
+{
+    if (moves == 0)
+        return true;
+    std::uint32_t step = m_steps.GetCurrentIndex();
+    std::uint32_t state = MasksOf(step).GetCurrentIndex();
+    for (; moves > 0; --moves) {
+        if (state + 1 < MasksOf(step).GetCount()) {
+            if (!MasksOf(step).CanExchange(++state))
+                return false;
+        } else if (step + 1 < m_steps.GetCount()) {
+            if (IsUnreadable(++step))
+                return false;
+            state = MasksOf(step).GetCurrentIndex();
+        }
+    }
+    return true;
 }
 
 /// Throws before the history moves to a step whose picture could not be shown.

@@ -198,6 +198,8 @@ private:
     bool IsPictureShared(std::uint32_t index) const;
     bool TellStorageFailure(const std::exception_ptr& error);
     void RequireReadable(std::uint32_t step) const;
+    bool CanStepBack(std::size_t moves) const;
+    bool CanStepForward(std::size_t moves) const;
     bool IsUnreadable(std::uint32_t step) const
     {
         return m_frames.IsUnreadable(FrameOf(step)) || MasksOf(step).IsUnreadable();

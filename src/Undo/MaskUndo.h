@@ -67,6 +67,12 @@ public:
     Proc::FramePtr GetMask() const { return LoadFrame(0); }
     bool HasMask() const { return m_frames->HasFrame(GetMaskFrameIndex()); }
     bool IsUnreadable() const { return m_frames->IsUnreadable(GetMaskFrameIndex()); }
+    /// Whether exchanging the clip of the mask step `state` needs no record known to be damaged: neither the clip's nor
+    /// the live mask's.
+    bool CanExchange(std::uint32_t state) const
+    {
+        return !IsUnreadable() && !m_frames->IsUnreadable(m_states.GetItem(state).FrameIndex);
+    }
     std::uint64_t GetRevision() const { return m_frames->GetRevision(GetMaskFrameIndex()); }
     const MaskInfo& GetMaskInfo() const { return m_description; }
     std::uint64_t GetPixelCount(const std::vector<std::uint8_t>& values) const

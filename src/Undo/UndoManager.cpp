@@ -156,16 +156,16 @@ bool UndoManager::CanRedo() const
     return m_doneCount < m_steps.size();
 }
 
-bool UndoManager::IsInNextUndo(const IMultiUndoItem* item) const
+std::size_t UndoManager::CountInNextUndo(const IMultiUndoItem* item) const
 {
     const std::scoped_lock lock(m_mutex);
-    return CanUndo() && std::ranges::count(m_steps[m_doneCount - 1], item) != 0;
+    return CanUndo() ? static_cast<std::size_t>(std::ranges::count(m_steps[m_doneCount - 1], item)) : 0;
 }
 
-bool UndoManager::IsInNextRedo(const IMultiUndoItem* item) const
+std::size_t UndoManager::CountInNextRedo(const IMultiUndoItem* item) const
 {
     const std::scoped_lock lock(m_mutex);
-    return CanRedo() && std::ranges::count(m_steps[m_doneCount], item) != 0;
+    return CanRedo() ? static_cast<std::size_t>(std::ranges::count(m_steps[m_doneCount], item)) : 0;
 }
 
 void UndoManager::Undo()

@@ -32,9 +32,9 @@ public:
     bool CanUndo() const override;
     bool CanRedo() const override;
 
-    /// Whether the participant has a share of the step that Undo, or Redo, would move over.
-    bool IsInNextUndo(const IMultiUndoItem* item) const;
-    bool IsInNextRedo(const IMultiUndoItem* item) const;
+    /// How many shares the participant has of the step that Undo, or Redo, would move over.
+    std::size_t CountInNextUndo(const IMultiUndoItem* item) const;
+    std::size_t CountInNextRedo(const IMultiUndoItem* item) const;
     void Undo() override;
     void Redo() override;
     IUndoTransactionManager& GetUndoTransactionManager() override { return *this; }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -83,14 +84,16 @@ std::optional<LumetraError> SessionSaveFailure(const Editor& editor)
     return std::nullopt;
 }
 
-/// The record of a step's picture in the saved session.
-ioPath RecordOf(const Editor& editor, std::uint32_t step)
+/// The record of a step's picture in the saved session, or with `maskState` that of the state in the step's masks.
+ioPath RecordOf(const Editor& editor, std::uint32_t step, std::optional<std::uint32_t> maskState = std::nullopt)
 {
     const ioPath folder = editor.Setup.SessionFolder;
     const Core::Property dump =
         Core::PropertySerializer::FromJson(ReadText(folder / (editor.Setup.SessionName + ".json")));
     const Core::Property& history = dump["Undo"];
-    const auto frame = static_cast<std::size_t>(history["Items"][step]["FrameIndex"].GetInt());
+    const Core::Property& item = history["Items"][step];
+    const Core::Property& listed = maskState ? item["Mask"]["Items"][*maskState] : item;
+    const auto frame = static_cast<std::size_t>(listed["FrameIndex"].GetInt());
     return folder / history["Frames"]["StorageItems"][frame]["StorageItem"]["FileName"].GetString();
 }
 
@@ -299,15 +302,20 @@ TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
     EXPECT_EQ(std::set(shown.begin(), shown.end()).size(), shown.size()) << "the steps can be told apart";
 }
 
-TEST(Session, ADamagedRecordCostsOnlyItsStep)
+/// A record cut short, and one that is whole but of another frame.
+std::vector<std::function<void(const ioPath&)>> RecordDamages()
 {
     std::string smaller;
     CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(smaller));
-    const std::function<void(const ioPath&)> damages[] = {
+    return {
         [](const ioPath& record) { std::filesystem::resize_file(record.c_str(), record.file_size() - 1); },
-        [&](const ioPath& record) { WriteText(record, smaller); },
+        [smaller](const ioPath& record) { WriteText(record, smaller); },
     };
-    for (const auto& damage : damages) {
+}
+
+TEST(Session, ADamagedRecordCostsOnlyItsStep)
+{
+    for (const auto& damage : RecordDamages()) {
         Editor editor(Picture());
         std::vector<FramePtr> pictures{editor->GetVideo()};
         for (const EffectsSettings& effects : {EffectsOf(SettingsEffectNegateVideo()), EffectsOf(SettingsEffectBlur()),
@@ -339,6 +347,47 @@ TEST(Session, ADamagedRecordCostsOnlyItsStep)
         EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[2]));
         editor->Redo();
         EXPECT_TRUE(SameFrame(editor->GetVideo(), pictures[3]));
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    }
+}
+
+TEST(Session, ADamagedClipCostsOnlyTheMaskMovesThatExchangeIt)
+{
+    for (const auto& damage : RecordDamages()) {
+        Editor editor(Picture());
+        for (const std::uint32_t size : {10U, 20U, 30U}) {
+            const CropInfo rect{0, size, 0, size};
+            editor->AddMask(MakeMask(40, 30, rect, 90), MaskInfo(rect, {}));
+        }
+        editor->Undo();
+        const FramePtr mask = editor->GetMaskVideo(kNoIndex);
+        editor->GetIO().SaveSession();
+        // Undoing from mask state 2 exchanges its clip, redoing that of state 3.
+        damage(RecordOf(editor, 0, 2));
+        damage(RecordOf(editor, 0, 3));
+
+        editor.Open();
+        for (int i = 0; i < 10 && editor->CanUndo(); ++i)
+            editor->Undo();
+        for (int i = 0; i < 10 && editor->CanRedo(); ++i)
+            editor->Redo();
+        EXPECT_FALSE(editor->CanUndo());
+        EXPECT_FALSE(editor->CanRedo());
+        editor->Undo();
+        editor->Redo();
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("UNDO", "REDO"));
+        EXPECT_EQ(editor->GetCurrentMaskIndex(), 2U);
+        EXPECT_TRUE(SameFrame(editor->GetMaskVideo(kNoIndex), mask));
+
+        // A new mask step records a clip of its own, so it goes back and forth.
+        const CropInfo rect{20, 40, 0, 30};
+        const FramePtr added = mask->Copy(CopyMode::Deep);
+        added->Fill(Color::Gray(90), rect);
+        editor->AddMask(added, MaskInfo(rect, {}));
+        ASSERT_TRUE(editor->CanUndo());
+        editor->Undo();
+        EXPECT_TRUE(SameFrame(editor->GetMaskVideo(kNoIndex), mask));
+        EXPECT_FALSE(editor->CanUndo());
         EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
     }
 }

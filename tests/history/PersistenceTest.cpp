@@ -2,7 +2,9 @@
 
 #include "Undo/LumetraUndo.h"
 
+#include <filesystem>
 #include <sstream>
+#include <utility>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -107,6 +109,50 @@ TEST_F(HistoryStorage, AStoredMaskThatIsAPictureIsRefusedWhenItIsUsed)
     Core::Property tree = SaveOneOfEverything();
     std::swap(At(tree, "Frames/StorageItems/2/StorageItem"), At(tree, "Frames/StorageItems/3/StorageItem"));
     EXPECT_TRUE(StorageErrorOf([&] { Reopen(tree)->GetMaskVideo(kNoIndex); }));
+}
+
+TEST_F(HistoryStorage, AGroupOfMovesCannotBeTakenWhenOneOfThemNeedsADamagedRecord)
+{
+    // Each group is one undo step of two moves, and the damaged record is needed by its farther move only.
+    struct Case
+    {
+        bool Masks;
+        bool Undone;
+        const char* Damaged;
+    };
+    const Case cases[] = {
+        {false, false, "Items/1"},
+        {false, true, "Items/3"},
+        {true, false, "Items/1/Mask/Items/2"},
+        {true, true, "Items/1/Mask/Items/3"},
+    };
+    for (const auto& [masks, undone, damaged] : cases) {
+        history = ILumetraUndo::Create(folder.Path(), NumberedNames());
+        history->AddSettings(ResetStep(), Picture(0), nullptr, {});
+        AddStep(1);
+        if (masks)
+            Select({0, 2, 0, 2});
+        {
+            const auto group = Transaction();
+            for (const std::uint32_t seed : {2U, 3U})
+                masks ? Select({0, seed + 1, 0, seed + 1}) : AddStep(seed);
+        }
+        if (undone)
+            history->Undo();
+        const std::pair position(history->GetCurrentIndex(), history->GetCurrentMaskIndex());
+        Core::Property tree = Save(*history);
+        const auto canMove = [&](const ILumetraUndo& loaded) { return undone ? loaded.CanRedo() : loaded.CanUndo(); };
+        EXPECT_TRUE(canMove(*Reopen(tree))) << damaged;
+        const auto frame = At(tree, std::string(damaged) + "/FrameIndex").GetInt();
+        const ioPath record =
+            folder / At(tree, "Frames/StorageItems/" + std::to_string(frame) + "/StorageItem/FileName").GetString();
+        std::filesystem::resize_file(record.c_str(), record.file_size() - 1);
+
+        const Ptr<ILumetraUndo> loaded = Reopen(tree);
+        EXPECT_FALSE(canMove(*loaded)) << damaged;
+        EXPECT_TRUE(StorageErrorOf([&] { undone ? loaded->Redo() : loaded->Undo(); })) << damaged;
+        EXPECT_EQ(std::pair(loaded->GetCurrentIndex(), loaded->GetCurrentMaskIndex()), position) << damaged;
+    }
 }
 
 TEST_F(HistoryStorage, SwappingStartsExactlyAtTheThreshold)
