@@ -131,7 +131,7 @@ TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPngAndTheExifAlsoInTiff)
 {
     MakePhoto("a.jpg", "MM");
     MakePhoto("a.png", "II");
-    MakePhoto("a.tif"); // The tags after the strips, unlike in the TIFF files that we write.
+    MakePhoto("a.tif"); // Laid out by another writer, with its own byte order.
     Run("convert a.jpg converted.png && cwebp -metadata all a.jpg -o a.webp");
     Resave("a.jpg", "ours.tif", Codec::CODEC_ID_TIFF);
     // The XMP of a TIFF original is not read.
