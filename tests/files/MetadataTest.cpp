@@ -131,11 +131,19 @@ TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPngAndTheExifAlsoInTiff)
 {
     MakePhoto("a.jpg", "MM");
     MakePhoto("a.png", "II");
+    MakePhoto("a.tif"); // Laid out by another writer, with its own byte order.
     Run("convert a.jpg converted.png && cwebp -metadata all a.jpg -o a.webp");
-    for (const char* source : {"a.jpg", "a.png", "converted.png", "a.webp"}) {
+    Resave("a.jpg", "ours.tif", Codec::CODEC_ID_TIFF);
+    // The XMP of a TIFF original is not read.
+    for (const auto& [source, xmpSource] : {std::pair{"a.jpg", true},
+                                            {"a.png", true},
+                                            {"converted.png", true},
+                                            {"a.webp", true},
+                                            {"a.tif", false},
+                                            {"ours.tif", false}}) {
         for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
             SCOPED_TRACE(source + " to "s + codecId);
-            const bool xmp = codecId != Codec::CODEC_ID_TIFF;
+            const bool xmp = xmpSource && codecId != Codec::CODEC_ID_TIFF;
             Resave(source, "saved", codecId);
             EXPECT_EQ(Tags("saved", "-Make -EXIF:Artist -ExposureTime -ExposureCompensation -GPS:GPSLatitude"
                                     " -InteropIndex -XMP:Title -Warning"),
@@ -143,7 +151,7 @@ TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPngAndTheExifAlsoInTiff)
             EXPECT_EQ(Tags("saved", "-EXIF:Orientation -XMP:Orientation -EXIF:ExifImageWidth -XMP:ExifImageWidth"),
                       xmp ? "1\n1\n30\n30\n" : "1\n30\n");
             EXPECT_TRUE(Binary("saved", "-ICC_Profile") == m_profile);
-            if (!xmp) {
+            if (codecId == Codec::CODEC_ID_TIFF) {
                 EXPECT_TRUE(SameColors(Reference("saved"), Load(source)));
                 EXPECT_TRUE(SameFrame(Load("saved"), Load(source)));
             }
@@ -210,10 +218,29 @@ TEST_F(Metadata, AMakerNoteKeepsTheValuesThatItStoresPastItsLength)
     for (const auto& [make, exif, shown] : cameras) {
         Write("a.jpg", std::string(jpeg).insert(2, "\xFF\xE1"s + BigEndian(exif.size() + 8, 2) + "Exif\0\0"s + exif));
         ASSERT_THAT(notes("a.jpg"), HasSubstr(shown)) << make;
-        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
-            Resave("a.jpg", "saved", codecId, Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG));
-            EXPECT_EQ(notes("saved"), notes("a.jpg")) << make << " to " << codecId;
+        Resave("a.jpg", "a.tif", Codec::CODEC_ID_TIFF);
+        for (const char* source : {"a.jpg", "a.tif"}) {
+            for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
+                Resave(source, "saved", codecId, Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG));
+                EXPECT_EQ(notes("saved"), notes("a.jpg")) << make << " from " << source << " to " << codecId;
+            }
         }
+    }
+}
+
+TEST_F(Metadata, ATiffGivesNoMoreExifThanOneJpegSegmentHolds)
+{
+    // The description alone is too long, and it puts the maker note too far into the file to keep its offset.
+    Write("long.txt", std::string(100000, 'd'));
+    Write("note", "a note far into the file");
+    Run("convert -size 300x300 gradient:red-blue a.tif && exiftool -m -Make=Acme -GPSLatitude=59.5"
+        " '-ImageDescription<=long.txt' '-MakerNotes<=note' a.tif");
+    ASSERT_EQ(Tags("a.tif", "-Make -MakerNoteUnknownText"), "Acme\na note far into the file\n");
+    EXPECT_EQ(LoadError("a.tif"), "");
+    for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_TIFF}) {
+        Resave("a.tif", "saved", codecId);
+        EXPECT_EQ(Tags("saved", "-Make -GPS:GPSLatitude -ImageDescription -MakerNotes:all -Warning"), "Acme\n59.5\n")
+            << codecId;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include <glog/logging.h>
+
 namespace Dravik::Proc::Metadata {
 
 using namespace Codecs;
@@ -229,17 +231,36 @@ std::uint64_t NoteEnd(Bytes block, std::uint64_t note, std::uint64_t size, ByteO
     return note + size;
 }
 
+/// XMP, IPTC and the resources that hold IPTC: in a TIFF file they are tags, elsewhere blocks of their own.
+bool IsOwnBlock(const ExifKey& key)
+{
+    constexpr std::array<std::uint16_t, 3> kNumbers{0x02BC, 0x83BB, 0x8649};
+    return key.Home == Directory::Image && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
+}
+
+bool IsNotExif(const ExifKey& key)
+{
+    return DescribesStorage(key) || IsOwnBlock(key);
+}
+
 } // namespace
 
 class Exif::Reader
 {
 public:
-    Reader(Bytes block, Exif& exif) : m_block(block), m_exif(exif), m_budget(2 * block.size()) {}
+    /// Takes values of no more than `budget` bytes in all, and a maker note only with what lies before `reach`: it
+    /// keeps its offset, so that much comes before it in the block. Of a whole TIFF file, `skip` leaves out the tags
+    /// that are no EXIF.
+    Reader(Bytes block, Exif& exif, std::uint64_t budget, std::uint64_t reach, bool (*skip)(const ExifKey&))
+        : m_block(block), m_exif(exif), m_budget(budget), m_reach(reach), m_skip(skip)
+    {}
 
     void Read()
     {
         MarkThumbnail(ReadDirectory(Directory::Image, Int(4, 4)));
         ExtendMakerNote();
+        if (m_overBudget)
+            LOG(WARNING) << "EXIF values are left out: together they are too long";
     }
 
 private:
@@ -277,8 +298,12 @@ private:
         const std::uint64_t offset = size > kInlineSize ? Int(slot, 4) : slot;
         if (size > kInlineSize)
             m_used.insert(offset);
-        if (size == 0 || size > m_budget || !Holds(m_block, offset, size) || LocatesPixels(key) || m_exif.Has(key))
+        if (size == 0 || !Holds(m_block, offset, size) || m_skip(key) || m_exif.Has(key))
             return;
+        if (size > m_budget) {
+            m_overBudget = true;
+            return;
+        }
         m_budget -= size;
         m_exif.m_fields.emplace(key, Field{type, std::string(m_block.substr(offset, size))});
         if (key == Tags::kMakerNote && size > kInlineSize) // A shorter one stands in its entry, wherever that goes.
@@ -311,9 +336,14 @@ private:
         if (note == m_exif.m_fields.end() || offset < kHeaderSize) // Write would move it.
             return;
         const std::uint64_t stated = offset + note->second.Value.size();
+        if (stated > m_reach) {
+            LOG(WARNING) << "The maker note lies too far into the file to be kept";
+            m_exif.m_fields.erase(note);
+            return;
+        }
         const auto next = m_used.lower_bound(stated);
         const std::uint64_t limit =
-            next == m_used.end() ? m_block.size() : std::min<std::uint64_t>(*next, m_block.size());
+            std::min<std::uint64_t>({next == m_used.end() ? m_block.size() : *next, m_block.size(), m_reach});
         std::string known(m_block.substr(0, limit));
         known.resize(limit + limit % 2); // As Write pads it.
         const std::uint64_t end = NoteEnd(known, offset, note->second.Value.size(), m_exif.m_order);
@@ -323,6 +353,9 @@ private:
     Bytes m_block;
     Exif& m_exif;
     std::uint64_t m_budget; // Without it, many entries sharing one long value would multiply the block's size.
+    std::uint64_t m_reach;
+    bool (*m_skip)(const ExifKey&);
+    bool m_overBudget = false;
     std::array<bool, kLinks.size() + 1> m_visited{};
     std::set<std::uint64_t> m_used; // Where the directories and the values that stand outside them begin.
 };
@@ -464,7 +497,18 @@ Exif Exif::Parse(Bytes block)
     const bool big = block.starts_with(kBigEndianSignature);
     if (block.size() >= kHeaderSize && (big || block.starts_with(kLittleEndianSignature))) {
         exif.m_order = big ? ByteOrder::Big : ByteOrder::Little;
-        Reader(block, exif).Read();
+        Reader(block, exif, 2 * block.size(), block.size(), LocatesPixels).Read();
+    }
+    return exif;
+}
+
+Exif Exif::ParseTiff(Bytes file)
+{
+    Exif exif;
+    const bool big = file.starts_with(kBigEndianSignature);
+    if (file.size() >= kHeaderSize && (big || file.starts_with(kLittleEndianSignature))) {
+        exif.m_order = big ? ByteOrder::Big : ByteOrder::Little;
+        Reader(file, exif, kMostTiffExif, kMostTiffExif, IsNotExif).Read();
     }
     return exif;
 }

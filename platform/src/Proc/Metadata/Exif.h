@@ -75,6 +75,14 @@ public:
     /// Takes what is sound from a block that begins with a TIFF header.
     static Exif Parse(Bytes block);
 
+    /// The tags of a TIFF file's first picture, without those of how its pixels are stored and without the blocks that
+    /// travel on their own (XMP, IPTC, the colour profile). Whatever the file's size, no more than `kMostTiffExif`
+    /// bytes of values are taken, and a maker note only where a block of that size can keep it at its offset.
+    static Exif ParseTiff(Bytes file);
+
+    /// As much as one JPEG segment holds.
+    static constexpr std::size_t kMostTiffExif = 65535;
+
     /// The block, with `thumbnail` (a JPEG file) unless that is empty.
     std::string Write(Bytes thumbnail = {}) const;
 

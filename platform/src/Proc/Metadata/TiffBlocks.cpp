@@ -10,6 +10,10 @@ using namespace Codecs;
 
 void ReadTiffBlocks(Bytes file, Blocks& blocks)
 {
+    blocks.Tags = Exif::ParseTiff(file);
+    // libtiff reads these better, and a resolution that is not whole stays out as before.
+    for (const ExifKey& key : {Tags::kXResolution, Tags::kYResolution, Tags::kResolutionUnit})
+        blocks.Tags.Erase(key);
     const TiffFile tiff(file);
 
     // Deflate has two numbers. Reporting always the same one spares callers from knowing both.
