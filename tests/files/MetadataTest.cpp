@@ -127,29 +127,29 @@ protected:
     const std::string m_oldThumbnail = ToText(Encode(NoiseFrame(PixFmt::Rgb, 8, 8), Codec::CODEC_ID_MJPEG));
 };
 
-TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegAndPngAndTheExifAlsoInTiff)
+TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegPngAndTiff)
 {
     MakePhoto("a.jpg", "MM");
     MakePhoto("a.png", "II");
     MakePhoto("a.tif"); // Laid out by another writer, with its own byte order.
     Run("convert a.jpg converted.png && cwebp -metadata all a.jpg -o a.webp");
     Resave("a.jpg", "ours.tif", Codec::CODEC_ID_TIFF);
-    // The XMP of a TIFF original is not read.
-    for (const auto& [source, xmpSource] : {std::pair{"a.jpg", true},
-                                            {"a.png", true},
-                                            {"converted.png", true},
-                                            {"a.webp", true},
-                                            {"a.tif", false},
-                                            {"ours.tif", false}}) {
+    // PNG has no block for IPTC, and the WebP writer copies none.
+    for (const auto& [source, iptcSource] : {std::pair{"a.jpg", true},
+                                             {"a.png", false},
+                                             {"converted.png", false},
+                                             {"a.webp", false},
+                                             {"a.tif", true},
+                                             {"ours.tif", true}}) {
         for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
             SCOPED_TRACE(source + " to "s + codecId);
-            const bool xmp = xmpSource && codecId != Codec::CODEC_ID_TIFF;
+            const bool iptc = iptcSource && codecId != Codec::CODEC_ID_PNG;
             Resave(source, "saved", codecId);
             EXPECT_EQ(Tags("saved", "-Make -EXIF:Artist -ExposureTime -ExposureCompensation -GPS:GPSLatitude"
-                                    " -InteropIndex -XMP:Title -Warning"),
-                      "Acme\nÅse\n0.004\n-0.5\n59.5\nR98\n"s + (xmp ? "Harbour\n" : ""));
+                                    " -InteropIndex -XMP:Title -IPTC:City -Warning"),
+                      "Acme\nÅse\n0.004\n-0.5\n59.5\nR98\nHarbour\n"s + (iptc ? "Oslo\n" : ""));
             EXPECT_EQ(Tags("saved", "-EXIF:Orientation -XMP:Orientation -EXIF:ExifImageWidth -XMP:ExifImageWidth"),
-                      xmp ? "1\n1\n30\n30\n" : "1\n30\n");
+                      "1\n1\n30\n30\n");
             EXPECT_TRUE(Binary("saved", "-ICC_Profile") == m_profile);
             if (codecId == Codec::CODEC_ID_TIFF) {
                 EXPECT_TRUE(SameColors(Reference("saved"), Load(source)));
@@ -228,18 +228,20 @@ TEST_F(Metadata, AMakerNoteKeepsTheValuesThatItStoresPastItsLength)
     }
 }
 
-TEST_F(Metadata, ATiffGivesNoMoreExifThanOneJpegSegmentHolds)
+TEST_F(Metadata, ATiffGivesNoMoreExifOrXmpThanOneJpegSegmentHolds)
 {
-    // The description alone is too long, and it puts the maker note too far into the file to keep its offset.
+    // The description alone is too long, and it puts the maker note too far into the file to keep its offset. The XMP
+    // that holds it too is left out whole.
     Write("long.txt", std::string(100000, 'd'));
     Write("note", "a note far into the file");
     Run("convert -size 300x300 gradient:red-blue a.tif && exiftool -m -Make=Acme -GPSLatitude=59.5"
-        " '-ImageDescription<=long.txt' '-MakerNotes<=note' a.tif");
-    ASSERT_EQ(Tags("a.tif", "-Make -MakerNoteUnknownText"), "Acme\na note far into the file\n");
+        " '-ImageDescription<=long.txt' '-XMP:Description<=long.txt' -XMP:Title=Harbour '-MakerNotes<=note' a.tif");
+    ASSERT_EQ(Tags("a.tif", "-Make -MakerNoteUnknownText -XMP:Title"), "Acme\na note far into the file\nHarbour\n");
     EXPECT_EQ(LoadError("a.tif"), "");
     for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_TIFF}) {
         Resave("a.tif", "saved", codecId);
-        EXPECT_EQ(Tags("saved", "-Make -GPS:GPSLatitude -ImageDescription -MakerNotes:all -Warning"), "Acme\n59.5\n")
+        EXPECT_EQ(Tags("saved", "-Make -GPS:GPSLatitude -ImageDescription -MakerNotes:all -XMP:all -Warning"),
+                  "Acme\n59.5\n")
             << codecId;
     }
 }

@@ -30,6 +30,9 @@ inline constexpr Bytes kExifPrefix{"Exif\0\0", 6};
 
 Exif ParseExif(Bytes block);
 
+/// The IPTC among a list of image resources, as JPEG and TIFF files carry them. Empty when there is none.
+Bytes FindIptc(Bytes resources);
+
 /// Leaves the tags alone unless both densities round to at least 1.
 void SetWholeDpi(Exif& tags, double x, double y);
 

@@ -243,6 +243,11 @@ bool IsNotExif(const ExifKey& key)
     return DescribesStorage(key) || IsOwnBlock(key);
 }
 
+bool IsNotOwnBlock(const ExifKey& key)
+{
+    return !IsOwnBlock(key);
+}
+
 } // namespace
 
 class Exif::Reader
@@ -530,6 +535,24 @@ std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t
     return Writer(file).WriteTiff(stripSizes, tagsSize);
 }
 
+Exif Exif::ParseTiffBlocks(Bytes file)
+{
+    constexpr std::size_t kBlocks = 3;
+    Exif exif;
+    const bool big = file.starts_with(kBigEndianSignature);
+    if (file.size() >= kHeaderSize && (big || file.starts_with(kLittleEndianSignature))) {
+        exif.m_order = big ? ByteOrder::Big : ByteOrder::Little;
+        Reader(file, exif, kBlocks * kMostTiffExif, 0, IsNotOwnBlock).Read();
+    }
+    std::erase_if(exif.m_fields, [](const auto& entry) {
+        if (entry.second.Value.size() <= kMostTiffExif)
+            return false;
+        LOG(WARNING) << "A metadata block of " << entry.second.Value.size() << " bytes in a TIFF file is left out";
+        return true;
+    });
+    return exif;
+}
+
 std::optional<FieldType> Exif::GetType(const ExifKey& key) const
 {
     const auto found = m_fields.find(key);
@@ -567,6 +590,17 @@ void Exif::SetText(const ExifTag& tag, std::string_view text)
     if (value.empty() || value.size() % layout.ItemSize() != 0)
         Fail("\"" + std::string(text) + "\" does not fit the type of the EXIF tag");
     m_fields.insert_or_assign(tag, Field{tag.Type, std::move(value)});
+}
+
+std::string Exif::GetBytes(const ExifKey& key) const
+{
+    const auto found = m_fields.find(key);
+    return found == m_fields.end() ? std::string() : found->second.Value;
+}
+
+void Exif::SetBytes(const ExifTag& tag, std::string bytes)
+{
+    m_fields.insert_or_assign(tag, Field{tag.Type, std::move(bytes)});
 }
 
 void Exif::EraseIf(const std::function<bool(const ExifKey&)>& predicate)

@@ -59,6 +59,9 @@ inline constexpr ExifTag kOrientation{{Directory::Image, 0x0112}, FieldType::Sho
 inline constexpr ExifTag kXResolution{{Directory::Image, 0x011A}, FieldType::Rational};
 inline constexpr ExifTag kYResolution{{Directory::Image, 0x011B}, FieldType::Rational};
 inline constexpr ExifTag kResolutionUnit{{Directory::Image, 0x0128}, FieldType::Short};
+inline constexpr ExifTag kXmp{{Directory::Image, 0x02BC}, FieldType::Byte};
+inline constexpr ExifTag kIptc{{Directory::Image, 0x83BB}, FieldType::Undefined};
+inline constexpr ExifTag kImageResources{{Directory::Image, 0x8649}, FieldType::Byte};
 inline constexpr ExifTag kMakerNote{{Directory::Photo, 0x927C}, FieldType::Undefined};
 inline constexpr ExifTag kPixelXDimension{{Directory::Photo, 0xA002}, FieldType::Long};
 inline constexpr ExifTag kPixelYDimension{{Directory::Photo, 0xA003}, FieldType::Long};
@@ -80,6 +83,10 @@ public:
     /// bytes of values are taken, and a maker note only where a block of that size can keep it at its offset.
     static Exif ParseTiff(Bytes file);
 
+    /// The blocks that a TIFF file's first picture carries as tags (XMP, IPTC and the resources that hold IPTC),
+    /// each of no more than `kMostTiffExif` bytes.
+    static Exif ParseTiffBlocks(Bytes file);
+
     /// As much as one JPEG segment holds.
     static constexpr std::size_t kMostTiffExif = 65535;
 
@@ -96,12 +103,18 @@ public:
     std::optional<FieldType> GetType(const ExifKey& key) const;
     std::optional<std::string> GetText(const ExifKey& key) const;
 
+    /// The value as it stands in the block, whatever its type: empty when the tag is absent.
+    std::string GetBytes(const ExifKey& key) const;
+
     /// The tag's first number, if that is finite.
     std::optional<double> GetNumber(const ExifKey& key) const;
 
     /// Throws Exception when the tag's type cannot hold the text.
     void SetText(const ExifTag& tag, std::string_view text);
     void SetNumber(const ExifTag& tag, std::uint32_t value) { SetText(tag, std::to_string(value)); }
+
+    /// Takes `bytes` as the value, whatever the tag's type; for blocks of bytes that keep no byte order.
+    void SetBytes(const ExifTag& tag, std::string bytes);
 
     void Erase(const ExifKey& key) { m_fields.erase(key); }
     void EraseIf(const std::function<bool(const ExifKey&)>& predicate);

@@ -33,19 +33,6 @@ std::string JoinProfile(const std::vector<Bytes>& pieces)
     return ordered.size() == pieces.size() ? profile : std::string();
 }
 
-Bytes FindIptc(Bytes resources)
-{
-    while (Consume(resources, kResourceSignature)) {
-        // An id, a counted name and counted data; name and data are padded to even lengths.
-        const std::size_t sizeAt = 2 + (ReadInt(resources, 2, 1, ByteOrder::Big) / 2 + 1) * 2;
-        const Bytes data = Slice(resources, sizeAt + 4, ReadInt(resources, sizeAt, 4, ByteOrder::Big));
-        if (ReadInt(resources, 0, 2, ByteOrder::Big) == kIptcResource)
-            return data;
-        resources.remove_prefix(std::min(resources.size(), sizeAt + 4 + data.size() + data.size() % 2));
-    }
-    return {};
-}
-
 void AppendSegment(std::string& out, JpegMarker marker, Bytes prefix, Bytes data)
 {
     const std::size_t size = prefix.size() + data.size();
@@ -99,6 +86,19 @@ void AppendIptc(std::string& out, Bytes iptc)
 }
 
 } // namespace
+
+Bytes FindIptc(Bytes resources)
+{
+    while (Consume(resources, kResourceSignature)) {
+        // An id, a counted name and counted data; name and data are padded to even lengths.
+        const std::size_t sizeAt = 2 + (ReadInt(resources, 2, 1, ByteOrder::Big) / 2 + 1) * 2;
+        const Bytes data = Slice(resources, sizeAt + 4, ReadInt(resources, sizeAt, 4, ByteOrder::Big));
+        if (ReadInt(resources, 0, 2, ByteOrder::Big) == kIptcResource)
+            return data;
+        resources.remove_prefix(std::min(resources.size(), sizeAt + 4 + data.size() + data.size() % 2));
+    }
+    return {};
+}
 
 void ReadJpegBlocks(Bytes file, Blocks& blocks)
 {

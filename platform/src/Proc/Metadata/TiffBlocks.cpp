@@ -32,16 +32,23 @@ void ReadTiffBlocks(Bytes file, Blocks& blocks)
     const void* profile = nullptr;
     if (TIFFGetField(tiff.Handle(), TIFFTAG_ICCPROFILE, &size, &profile) == 1 && profile)
         blocks.IccProfile = AsBytes(profile, size);
+
+    // IPTC stands in a tag of its own, or else among the image resources, as in a JPEG file.
+    const Exif own = Exif::ParseTiffBlocks(file);
+    blocks.Xmp = own.GetBytes(Tags::kXmp);
+    blocks.Iptc = own.GetBytes(Tags::kIptc);
+    if (const std::string resources = own.GetBytes(Tags::kImageResources); blocks.Iptc.empty())
+        blocks.Iptc = FindIptc(resources);
 }
 
 namespace {
 
-/// Sets what libtiff can write well: the resolution and the profile. Returns the tags that the picture goes with.
-Exif SetTags(TiffFile& tiff, const Blocks& blocks)
+/// Sets what libtiff can write well: the resolution and the profile. Returns the blocks that the picture goes with.
+Blocks SetTags(TiffFile& tiff, const Blocks& blocks)
 {
-    const Blocks fitted = FitToPicture(blocks, tiff.Get<std::uint32_t>(TIFFTAG_IMAGEWIDTH, 0),
-                                       tiff.Get<std::uint32_t>(TIFFTAG_IMAGELENGTH, 0),
-                                       tiff.Get<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL, 1) == 1);
+    Blocks fitted = FitToPicture(blocks, tiff.Get<std::uint32_t>(TIFFTAG_IMAGEWIDTH, 0),
+                                 tiff.Get<std::uint32_t>(TIFFTAG_IMAGELENGTH, 0),
+                                 tiff.Get<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL, 1) == 1);
 
     const double x = fitted.Tags.GetNumber(Tags::kXResolution).value_or(0);
     const double y = fitted.Tags.GetNumber(Tags::kYResolution).value_or(0);
@@ -54,7 +61,7 @@ Exif SetTags(TiffFile& tiff, const Blocks& blocks)
     if (!fitted.IccProfile.empty())
         tiff.Set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fitted.IccProfile.size()), fitted.IccProfile.data());
     tiff.Flush();
-    return fitted.Tags;
+    return fitted;
 }
 
 std::vector<Bytes> StripsOf(Bytes file)
@@ -73,7 +80,13 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
 {
     Ptr<Buffer> out = Concatenate({image});
     TiffFile tiff(out.get());
-    const Exif tags = SetTags(tiff, blocks);
+    const Blocks fitted = SetTags(tiff, blocks);
+    Exif tags = fitted.Tags;
+    // They go with the other tags, whose writer lays out values of any length.
+    if (!fitted.Xmp.empty())
+        tags.SetBytes(Tags::kXmp, fitted.Xmp);
+    if (!fitted.Iptc.empty())
+        tags.SetBytes(Tags::kIptc, fitted.Iptc);
     if (tags.IsEmpty())
         return out;
     // The other tags go into a file laid out anew by the code that keeps maker notes sound.
