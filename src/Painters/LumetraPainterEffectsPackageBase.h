@@ -57,6 +57,7 @@ protected:
     std::uint32_t m_baseIndex;    ///< The step that the package is applied to.
     Proc::FramePtr m_basePicture; ///< As a rule the history's own frame of that step.
     bool m_resetRequested = false;
+    bool m_effectsGiven = false; ///< By this stroke, as opposed to taken over from the step that it carries on with.
 
 private:
     void CommitReset();
