@@ -22,7 +22,7 @@ public:
     PaintPatch Paint(int, int) override { return {}; }
     /// Each effect replaces the one of its class. An empty list makes Stop take the package back, whatever follows.
     void SetEffect(const EffectsSettings& effects, ResultCallback onResult, bool storeOnly) override;
-    /// Commits, whether asked to apply or not.
+    /// Commits the package, whether or not the stroke changed anything.
     void Stop(bool apply) override;
     bool IsEffectPainter() const override { return true; }
     Proc::FramePtr GetVideo() override { return nullptr; }

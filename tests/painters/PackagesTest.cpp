@@ -167,8 +167,8 @@ TEST_F(Package, AStrokeWithoutEffectsRecordsNothing)
     }
 
     // Nor does one that carries on with the package's own step without giving it effects.
-    for (const char* tool : {SettingsPainterEffectsPackageOneInput::CLASS_ID,
-                             SettingsPainterEffectsPackageTwoInput::CLASS_ID}) {
+    for (const char* tool :
+         {SettingsPainterEffectsPackageOneInput::CLASS_ID, SettingsPainterEffectsPackageTwoInput::CLASS_ID}) {
         SCOPED_TRACE(tool);
         const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(tool);
         dynamic_cast<SettingsPainterEffectsPackage&>(*settings).SetPackageName(kPackage);
@@ -473,8 +473,8 @@ TEST_P(EffectInsideTheSelection, KeepsTheEarlierEditsAndSurvivesAProject)
         Select(*test.Selection);
     CropInfo selected = test.Selection.value_or(CropInfo());
     if (test.Resize) {
-        editor->ApplyEffect(EffectsOf(Proc::SettingsResizer({kWidth / kHalf, kHeight / kHalf},
-                                                            Proc::SettingsResizer::ResizeMode::Exact)));
+        editor->ApplyEffect(EffectsOf(
+            Proc::SettingsResizer({kWidth / kHalf, kHeight / kHalf}, Proc::SettingsResizer::ResizeMode::Exact)));
         selected = {selected.Left / kHalf, selected.Right / kHalf, selected.Top / kHalf, selected.Bottom / kHalf};
     }
     const FramePtr edited = editor->GetVideo();
