@@ -405,6 +405,34 @@ TEST_F(MaskedPackage, LayersAreKeptUntilWhatTheyWereMadeFromChanges)
     EXPECT_EQ(probe.LastInput->GetWidth(), 1024U);
 }
 
+// The host has put a smaller picture in the place of the package's step, whose base is of the old size: the stroke
+// cannot carry on, and what it had recorded before it found that out is taken back.
+TEST_F(MaskedPackage, AStrokeThatFailsHalfWayRecordsNothing)
+{
+    Select(Dab(30, 30));
+    Choose<SettingsPainterOneInputEffectStub>();
+    const EffectsSettings package = EffectsOf(Layers(Negate(), true));
+    Start();
+    editor->SetPainterEffect(package, true);
+    ASSERT_TRUE(Stop());
+
+    const FramePtr smaller = NoiseFrame(PixFmt::Rgb, kWidth / 2, kHeight / 2);
+    editor->ReplaceCurrent(editor->GetSettings(kNoIndex), smaller, MakeMask(kWidth / 2, kHeight / 2, {2, 8, 2, 8}),
+                           {{2, 8, 2, 8}, {}});
+    const std::uint32_t step = editor->GetCurrentIndex();
+    editor.Log.Take();
+    // A new background makes a step of its own before the result.
+    SettingsEffectMaskBlender layers = Layers(Negate(), true);
+    layers.SetBackgroundEffects({EffectOf(Blur(1))});
+    Start();
+    editor->SetPainterEffect(EffectsOf(layers), true);
+    EXPECT_FALSE(Stop());
+    EXPECT_EQ(TakeErrorCode(), LumetraError::MaskSizeMismatch);
+    EXPECT_EQ(editor->GetCurrentIndex(), step);
+    EXPECT_FALSE(editor->CanRedo());
+    EXPECT_TRUE(SameColors(editor->GetVideo(), smaller));
+}
+
 TEST_F(MaskedPackage, WithoutEffectsOnlyTheMaskIsRecorded)
 {
     const auto settings = Choose<SettingsPainterOneInputEffectRectangle>();
