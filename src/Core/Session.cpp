@@ -24,6 +24,8 @@ using Core::PropertySerializer;
 
 constexpr char kDumpExtension[] = ".json";
 constexpr char kLedgerExtension[] = ".records";
+/// Added to a session's name for the dump and ledger of its last session, which could not be restored.
+constexpr char kAsideName[] = ".unrestorable";
 constexpr char kDumpRoot[] = "LumetraDump";
 constexpr char kVersionNumber[] = "VersionNumber";
 constexpr char kFile[] = "File";
@@ -141,6 +143,19 @@ Session::Session(const ILumetra::Initializer& initializer)
 {
     if (!m_folder.empty() && !m_folder.create_directory())
         DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed) << TagDescription("Cannot create temp folder"));
+    if (!IsEnabled())
+        return;
+    // Another object on the session would take the records that this one needs for the leftovers of a crash.
+    try {
+        m_nameLock = std::make_unique<Core::FileLock>(GetLedgerPath());
+    } catch (const Core::FileLockedException&) {
+        DRAVIK_THROW(OpenExceptionSorvane() << TagDescription("The session " + m_name + " in " + m_folder.utf8string() +
+                                                              " is in use by another editing object")
+                                            << TagFilename(GetDumpPath().utf8string()));
+    } catch (const Core::IOException& error) {
+        // A holder keeps the ledger, so nobody holds a session whose ledger cannot be created.
+        LOG(WARNING) << GetDescription(error);
+    }
 }
 
 ioPath Session::GetDumpPath() const
@@ -163,7 +178,7 @@ Ptr<LumetraUndo> Session::CreateSessionHistory() const
     return MakeRef<LumetraUndo>(m_folder, m_nameGenerator, LumetraUndo::kSwapThreshold, GetLedgerPath());
 }
 
-Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const
+Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring)
 {
     // A project is no image: when it cannot be restored, opening it as one would only hide why.
     const bool project = IsProject(initializer.File);
@@ -195,6 +210,7 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
         LOG(WARNING) << GetDumpPath() << ": " << (reason.empty() ? "Unknown exception" : reason);
         if (project)
             RefuseProject(initializer.File, reason);
+        KeepAside(reason.empty() ? "Unknown exception" : reason);
     }
 
     LOG(INFO) << "Trying to create new session";
@@ -251,6 +267,38 @@ void Session::DeserializeProject(const ioPath& file) const
             folder.Discard(record);
 }
 
+/// Renames the dump for the host to see, and lists its records in a ledger of its own, which spares them: they stay
+/// until the host deletes them. The ledger first, so that from then on nothing of the session can be tidied away.
+void Session::KeepAside(const std::string& reason)
+{
+    const ioPath dump = GetDumpPath();
+    const auto aside = [&](int number, const char* extension) {
+        std::string name = m_name + kAsideName;
+        if (number > 1)
+            name.append(1, '-').append(std::to_string(number));
+        return m_folder / name.append(extension);
+    };
+    int number = 1;
+    while (aside(number, kDumpExtension).exists() || aside(number, kLedgerExtension).exists())
+        ++number;
+    const ioPath asideDump = aside(number, kDumpExtension);
+    try {
+        RecordFolder(m_folder, GetLedgerPath()).ListElsewhere(aside(number, kLedgerExtension), RecordsOf(dump));
+        Core::ReplaceFile(asideDump, Core::ReadFile(dump)->GetBytes());
+        if (!dump.remove())
+            DRAVIK_THROW(Core::IOException() << TagDescription("Cannot remove " + dump.utf8string()));
+    } catch (const Core::IOException& error) {
+        DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed)
+                     << TagDescription("The last session in " + dump.utf8string() + " cannot be restored (" + reason +
+                                       "), nor kept aside: " + GetDescription(error)));
+    }
+    LOG(WARNING) << "The last session is kept as " << asideDump;
+    m_restoreFailure = std::make_exception_ptr(
+        OpenExceptionSorvane() << TagDescription("The last session cannot be restored: " + reason + ". It is kept as " +
+                                                 asideDump.utf8string() + ", with its records, until it is deleted")
+                               << TagFilename(asideDump.utf8string()));
+}
+
 Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const
 {
     if (dump->Get(Settings::PRODUCT_ID, m_productId) != m_productId)
@@ -267,8 +315,6 @@ Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document docume
     const Ptr<LumetraUndo> history = CreateSessionHistory();
     document.History = history;
     dump->Get(Settings::UNDO, *history);
-    // All that the dump names is known now, so what else the session has left can go.
-    history->TidyFolder();
     document.History->GetVideo(kNoIndex);
     document.History->GetMaskVideo(kNoIndex);
 
@@ -286,6 +332,9 @@ Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document docume
         document.PainterSettings = ISettingsPainter::CreatePainterSettings(node->GetNodeClassId());
         document.PainterSettings->Deserialize(node);
     }
+    // The session is restored, and all that its dump names is known, so what else it has left can go. Not before: a
+    // session that cannot be restored is kept whole.
+    history->TidyFolder();
     return document;
 }
 
