@@ -267,8 +267,9 @@ void Session::DeserializeProject(const ioPath& file) const
             folder.Discard(record);
 }
 
-/// Renames the dump for the host to see, and lists its records in a ledger of its own, which spares them: they stay
-/// until the host deletes them. The ledger first, so that from then on nothing of the session can be tidied away.
+/// Moves the dump to a name that tells the host what it is, and lists its records in a ledger of its own, which spares
+/// them: they stay until the host deletes them. The ledger comes first, so that from then on no start of the session
+/// can tidy them away, and the dump is removed last, so that until then a start finds it and tries again.
 void Session::KeepAside(const std::string& reason)
 {
     const ioPath dump = GetDumpPath();

@@ -18,7 +18,7 @@ constexpr char kListed = '+';
 constexpr char kUnlisted = '-';
 
 /// Below this a ledger is never rewritten: a few lines are not worth a synced write.
-constexpr std::uint64_t kSmallLedger = 4096;
+constexpr std::uint64_t kSmallLedger = 1024;
 
 /// Serialises the writes of all ledgers, which the histories of one session share and write from several threads: a
 /// rewrite must not drop a line that is appended meanwhile.

@@ -269,6 +269,7 @@ TEST(Session, IsHeldByOneObjectAtATime)
     EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
     editor.Open();
     EXPECT_TRUE(SameFrame(editor->GetVideo(), blurred));
+    EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "also after a restore, which tidies";
 }
 
 // Other versions of the library read this dump: its keys and their order stay, and painter state is written only
@@ -327,6 +328,26 @@ TEST(Session, ItsRecordsGoWithTheDumpThatNamesThem)
     EXPECT_THAT(ListFolder(editor.Setup.SessionFolder), ElementsAre("session.records")) << "empty, it holds the name";
     editor.Object = nullptr;
     EXPECT_THAT(ListFolder(editor.Setup.SessionFolder), IsEmpty());
+}
+
+TEST(Session, ItsLedgerStaysInProportionToItsRecordsAndHoldsTheSessionThroughout)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    // Each round writes a record for the step that the next one cuts off, and deletes it: 60 would take 3.4 KB.
+    const ioPath ledger = editor.Setup.SessionFolder / "session.records";
+    std::uint64_t largest = 0;
+    for (int round = 0; round < 60; ++round) {
+        editor->ApplyEffect(EffectsOf(SettingsEffectBlur()));
+        editor->Undo();
+        editor->GetIO().SaveSession();
+        largest = std::max(largest, ledger.file_size());
+    }
+    EXPECT_LT(largest, 2048U);
+    EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "the rewritten ledger is held too";
+    editor.Open();
+    EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+    EXPECT_TRUE(editor->CanRedo());
 }
 
 TEST(Session, GoesOnInTheFormatOfItsLastSave)

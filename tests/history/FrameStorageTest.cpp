@@ -194,7 +194,7 @@ TEST_F(FrameStorageTest, TheLedgerStaysAsLargeAsWhatItListsAndStillListsAllOfIt)
     store->SetSynchronous(true);
     AddPictures(2);
     store->SwapOut({0, 1});
-    // Each edit writes a record and the next one deletes it, which adds two lines: 6000 would take 35 KB.
+    // Each edit writes a record and the next one deletes it, which adds two lines: 6000 would take 34 KB.
     std::uint64_t largest = 0;
     for (int edit = 0; edit < 3000; ++edit) {
         store->Add(Picture(2));
@@ -202,7 +202,7 @@ TEST_F(FrameStorageTest, TheLedgerStaysAsLargeAsWhatItListsAndStillListsAllOfIt)
         store->RemoveFrom(2);
         largest = std::max(largest, ledger.file_size());
     }
-    EXPECT_LT(largest, 8192U);
+    EXPECT_LT(largest, 2048U);
     EXPECT_THAT(Files(), ElementsAre("0", "1", "session.records"));
 
     // The process ends without a word, and the next one starts afresh: the ledger still knows both records.
