@@ -73,12 +73,12 @@ public:
         /// this process or another, with an OpenExceptionSorvane that says the session is in use, and touches nothing
         /// of the folder. A second window on a document needs a session name of its own.
         ///
-        /// A saved session that cannot be restored (its dump or a record that it needs cannot be read, or it is
-        /// another product's) is kept aside, never saved over: its dump becomes `SessionName.unrestorable.json`, and
-        /// `SessionName.unrestorable.records` lists its records, which are never deleted while that file exists. A
-        /// further one gets `SessionName.unrestorable-2` and so on. They stay until the host deletes them, the
-        /// records that the ledger lists included. Create then opens File as a new session, and
-        /// ILumetraIO::FinishSessionRestore tells the host, once, by an OnThrow named "RESTORE" whose error is an
+        /// A saved session that cannot be restored (its dump cannot be read or is another product's, or the record of
+        /// its current picture or selection cannot be read) is kept aside, never saved over: its dump becomes
+        /// `SessionName.unrestorable.json`, and `SessionName.unrestorable.records` lists its records, which are never
+        /// deleted while that file exists. A further one gets `SessionName.unrestorable-2` and so on. They stay until
+        /// the host deletes them, the records that the ledger lists included. Create then opens File as a new session,
+        /// and ILumetraIO::FinishSessionRestore tells the host, once, by an OnThrow named "RESTORE" whose error is an
         /// OpenExceptionSorvane that gives the reason and, as its TagFilename, the dump kept aside. If the session
         /// cannot be kept aside either, Create throws an IOExceptionSorvane of LumetraError::StorageFailed that says
         /// both reasons, and the folder keeps the session as it was.
