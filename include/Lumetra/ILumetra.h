@@ -77,11 +77,11 @@ public:
         /// its current picture or selection cannot be read) is kept aside, never saved over: its dump becomes
         /// `SessionName.unrestorable.json`, and `SessionName.unrestorable.records` lists its records, which are never
         /// deleted while that file exists. A further one gets `SessionName.unrestorable-2` and so on. They stay until
-        /// the host deletes them, the records that the ledger lists included. Create then opens File as a new session,
-        /// and ILumetraIO::FinishSessionRestore tells the host, once, by an OnThrow named "RESTORE" whose error is an
-        /// OpenExceptionSorvane that gives the reason and, as its TagFilename, the dump kept aside. If the session
-        /// cannot be kept aside either, Create throws an IOExceptionSorvane of LumetraError::StorageFailed that says
-        /// both reasons, and the folder keeps the session as it was.
+        /// the host deletes the dump; the next start of the session then deletes the records and the ledger. Create
+        /// then opens File as a new session, and ILumetraIO::FinishSessionRestore tells the host, once, by an OnThrow
+        /// named "RESTORE" whose error is an OpenExceptionSorvane that gives the reason and, as its TagFilename, the
+        /// dump kept aside. If the session cannot be kept aside either, Create throws an IOExceptionSorvane of
+        /// LumetraError::StorageFailed that says both reasons, and the folder keeps the session as it was.
         std::string SessionName;
         /// An image, or a project. A project needs a session, which it replaces.
         ioPath File;

@@ -201,6 +201,7 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
             if (dump.ChildExists(kUISettings))
                 document.UISettings->CopyDataFrom(dump[kUISettings]);
             LOG(INFO) << "Last session loaded";
+            ForgetDeletedAsides();
             return document;
         }
     } catch (const Tavrin::WrongPasswordException&) {
@@ -216,6 +217,7 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
     LOG(INFO) << "Trying to create new session";
     Document document = OpenImage(initializer);
     LOG(INFO) << "New session created";
+    ForgetDeletedAsides();
     return document;
 }
 
@@ -298,6 +300,29 @@ void Session::KeepAside(const std::string& reason)
         OpenExceptionSorvane() << TagDescription("The last session cannot be restored: " + reason + ". It is kept as " +
                                                  asideDump.utf8string() + ", with its records, until it is deleted")
                                << TagFilename(asideDump.utf8string()));
+}
+
+/// A session kept aside lasts as long as its dump: once the host has deleted that, its records and its ledger go.
+void Session::ForgetDeletedAsides() const
+{
+    const std::string prefix = m_name + kAsideName;
+    for (const std::string& name : Core::ListFiles(m_folder)) {
+        const ioPath ledger = m_folder / name;
+        const std::string stem = ledger.stem().utf8string();
+        const std::string_view number = std::string_view(stem).substr(std::min(stem.size(), prefix.size() + 1));
+        const bool aside =
+            stem.starts_with(prefix) && ledger.extension().utf8string() == kLedgerExtension &&
+            (stem == prefix || (stem[prefix.size()] == '-' && !number.empty() &&
+                                std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })));
+        if (!aside || (m_folder / (stem + kDumpExtension)).exists())
+            continue;
+        try {
+            const Core::FileLock held(ledger); // Not while a session of that name is in use.
+            RecordFolder(m_folder, ledger).Tidy();
+        } catch (const Core::IOException& error) {
+            LOG(WARNING) << GetDescription(error);
+        }
+    }
 }
 
 Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const

@@ -61,6 +61,7 @@ private:
     Ptr<LumetraUndo> CreateSessionHistory() const;
     void DeserializeProject(const ioPath& file) const;
     void KeepAside(const std::string& reason);
+    void ForgetDeletedAsides() const;
     Document LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const;
     Document OpenImage(const ILumetra::Initializer& initializer) const;
 

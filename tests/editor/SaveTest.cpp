@@ -229,6 +229,14 @@ TEST(Session, OneThatCannotBeRestoredIsToldAndKeptAsideWithItsRecords)
         EXPECT_TRUE(now.contains("session.unrestorable.records"));
         for (const auto& [name, content] : kept)
             EXPECT_TRUE(now.contains(name) && now.at(name) == content) << name;
+
+        // Once the host has deleted the dump kept aside, the next start lets its records go too.
+        (folder / "session.unrestorable.json").remove();
+        editor.Open();
+        EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+        for (const auto& [name, content] : kept)
+            EXPECT_FALSE((folder / name).exists()) << name;
+        EXPECT_FALSE((folder / "session.unrestorable.records").exists());
     }
 }
 
