@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string_view>
 
 namespace Dravik::Lumetra {
 namespace {
