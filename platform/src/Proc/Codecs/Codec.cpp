@@ -1,5 +1,7 @@
 #include "Proc/Codecs/Codec.h"
 
+#include <glog/logging.h>
+
 #include <cstring>
 
 namespace Dravik::Proc::Codecs {
@@ -25,15 +27,29 @@ void CheckClaimedSize(std::uint64_t width, std::uint64_t height, std::uint64_t l
         Fail(claim + ", more than the file can hold");
 }
 
+void DecodeTarget::Warning(const std::string& damage) const
+{
+    if (Warn)
+        Warn(damage);
+    else
+        LOG(WARNING) << damage;
+}
+
+std::string Damaged(std::string_view format, std::string_view message)
+{
+    return "the " + std::string(format) + " file is damaged: " + std::string(message);
+}
+
 void ErrorTrap::Run(const std::function<void()>& calls)
 {
     if (setjmp(m_resume) != 0) // NOLINT(cert-err52-cpp)
-        Fail(m_message.data());
+        Fail(m_fromLibrary && !m_format.empty() ? Damaged(m_format, m_message.data()) : m_message.data());
     calls();
 }
 
-void ErrorTrap::Spring(const char* message)
+void ErrorTrap::Jump(const char* message, bool fromLibrary)
 {
+    m_fromLibrary = fromLibrary;
     m_message.at(std::string_view(message).copy(m_message.data(), m_message.size() - 1)) = '\0';
     std::longjmp(m_resume, 1); // NOLINT(cert-err52-cpp)
 }

@@ -27,7 +27,7 @@ const std::vector<Format>& GetFormats()
     static const std::vector<Format> formats{
         {Codec::CODEC_ID_MJPEG,
          {"jpg", "jpeg", "jpe", "jfif"},
-         {"\xFF\xD8\xFF"},
+         {"\xFF\xD8"}, // What follows may be damaged, which the decoder can tell.
          DecodeJpeg,
          EncodeJpeg,
          {Rgb, Bgr, Bgrx, Gray}},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio> // jpeglib.h needs FILE.
+#include <type_traits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -19,7 +20,7 @@ template <class State>
 class Session
 {
 public:
-    Session()
+    Session() : Trap(std::is_same_v<State, jpeg_decompress_struct> ? "JPEG" : "")
     {
         Jpeg.err = jpeg_std_error(&m_errors);
         Jpeg.client_data = &Trap;
@@ -55,39 +56,66 @@ J_COLOR_SPACE ColorSpaceOf(PixFmt format)
     }
 }
 
-/// libjpeg only warns when pixel data is missing, and invents grey. Those warnings have to be errors.
-void OnDecoderMessage(j_common_ptr common, int /*level*/)
+/// Watches a decompression: limits its scans and keeps the first damage that libjpeg reads past.
+struct Watch : jpeg_progress_mgr
 {
+    Watch() : jpeg_progress_mgr{} { progress_monitor = LimitScans; }
+
+    /// Each scan is a pass over the whole picture yet may take only a few bytes. Real files have about ten.
+    static void LimitScans(j_common_ptr common)
+    {
+        constexpr int kMaxScans = 256;
+        if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxScans)
+            static_cast<ErrorTrap*>(common->client_data)->SpringOwn("the JPEG file has too many scans");
+    }
+
+    std::string Damage; ///< libjpeg's words for the first damage, empty while there is none.
+};
+
+/// libjpeg only warns when pixel data is missing or wrong, and goes on with grey or with what it can resynchronise to.
+/// That is kept, as a reader of a damaged card needs it, unless not even the first row of blocks of the first scan
+/// could be read: then the file holds nothing of its picture.
+void OnDecoderMessage(j_common_ptr common, int level)
+{
+    constexpr int kWarning = -1;
+    if (level != kWarning)
+        return;
     const auto& jpeg = *reinterpret_cast<j_decompress_ptr>(common);
+    bool losesPixels = true;
     switch (common->err->msg_code) {
     case JWRN_JPEG_EOF:
         // A single Huffman scan that lacks nothing but the end marker is whole; were it not, the next case would
-        // follow.
-        if (jpeg.progressive_mode || jpeg.arith_code || jpeg.comps_in_scan < jpeg.num_components)
-            common->err->error_exit(common);
+        // follow. An arithmetic decoder reads zeros past the end without a word, so there the end is all there is.
+        if (!jpeg.progressive_mode && !jpeg.arith_code && jpeg.comps_in_scan == jpeg.num_components &&
+            jpeg.input_scan_number > 0)
+            return;
         break;
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
-        common->err->error_exit(common);
+        break;
+    case JWRN_EXTRANEOUS_DATA: // Bytes between segments, which cost no pixel where they are.
+        losesPixels = false;
         break;
     default:
-        break;
+        return;
+    }
+    if (losesPixels && jpeg.input_scan_number <= 1 && jpeg.input_iMCU_row == 0)
+        common->err->error_exit(common);
+    if (auto& watch = *static_cast<Watch*>(jpeg.progress); watch.Damage.empty()) {
+        std::array<char, JMSG_LENGTH_MAX> message{};
+        common->err->format_message(common, message.data());
+        watch.Damage = message.data();
     }
 }
 
-/// Each scan is a pass over the whole picture yet may take only a few bytes. Real files have about ten.
-void LimitScans(j_common_ptr common)
-{
-    constexpr int kMaxScans = 256;
-    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxScans)
-        static_cast<ErrorTrap*>(common->client_data)->Spring("the JPEG file has too many scans");
-}
-
-/// Every block of every component takes at least one bit.
+/// Every block of every component takes at least one bit in Huffman coding. An arithmetic coder can code a whole flat
+/// picture in no byte at all, as its decoder reads zeros past the data: that bound is nothing.
 std::uint64_t LeastBytes(const jpeg_decompress_struct& jpeg)
 {
+    if (jpeg.arith_code)
+        return 0;
     std::uint64_t blocks = 0;
     for (int i = 0; i < jpeg.num_components; ++i)
         blocks += std::uint64_t{jpeg.comp_info[i].width_in_blocks} * jpeg.comp_info[i].height_in_blocks;
@@ -127,7 +155,7 @@ private:
     {
         auto& self = static_cast<Destination&>(*jpeg->dest);
         if (!self.File->Append(AsBytes(self.m_buffer.data(), size)))
-            static_cast<ErrorTrap*>(jpeg->client_data)->Spring(kOutOfMemory);
+            static_cast<ErrorTrap*>(jpeg->client_data)->SpringOwn(kOutOfMemory);
         self.next_output_byte = self.m_buffer.data();
         self.free_in_buffer = kBufferSize;
         return TRUE;
@@ -191,17 +219,19 @@ Ptr<IBlob> JoinStrips(const std::vector<Ptr<IBlob>>& strips, std::uint32_t heigh
 
 FramePtr DecodeJpeg(Bytes file, const DecodeTarget& target)
 {
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = LimitScans;
+    Watch watch;
     Session<jpeg_decompress_struct> session;
     auto& jpeg = session.Jpeg;
     jpeg.err->emit_message = OnDecoderMessage;
     session.Trap.Run([&] {
         jpeg_create_decompress(&jpeg);
-        jpeg.progress = &progress;
+        jpeg.progress = &watch;
         jpeg_mem_src(&jpeg, Data(file), file.size());
         jpeg_read_header(&jpeg, TRUE);
     });
+    // A header alone, which claims what it likes, is refused before anything is allocated for it.
+    if (jpeg.src->bytes_in_buffer == 0)
+        Fail(Damaged("JPEG", "it ends before its picture data"));
     CheckClaimedSize(jpeg.image_width, jpeg.image_height, LeastBytes(jpeg), file);
 
     const bool cmyk = jpeg.out_color_space == JCS_CMYK;
@@ -218,6 +248,8 @@ FramePtr DecodeJpeg(Bytes file, const DecodeTarget& target)
             InkToLight(inks, jpeg.saw_Adobe_marker != FALSE, layout, pixels);
         }
     });
+    if (!watch.Damage.empty())
+        target.Warning(Damaged("JPEG", watch.Damage) + "; opened as far as it could be read");
     return frame;
 }
 

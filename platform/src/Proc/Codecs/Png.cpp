@@ -16,7 +16,7 @@ public:
         Write
     };
 
-    explicit Session(Mode mode) : m_mode(mode)
+    explicit Session(Mode mode) : Trap(mode == Mode::Read ? "PNG" : ""), m_mode(mode)
     {
         const auto create = mode == Mode::Read ? png_create_read_struct : png_create_write_struct;
         Png = create(PNG_LIBPNG_VER_STRING, &Trap, OnError, [](png_structp, png_const_charp) {});
