@@ -6,14 +6,22 @@
 
 namespace Dravik::Proc::Codecs {
 
-void CopyRow(const IDataVideo& frame, std::uint32_t y, bool blueFirst, void* destination)
+void CopyRow(const IDataVideo& frame, std::uint32_t y, bool blueFirst, void* destination, bool clearTransparent)
 {
     const PixFmtDescription layout = frame.GetFormatDescription();
     const std::size_t size = frame.GetPlane().Width;
     auto* row = static_cast<std::uint8_t*>(std::memcpy(destination, frame.GetPlane().Row(y), size));
-    if (layout.Format != PixFmt::Gray && IsBlueFirst(layout) != blueFirst)
-        for (std::size_t at = 0; at < size; at += layout.BytesPerPixel)
+    const std::size_t step = layout.BytesPerPixel;
+    if (clearTransparent && layout.HasAlpha())
+        for (std::uint8_t* pixel = row; pixel != row + size; pixel += step)
+            if (pixel[layout.Alpha] == 0)
+                pixel[layout.Red] = pixel[layout.Green] = pixel[layout.Blue] = UINT8_MAX;
+    if (layout.Format != PixFmt::Gray && IsBlueFirst(layout) != blueFirst) {
+        // Red and blue are the first and third bytes, or the second and fourth.
+        const std::size_t first = std::min(layout.Red, layout.Blue);
+        for (std::size_t at = first; at < size; at += step)
             std::swap(row[at], row[at + 2]);
+    }
 }
 
 void CheckClaimedSize(std::uint64_t width, std::uint64_t height, std::uint64_t leastBytes, Bytes file)

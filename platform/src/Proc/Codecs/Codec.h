@@ -31,6 +31,8 @@ struct EncodeOptions
     int Quality = Tavrin::JpegFormatSettings::kDefaultQuality;
     std::uint32_t Dpi = 0; ///< 0 for none.
     std::string Compression = Tavrin::CompressionSettings::kDefaultAlgorithm;
+    /// Fully transparent pixels go into the file as transparent white, so that the colours they had do not survive.
+    bool ClearTransparent = false;
 };
 
 // Decoders take a whole file; encoders take the pixel formats that their entry in Formats.cpp lists. All of them throw
@@ -70,8 +72,10 @@ inline void StorePixel(const PixFmtDescription& layout, std::uint8_t* pixel, std
         pixel[layout.Alpha] = alpha;
 }
 
-/// Copies a row of a frame, exchanging red and blue unless they are in the order asked for.
-void CopyRow(const IDataVideo& frame, std::uint32_t y, bool blueFirst, void* destination);
+/// Copies a row of a frame, exchanging red and blue unless they are in the order asked for. With `clearTransparent`,
+/// fully transparent pixels become transparent white.
+void CopyRow(const IDataVideo& frame, std::uint32_t y, bool blueFirst, void* destination,
+             bool clearTransparent = false);
 
 /// Scales a sample of the range 0 to `max` to a byte, rounding.
 inline std::uint8_t ToByte(std::uint64_t sample, std::uint64_t max)

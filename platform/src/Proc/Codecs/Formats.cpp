@@ -30,7 +30,7 @@ const std::vector<Format>& GetFormats()
          {"\xFF\xD8"}, // What follows may be damaged, which the decoder can tell.
          DecodeJpeg,
          EncodeJpeg,
-         {Rgb, Bgr, Bgrx, Gray}},
+         {Rgb, Bgr, Gray, Rgbx, Bgrx, Xrgb, Xbgr, Rgba, Bgra, Argb, Abgr}}, // It lays alpha on white itself.
         {Codec::CODEC_ID_PNG, {"png"}, {"\x89PNG\r\n\x1A\n"}, DecodePng, EncodePng, {Rgb, Bgr, Rgba, Bgra, Gray}},
         {Codec::CODEC_ID_TIFF,
          {"tif", "tiff"},

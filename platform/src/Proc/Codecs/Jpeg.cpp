@@ -1,10 +1,12 @@
 #include "Proc/Codecs/Codec.h"
 #include "Proc/Codecs/JpegSegments.h"
+#include "Proc/Effects/Rows.h"
 
 #include <Dravik/Core/Parallel.h>
 
 #include <algorithm>
 #include <cstdio> // jpeglib.h needs FILE.
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -51,10 +53,60 @@ J_COLOR_SPACE ColorSpaceOf(PixFmt format)
         return JCS_EXT_BGR;
     case PixFmt::Bgrx:
         return JCS_EXT_BGRX;
+    case PixFmt::Rgbx:
+        return JCS_EXT_RGBX;
+    case PixFmt::Xrgb:
+        return JCS_EXT_XRGB;
+    case PixFmt::Xbgr:
+        return JCS_EXT_XBGR;
     default:
         return JCS_EXT_RGB;
     }
 }
+
+/// The rows of a picture as libjpeg takes them. It reads every opaque format itself; a picture with alpha is laid on
+/// white a row at a time, as the converter would lay it, so that no copy of the whole picture is made.
+class Rows
+{
+public:
+    explicit Rows(const IDataVideo& frame)
+        : m_frame(frame),
+          m_layout(frame.GetFormatDescription()),
+          m_flatten(m_layout.HasAlpha()),
+          m_target(*PixFmtDescription::Find(PixFmt::Rgb))
+    {
+        if (!m_flatten)
+            return;
+        const std::size_t width = frame.GetWidth();
+        m_mix.emplace(m_layout, m_target, width);
+        m_row.resize(width * m_target.BytesPerPixel);
+        m_alpha.resize(width);
+    }
+
+    int Components() const { return m_flatten ? m_target.BytesPerPixel : m_layout.BytesPerPixel; }
+    J_COLOR_SPACE ColorSpace() const { return ColorSpaceOf(m_flatten ? m_target.Format : m_layout.Format); }
+
+    /// Valid until the next call.
+    JSAMPROW Row(std::uint32_t y)
+    {
+        const std::uint8_t* source = m_frame.GetPlane().Row(y);
+        if (!m_flatten)
+            return const_cast<JSAMPROW>(source); // Only read.
+        std::fill(m_row.begin(), m_row.end(), UINT8_MAX);
+        RowConverter::AlphaOf(m_layout)(source, m_alpha.data(), m_alpha.size());
+        (*m_mix)(m_row.data(), source, m_alpha.data());
+        return m_row.data();
+    }
+
+private:
+    const IDataVideo& m_frame;
+    PixFmtDescription m_layout;
+    bool m_flatten;
+    const PixFmtDescription& m_target;
+    std::optional<RowMixer> m_mix;
+    std::vector<std::uint8_t> m_row;
+    std::vector<std::uint8_t> m_alpha;
+};
 
 /// Watches a decompression: limits its scans and keeps the first damage that libjpeg reads past.
 struct Watch : jpeg_progress_mgr
@@ -169,6 +221,7 @@ Ptr<IBlob> EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t
 {
     constexpr std::uint8_t kDotsPerInch = 1;
     Destination destination;
+    Rows source(frame);
     Session<jpeg_compress_struct> session;
     auto& jpeg = session.Jpeg;
     session.Trap.Run([&] {
@@ -176,8 +229,8 @@ Ptr<IBlob> EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t
         jpeg.dest = &destination;
         jpeg.image_width = frame.GetWidth();
         jpeg.image_height = rows;
-        jpeg.input_components = frame.GetFormatDescription().BytesPerPixel;
-        jpeg.in_color_space = ColorSpaceOf(frame.GetPixelFormat());
+        jpeg.input_components = source.Components();
+        jpeg.in_color_space = source.ColorSpace();
         jpeg_set_defaults(&jpeg);
         jpeg_set_quality(&jpeg, options.Quality, TRUE);
         jpeg.restart_in_rows = 1;
@@ -187,7 +240,7 @@ Ptr<IBlob> EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t
         }
         jpeg_start_compress(&jpeg, TRUE);
         while (jpeg.next_scanline < rows) {
-            auto* row = const_cast<JSAMPROW>(frame.GetPlane().Row(top + jpeg.next_scanline)); // Only read.
+            JSAMPROW row = source.Row(top + jpeg.next_scanline);
             jpeg_write_scanlines(&jpeg, &row, 1);
         }
         jpeg_finish_compress(&jpeg);

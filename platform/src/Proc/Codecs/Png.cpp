@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include <vector>
+
 namespace Dravik::Proc::Codecs {
 namespace {
 
@@ -115,6 +117,8 @@ Ptr<IBlob> EncodePng(const IDataVideo& frame, const EncodeOptions& options)
 {
     const PixFmtDescription layout = frame.GetFormatDescription();
     auto file = MakeRef<Buffer>();
+    const bool clear = options.ClearTransparent && layout.HasAlpha();
+    std::vector<std::uint8_t> row(clear ? frame.GetPlane().Width : 0);
     Session session(Session::Mode::Write);
     png_structp png = session.Png;
     session.Trap.Run([&] {
@@ -130,8 +134,14 @@ Ptr<IBlob> EncodePng(const IDataVideo& frame, const EncodeOptions& options)
         png_write_info(png, session.Info);
         if (IsBlueFirst(layout))
             png_set_bgr(png);
-        for (std::uint32_t y = 0; y < frame.GetHeight(); ++y)
-            png_write_row(png, frame.GetPlane().Row(y));
+        for (std::uint32_t y = 0; y < frame.GetHeight(); ++y) {
+            if (clear) {
+                CopyRow(frame, y, IsBlueFirst(layout), row.data(), true);
+                png_write_row(png, row.data());
+            } else {
+                png_write_row(png, frame.GetPlane().Row(y));
+            }
+        }
         png_write_end(png, nullptr);
     });
     return file;

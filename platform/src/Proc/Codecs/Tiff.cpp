@@ -400,7 +400,7 @@ Ptr<IBlob> EncodeTiff(const IDataVideo& frame, const EncodeOptions& options)
 
     std::vector<std::uint8_t> row(frame.GetPlane().Width); // The predictor changes it.
     for (std::uint32_t y = 0; y < frame.GetHeight(); ++y) {
-        CopyRow(frame, y, false, row.data());
+        CopyRow(frame, y, false, row.data(), options.ClearTransparent);
         tiff.Check(TIFFWriteScanline(tiff.Handle(), row.data(), y, 0) == 1);
     }
     tiff.Flush();
