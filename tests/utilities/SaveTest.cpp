@@ -9,6 +9,7 @@
 #include <Dravik/Tavrin/Archive.h>
 #include <Dravik/Tavrin/ImageLoader.h>
 
+#include <fstream>
 #include <future>
 
 namespace Dravik::Lumetra::CoreUtil {
@@ -107,6 +108,35 @@ TEST_F(SaveTest, TransparentPixelsAreSavedWhiteAndTheSourceStaysAsItIs)
 
         const FramePtr whole = picture({7, 8, 9, 255});
         EXPECT_EQ(ReplaceTransparentPixels(whole, {}), whole);
+    }
+}
+
+/// The most memory that the process has held since it was last asked, in bytes; asking starts the count again.
+std::uint64_t PeakMemorySinceLastAsked()
+{
+    std::uint64_t peak = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            peak = std::stoull(line.substr(6)) * 1024;
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return peak;
+}
+
+TEST_F(SaveTest, AnImageIsSavedWithoutACopyOfThePicture)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The sanitizers keep memory that has been freed";
+#endif
+    // Half of it is transparent, which the PNG encoder clears, and JPEG lays it on white.
+    const FramePtr frame = Proc::DataVideoFF::Create(PixFmt::Bgra, {4096, 4096}, Color(10, 20, 30, 0));
+    frame->Fill(Color(1, 2, 3), {0, 4096, 0, 2048});
+    const std::uint64_t frameSize = frame->GetDataSize();
+    for (const char* codecId : {Codec::CODEC_ID_PNG, Codec::CODEC_ID_MJPEG}) {
+        PeakMemorySinceLastAsked();
+        const std::uint64_t before = PeakMemorySinceLastAsked();
+        EXPECT_NE(Save(frame, codecId).Blob, nullptr);
+        EXPECT_LT(PeakMemorySinceLastAsked() - before, frameSize / 4) << codecId;
     }
 }
 
