@@ -205,7 +205,11 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
         Helpers::CreateFormatHelperFromBlob(settings.GetCodecID(), blob)->SetResolution({dpi, dpi});
     }
     passThrough.FillMetadataSettings(metadata);
-    return metadata->Embed(blob, EncodeThumbnail(frame, settings, codecParameters, encoderMutex));
+    try {
+        return metadata->Embed(blob, EncodeThumbnail(frame, settings, codecParameters, encoderMutex));
+    } catch (const std::bad_alloc&) {
+        DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: there is not enough memory"));
+    }
 }
 
 } // namespace Dravik::Lumetra::CoreUtil
