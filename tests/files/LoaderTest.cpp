@@ -259,6 +259,22 @@ TEST_F(Loader, OpensPicturesThatTheirCodingHoldsInAFewBytes)
     }
 }
 
+TEST_F(Loader, OpensATiffInLittleMoreThanItsFrame)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The sanitizers keep memory that has been freed";
+#endif
+    // One strip each: deflated colours, a fax and a palette, which libtiff's general reader would want whole.
+    const char* variants[] = {"-compress Zip", "-monochrome -compress Group4", "-colors 4 -type Palette -compress LZW"};
+    for (const std::string options : variants) {
+        Run("convert -size 4096x4096 gradient:red-blue " + options + " -define tiff:rows-per-strip=4096 a.tif");
+        PeakMemorySinceLastAsked();
+        const std::uint64_t before = PeakMemorySinceLastAsked();
+        const std::uint64_t frame = Load("a.tif")->GetDataSize();
+        EXPECT_LT(PeakMemorySinceLastAsked() - before, frame * 5 / 4) << options;
+    }
+}
+
 TEST_F(Loader, OpensADamagedJpegAsFarAsItCanBeReadWithAWarningThatNamesTheDamage)
 {
     WritePam("source.pam", Gradient(64, 64));

@@ -113,18 +113,6 @@ TEST_F(SaveTest, TransparentPixelsAreSavedWhiteAndTheSourceStaysAsItIs)
     }
 }
 
-/// The most memory that the process has held since it was last asked, in bytes; asking starts the count again.
-std::uint64_t PeakMemorySinceLastAsked()
-{
-    std::uint64_t peak = 0;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:"))
-            peak = std::stoull(line.substr(6)) * 1024;
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return peak;
-}
-
 TEST_F(SaveTest, AnImageIsSavedWithoutACopyOfThePicture)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

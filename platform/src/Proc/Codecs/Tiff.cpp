@@ -137,13 +137,15 @@ public:
           m_frame(frame),
           m_layout(frame.GetFormatDescription()),
           m_step(storage.Samples / storage.Planes),
-          m_tile(m_step * storage.TileWidth * storage.TileHeight)
+          m_byRows(!storage.Tiled && storage.Planes == 1 && storage.TileHeight > BandRows()),
+          m_band(m_byRows ? BandRows() : storage.TileHeight),
+          m_tile(m_step * storage.TileWidth * m_band)
     {}
 
     void Read()
     {
         const int wanted = m_storage.Colors + (m_layout.HasAlpha() ? 1 : 0);
-        for (std::uint32_t top = 0; top < m_storage.Height; top += m_storage.TileHeight) {
+        for (std::uint32_t top = 0; top < m_storage.Height; top += m_band) {
             for (std::uint32_t left = 0; left < m_storage.Width; left += m_storage.TileWidth) {
                 for (std::uint16_t sample = 0; sample < wanted; ++sample) {
                     if (sample < m_storage.Planes)
@@ -165,11 +167,26 @@ private:
         Black, ///< Darkening the light that the other inks have let through.
     };
 
-    std::uint32_t RowsFrom(std::uint32_t top) const { return std::min(m_storage.TileHeight, m_storage.Height - top); }
+    /// A strip of more rows than fit in a bounded buffer is read a band of rows at a time, which libtiff decodes in
+    /// turn, so that the buffer does not come to another copy of the picture.
+    std::uint32_t BandRows() const
+    {
+        constexpr std::uint64_t kBandBytes = std::uint64_t{4} << 20;
+        const std::uint64_t row = std::uint64_t{sizeof(Sample)} * m_step * m_storage.TileWidth;
+        return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kBandBytes / row, 1, m_storage.TileHeight));
+    }
+
+    std::uint32_t RowsFrom(std::uint32_t top) const { return std::min(m_band, m_storage.Height - top); }
 
     void ReadTile(std::uint32_t left, std::uint32_t top, std::uint16_t plane)
     {
         TIFF* handle = m_tiff.Handle();
+        if (m_byRows) {
+            const std::size_t row = m_step * m_storage.TileWidth;
+            for (std::uint32_t y = 0; y < RowsFrom(top); ++y)
+                m_tiff.Check(TIFFReadScanline(handle, &m_tile[row * y], top + y, 0) == 1);
+            return;
+        }
         const auto size = static_cast<tmsize_t>(sizeof(Sample) * m_step * m_storage.TileWidth * RowsFrom(top));
         const tmsize_t read =
             m_storage.Tiled
@@ -219,7 +236,9 @@ private:
     const Storage& m_storage;
     IDataVideo& m_frame;
     PixFmtDescription m_layout;
-    std::size_t m_step; // From a pixel to the next in a tile, in samples.
+    std::size_t m_step;   // From a pixel to the next in a tile, in samples.
+    bool m_byRows;        // Whether strips are read a row at a time.
+    std::uint32_t m_band; // The rows of a strip or tile read at once.
     std::vector<Sample> m_tile;
 };
 
@@ -286,7 +305,7 @@ FramePtr ReadGeneral(const TiffFile& tiff, const Storage& storage, const DecodeT
 
     // A band of whole strips or tiles when they are small. A band that cuts through one makes libtiff decode it again
     // from its start, which costs time but keeps the memory bounded. Bands begin where subsampled chroma does.
-    constexpr std::uint64_t kBandBytes = std::uint64_t{64} << 20;
+    constexpr std::uint64_t kBandBytes = std::uint64_t{16} << 20;
     constexpr std::uint32_t kRowAlignment = 16;
     const std::uint64_t fitting = std::max<std::uint64_t>(kBandBytes / (4 * std::uint64_t{storage.Width}), 1);
     const std::uint32_t band = static_cast<std::uint32_t>(std::min<std::uint64_t>(
