@@ -211,6 +211,14 @@ TEST_F(Loader, NamesTheFileAndTheCause)
     const std::string arithmeticHeaderOf30000Squared =
         std::string(arithmetic.substr(0, scan + 2 + ReadBigEndian16(arithmetic, scan + 2)))
             .replace(arithmetic.find("\xFF\xC9") + 5, 4, "\x75\x30\x75\x30"s);
+    // Metadata or padding before the picture's data, of more than it would take, must not change the answer.
+    std::string comments;
+    for (int i = 0; i < 4; ++i)
+        comments += "\xFF\xFE\xFF\xFF"s + std::string(65533, 'p');
+    const std::string jpegPaddedOf8192Squared = jpegOfSize("\x20\0\x20\0"s).insert(2, comments);
+    const std::string pngPaddedOf8192Squared =
+        "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x20\0\0\0\x20\0\x08\x02\0\0\0\xFD\xC8\x5D\x0E"s + "\0\x04\0\0paDd"s +
+        std::string(1 << 18, 'p') + "\0\0\0\0\0\0\0\0IDAT"s;
     const std::string webpOf100Squared =
         "RIFF"s + LittleEndian({5000}) + "WEBPVP8L" + LittleEndian({4988}) + "\x2F\x63\xC0\x18\0\0\0\0"s;
 
@@ -224,6 +232,8 @@ TEST_F(Loader, NamesTheFileAndTheCause)
         {"P5 30000 30000 255 ", "more than the file can hold"},
         {jpegOfSize("\x70\0\x70\0"s), "more than the file can hold"},
         {pngOf30000Squared, "more than the file can hold"},
+        {jpegPaddedOf8192Squared, "more than the file can hold"},
+        {pngPaddedOf8192Squared, "more than the file can hold"},
         {tiffOf30000Squared, "more than the file can hold"},
         {faxOf30000Squared, "more than the file can hold"},
         {arithmeticHeaderOf30000Squared, "the JPEG file is damaged: it ends before its picture data"},

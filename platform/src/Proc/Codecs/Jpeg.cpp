@@ -282,10 +282,12 @@ FramePtr DecodeJpeg(Bytes file, const DecodeTarget& target)
         jpeg_mem_src(&jpeg, Data(file), file.size());
         jpeg_read_header(&jpeg, TRUE);
     });
-    // A header alone, which claims what it likes, is refused before anything is allocated for it.
-    if (jpeg.src->bytes_in_buffer == 0)
+    // A header alone, which claims what it likes, is refused before anything is allocated for it. Every scan lies
+    // after the header of the first, so metadata and padding before it count for nothing.
+    const Bytes scans = file.substr(file.size() - jpeg.src->bytes_in_buffer);
+    if (scans.empty())
         Fail(Damaged("JPEG", "it ends before its picture data"));
-    CheckClaimedSize(jpeg.image_width, jpeg.image_height, LeastBytes(jpeg), file);
+    CheckClaimedSize(jpeg.image_width, jpeg.image_height, LeastBytes(jpeg), scans);
 
     const bool cmyk = jpeg.out_color_space == JCS_CMYK;
     FramePtr frame = NewFrame(jpeg.image_width, jpeg.image_height, target.Opaque);

@@ -90,7 +90,8 @@ FramePtr DecodePng(Bytes file, const DecodeTarget& target)
     });
     const std::uint32_t width = png_get_image_width(png, info);
     const std::uint32_t height = png_get_image_height(png, info);
-    CheckClaimedSize(width, height, png_get_rowbytes(png, info) * height / kBestDeflateRatio, file);
+    // The picture's data begins where the header has been read, so the chunks before it count for nothing.
+    CheckClaimedSize(width, height, png_get_rowbytes(png, info) * height / kBestDeflateRatio, rest);
 
     const bool hasAlpha =
         (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
