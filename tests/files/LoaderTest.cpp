@@ -288,10 +288,13 @@ TEST_F(Loader, OpensATiffInLittleMoreThanItsFrame)
 TEST_F(Loader, OpensADamagedJpegAsFarAsItCanBeReadWithAWarningThatNamesTheDamage)
 {
     WritePam("source.pam", Gradient(64, 64));
-    Run("convert source.pam -quality 95 baseline.jpg && convert source.pam -interlace Plane progressive.jpg");
-    for (const auto& [name, damage] : {std::pair("baseline.jpg", "Corrupt JPEG data: premature end of data segment"),
+    WritePam("noise.pam", NoiseFrame(PixFmt::Rgb, 512, 16)); // A first row of blocks that is costly beside the rest.
+    Run("for p in source noise; do convert $p.pam -quality 95 $p-baseline.jpg;"
+        " convert $p.pam -interlace Plane $p-progressive.jpg; done");
+    for (const auto& [kind, damage] : {std::pair("baseline.jpg", "Corrupt JPEG data: premature end of data segment"),
                                        std::pair("progressive.jpg", "Premature end of JPEG file")}) {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(kind);
+        const std::string name = "source-"s + kind;
         const std::string whole = Read(name);
         Write("cut.jpg", whole.substr(0, whole.size() * 3 / 4));
         FramePtr frame;
@@ -306,9 +309,10 @@ TEST_F(Loader, OpensADamagedJpegAsFarAsItCanBeReadWithAWarningThatNamesTheDamage
         EXPECT_THAT(LoadWarnings("start.jpg", &frame), HasSubstr("extraneous bytes"));
         EXPECT_TRUE(SameFrame(frame, Load(name)));
 
-        // Not even the first row of blocks: there is nothing to show.
-        const std::size_t scan = whole.find("\xFF\xDA");
-        Write("empty.jpg", whole.substr(0, scan + 2 + ReadBigEndian16(whole, scan + 2) + 4));
+        // Not even the first row of blocks, in more bytes than the header alone could claim: nothing to show.
+        const std::string noise = Read("noise-"s + kind);
+        const std::size_t scan = noise.find("\xFF\xDA");
+        Write("empty.jpg", noise.substr(0, scan + 2 + ReadBigEndian16(noise, scan + 2) + 60));
         EXPECT_THAT(LoadError("empty.jpg"), HasSubstr("the JPEG file is damaged: "));
     }
 }
