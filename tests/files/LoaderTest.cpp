@@ -205,6 +205,9 @@ TEST_F(Loader, NamesTheFileAndTheCause)
         "II*\0\x08\0\0\0\7\0"s + LittleEndian({0x40100, 1, 30000, 0x40101, 1, 30000, 0x30102, 1, 1, 0x30103, 1, 4,
                                                0x30106, 1, 0,     0x40111, 1, 98,    0x40117, 1, 8, 0}) +
         std::string(8, '\0');
+    const std::string jpegTiffOf30000Squared =
+        "II*\0\x08\0\0\0\7\0"s + LittleEndian({0x40100, 1, 30000, 0x40101, 1, 30000, 0x30102, 1, 8,    0x30103, 1, 7,
+                                               0x30106, 1, 1,     0x40111, 1, 8000,  0x40117, 1, 1000, 0});
     Run("convert -size 64x64 xc:gray50 flat.jpg && jpegtran -arithmetic flat.jpg >arithmetic.jpg");
     const std::string arithmetic = Read("arithmetic.jpg");
     const std::size_t scan = arithmetic.find("\xFF\xDA");
@@ -236,6 +239,7 @@ TEST_F(Loader, NamesTheFileAndTheCause)
         {pngPaddedOf8192Squared, "more than the file can hold"},
         {tiffOf30000Squared, "more than the file can hold"},
         {faxOf30000Squared, "more than the file can hold"},
+        {jpegTiffOf30000Squared, "more than the file can hold"},
         {arithmeticHeaderOf30000Squared, "the JPEG file is damaged: it ends before its picture data"},
         {tiffOfTiles65536Squared, "65536 x 65536 pixels, more than can be opened"},
         {webpOf100Squared, "100 x 100 pixels, more than the file can hold"},

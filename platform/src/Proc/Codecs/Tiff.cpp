@@ -10,9 +10,9 @@
 namespace Dravik::Proc::Codecs {
 namespace {
 
-/// The least that a strip or tile of `rows` rows and `bytes` bytes of samples takes in the file, for each coding: what
-/// the densest possible data of that coding takes, so that no valid file is refused.
-std::uint64_t LeastStoredBytes(std::uint16_t compression, std::uint64_t rows, std::uint64_t bytes)
+/// The least that `pieces` strips or tiles of `rows` rows and `bytes` bytes of samples in all take in the file, for
+/// each coding: what the densest possible data of that coding takes, so that no valid file is refused.
+std::uint64_t LeastStoredBytes(std::uint16_t compression, std::uint64_t pieces, std::uint64_t rows, std::uint64_t bytes)
 {
     constexpr std::uint64_t kPackBitsRun = 64; // Two bytes repeat one up to 128 times.
     constexpr std::uint64_t kLzwString = 4096; // A code takes at least 9 bits and stands for fewer bytes than this.
@@ -33,8 +33,8 @@ std::uint64_t LeastStoredBytes(std::uint16_t compression, std::uint64_t rows, st
     case COMPRESSION_CCITTFAX4:
         // A row that repeats the one above it takes a single bit in two-dimensional coding, whatever its width.
         return rows / kBitsPerByte;
-    default: // JPEG, which may be arithmetic-coded, and the codings of whole streams, with no useful bound.
-        return 0;
+    default: // JPEG, which may be arithmetic-coded, and the codings of whole streams: a stream is more than nothing.
+        return pieces;
     }
 }
 
@@ -121,7 +121,7 @@ void CheckStorage(const TiffFile& tiff, const Storage& storage, Bytes file)
             stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(handle, piece), file.size() - offset);
     }
     const auto compression = tiff.Get<std::uint16_t>(TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    CheckClaimedSize(storage.Width, storage.Height, LeastStoredBytes(compression, rows, size),
+    CheckClaimedSize(storage.Width, storage.Height, LeastStoredBytes(compression, pieces, rows, size),
                      file.substr(0, std::min<std::uint64_t>(stored, file.size())));
 }
 
