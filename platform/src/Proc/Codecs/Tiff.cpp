@@ -10,9 +10,9 @@
 namespace Dravik::Proc::Codecs {
 namespace {
 
-/// The least that `pieces` strips or tiles of `rows` rows and `bytes` bytes of samples in all take in the file, for
+/// The least that `tiles` strips or tiles of `rows` rows and `bytes` bytes of samples in all take in the file, for
 /// each coding: what the densest possible data of that coding takes, so that no valid file is refused.
-std::uint64_t LeastStoredBytes(std::uint16_t compression, std::uint64_t pieces, std::uint64_t rows, std::uint64_t bytes)
+std::uint64_t LeastStoredBytes(std::uint16_t compression, std::uint64_t tiles, std::uint64_t rows, std::uint64_t bytes)
 {
     constexpr std::uint64_t kPackBitsRun = 64; // Two bytes repeat one up to 128 times.
     constexpr std::uint64_t kLzwString = 4096; // A code takes at least 9 bits and stands for fewer bytes than this.
@@ -34,7 +34,7 @@ std::uint64_t LeastStoredBytes(std::uint16_t compression, std::uint64_t pieces, 
         // A row that repeats the one above it takes a single bit in two-dimensional coding, whatever its width.
         return rows / kBitsPerByte;
     default: // JPEG, which may be arithmetic-coded, and the codings of whole streams: a stream is more than nothing.
-        return pieces;
+        return tiles;
     }
 }
 
@@ -114,14 +114,14 @@ void CheckStorage(const TiffFile& tiff, const Storage& storage, Bytes file)
 
     // Only the bytes that the strips or tiles have in the file can hold the picture, not the tags or padding.
     std::uint64_t stored = 0;
-    const std::uint32_t pieces = storage.Tiled ? TIFFNumberOfTiles(handle) : TIFFNumberOfStrips(handle);
-    for (std::uint32_t piece = 0; piece < pieces && stored < file.size(); ++piece) {
-        const std::uint64_t offset = TIFFGetStrileOffset(handle, piece);
+    const std::uint32_t tiles = storage.Tiled ? TIFFNumberOfTiles(handle) : TIFFNumberOfStrips(handle);
+    for (std::uint32_t tile = 0; tile < tiles && stored < file.size(); ++tile) {
+        const std::uint64_t offset = TIFFGetStrileOffset(handle, tile);
         if (offset < file.size())
-            stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(handle, piece), file.size() - offset);
+            stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(handle, tile), file.size() - offset);
     }
     const auto compression = tiff.Get<std::uint16_t>(TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    CheckClaimedSize(storage.Width, storage.Height, LeastStoredBytes(compression, pieces, rows, size),
+    CheckClaimedSize(storage.Width, storage.Height, LeastStoredBytes(compression, tiles, rows, size),
                      file.substr(0, std::min<std::uint64_t>(stored, file.size())));
 }
 
