@@ -106,34 +106,50 @@ Ptr<IBlob> TryEncoder(Encode encode, std::string& failure)
     } catch (const Exception& error) {
         const std::string description = GetDescription(error);
         failure = description.empty() ? "Unknown io error" : description;
-        LOG(WARNING) << failure;
-        return nullptr;
+    } catch (const std::bad_alloc&) {
+        failure = "there is not enough memory";
     }
+    LOG(WARNING) << failure;
+    return nullptr;
 }
 
-Ptr<IBlob> EncodeFrame(const Proc::IDataVideo& frame, const SettingsSave& settings,
+Ptr<IBlob> EncodeFrame(const Proc::ConstFramePtr& frame, const SettingsSave& settings,
                        const Core::Property& codecParameters, std::mutex& encoderMutex)
 {
-    const Ptr<Proc::IStreamVideo> stream = OpenStream(frame, settings);
+    // What the user has erased must not survive in the colours of transparent pixels. The codec's encoders clear them
+    // a row at a time; JPEG lays them on white, which leaves nothing of them either.
+    Core::Property parameters = codecParameters;
+    parameters.SetChild(Conf::IFormatCodecVideo::TAG_CLEAR_TRANSPARENT, true);
     Ptr<IBlob> blob;
     std::string failure;
     if (!IsJpeg(settings))
-        blob = TryEncoder([&] { return EncodeWithCodec(stream, codecParameters, encoderMutex); }, failure);
-    if (!blob)
-        blob = TryEncoder([&] { return EncodeWithEffect(*stream, settings, encoderMutex); }, failure);
+        blob = TryEncoder([&] { return EncodeWithCodec(OpenStream(*frame, settings), parameters, encoderMutex); },
+                          failure);
+    if (!blob) {
+        blob = TryEncoder(
+            [&] {
+                // The effect cannot be asked to clear them, so it is given a clean copy.
+                const Proc::ConstFramePtr clean =
+                    IsJpeg(settings)
+                        ? frame
+                        : ReplaceTransparentPixels(frame, Proc::Color::White(Proc::Color::Opacity::Transparent));
+                return EncodeWithEffect(*OpenStream(*clean, settings), settings, encoderMutex);
+            },
+            failure);
+    }
     // The last reason is the one to give: the effect is the encoder that is tried for every format.
     if (!blob)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: " + failure));
     return blob;
 }
 
-Ptr<IBlob> EncodeThumbnail(const Proc::IDataVideo& frame, const SettingsSave& settings,
+Ptr<IBlob> EncodeThumbnail(const Proc::ConstFramePtr& frame, const SettingsSave& settings,
                            const Core::Property& codecParameters, std::mutex& encoderMutex)
 {
     if (!settings.GetSaveThumbnail() || !IsJpeg(settings))
         return nullptr;
 
-    const Conf::FrameInfo& info = frame.GetFrameInfo();
+    const Conf::FrameInfo& info = frame->GetFrameInfo();
     const auto reduce = [longSide = std::max(info.Width, info.Height)](std::uint32_t side) {
         return std::max(static_cast<std::uint32_t>(side * kThumbnailSide / longSide) & ~1U, 1U);
     };
@@ -179,10 +195,7 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
     if (!frame)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image"));
 
-    // What the user has erased must not survive in the colours of transparent pixels.
-    const Proc::ConstFramePtr clean =
-        ReplaceTransparentPixels(frame, Proc::Color::White(Proc::Color::Opacity::Transparent));
-    Ptr<IBlob> blob = EncodeFrame(*clean, settings, codecParameters, encoderMutex);
+    Ptr<IBlob> blob = EncodeFrame(frame, settings, codecParameters, encoderMutex);
     const Ptr<Proc::IImageMetadata> metadata = settings.GetMetadataSettings().GetMetadata();
     if (!metadata)
         return blob;
@@ -192,7 +205,11 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
         Helpers::CreateFormatHelperFromBlob(settings.GetCodecID(), blob)->SetResolution({dpi, dpi});
     }
     passThrough.FillMetadataSettings(metadata);
-    return metadata->Embed(blob, EncodeThumbnail(*clean, settings, codecParameters, encoderMutex));
+    try {
+        return metadata->Embed(blob, EncodeThumbnail(frame, settings, codecParameters, encoderMutex));
+    } catch (const std::bad_alloc&) {
+        DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: there is not enough memory"));
+    }
 }
 
 } // namespace Dravik::Lumetra::CoreUtil

@@ -53,10 +53,10 @@ TEST_F(Encoder, JpegStripsJoinIntoOneSoundFile)
     Write("wide.jpg", Encode(wide, Codec::CODEC_ID_MJPEG));
     EXPECT_TRUE(SameColors(Load("wide.jpg"), wide, 5));
 
-    // Missing strips must not be filled in, even though the file ends properly.
+    // Missing strips are damage, even though the file ends properly, and the warning of opening it says so.
     const std::string file = Read("a.jpg");
     Write("a.jpg", file.substr(0, file.find("\xFF\xD7")) + "\xFF\xD9");
-    EXPECT_NE(LoadError("a.jpg"), "");
+    EXPECT_THAT(LoadWarnings("a.jpg"), testing::HasSubstr("the JPEG file is damaged: Corrupt JPEG data"));
 }
 
 TEST_F(Encoder, FormatsWithoutAlphaLayThePictureOnWhite)

@@ -4,6 +4,8 @@
 #include <Dravik/Core/CoreManager.h>
 #include <Dravik/Tavrin/ImageLoader.h>
 
+#include <glog/logging.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -100,6 +102,22 @@ std::string ImageFiles::LoadError(const std::string& name)
     } catch (const Tavrin::ImageLoaderException& error) {
         return GetDescription(error);
     }
+}
+
+std::string ImageFiles::LoadWarnings(const std::string& name, FramePtr* frame)
+{
+    const std::int32_t level = std::exchange(FLAGS_minloglevel, google::GLOG_WARNING);
+    testing::internal::CaptureStderr();
+    FramePtr loaded;
+    try {
+        loaded = Load(name);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << name << ": " << error.what();
+    }
+    FLAGS_minloglevel = level;
+    if (frame)
+        *frame = loaded;
+    return testing::internal::GetCapturedStderr();
 }
 
 } // namespace Dravik::Test

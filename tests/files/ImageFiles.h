@@ -48,6 +48,9 @@ protected:
     /// The description of the loader's exception; empty when the file loads.
     std::string LoadError(const std::string& name);
 
+    /// What the loader logs of a file that it opens, warnings included.
+    std::string LoadWarnings(const std::string& name, Proc::FramePtr* frame = nullptr);
+
     TempDir m_folder;
     std::vector<PixFmt> m_formats{PixFmt::Bgr, PixFmt::Bgra};
     Ptr<const Codec> m_codec; ///< Of the last file loaded.

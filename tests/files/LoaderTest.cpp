@@ -11,6 +11,11 @@ using testing::HasSubstr;
 
 using Loader = ImageFiles;
 
+std::size_t ReadBigEndian16(const std::string& bytes, std::size_t at)
+{
+    return std::size_t{static_cast<std::uint8_t>(bytes.at(at))} << 8 | static_cast<std::uint8_t>(bytes.at(at + 1));
+}
+
 std::string LittleEndian(std::initializer_list<std::int32_t> words)
 {
     return {reinterpret_cast<const char*>(words.begin()), words.size() * sizeof(std::int32_t)};
@@ -69,6 +74,9 @@ TEST_F(Loader, ReadsEveryVariantAsImageMagickDoes)
         {"palette.tif", "-colors 16 -type Palette", false, 1},
         {"fax.tif", "-monochrome -compress Group4"},
         {"cmyk.tif", "-colorspace CMYK", false, 1},
+        {"cmyk-alpha.tif", "-colorspace CMYK", true, 1},
+        {"cmyk16.tif", "-colorspace CMYK " + deep, false, 1},
+        {"planar-cmyk-alpha16.tif", "-colorspace CMYK -interlace Plane " + deep, true, 1},
         {"jpeg.tif", "-compress JPEG"},
         {"1.bmp", "-monochrome -define bmp:format=bmp3"},
         {"4.bmp", "-colors 16 -type Palette -compress None -define bmp:format=bmp3"},
@@ -193,6 +201,27 @@ TEST_F(Loader, NamesTheFileAndTheCause)
     const std::string tiffOfTiles65536Squared =
         "II*\0\x08\0\0\0\6\0"s + LittleEndian({0x40100, 1, 16, 0x40101, 1, 16, 0x40142, 1, 65536, 0x40143, 1, 65536,
                                                0x40144, 1, 8, 0x40145, 1, 9, 0});
+    const std::string faxOf30000Squared =
+        "II*\0\x08\0\0\0\7\0"s + LittleEndian({0x40100, 1, 30000, 0x40101, 1, 30000, 0x30102, 1, 1, 0x30103, 1, 4,
+                                               0x30106, 1, 0,     0x40111, 1, 98,    0x40117, 1, 8, 0}) +
+        std::string(8, '\0');
+    const std::string jpegTiffOf30000Squared =
+        "II*\0\x08\0\0\0\7\0"s + LittleEndian({0x40100, 1, 30000, 0x40101, 1, 30000, 0x30102, 1, 8,    0x30103, 1, 7,
+                                               0x30106, 1, 1,     0x40111, 1, 8000,  0x40117, 1, 1000, 0});
+    Run("convert -size 64x64 xc:gray50 flat.jpg && jpegtran -arithmetic flat.jpg >arithmetic.jpg");
+    const std::string arithmetic = Read("arithmetic.jpg");
+    const std::size_t scan = arithmetic.find("\xFF\xDA");
+    const std::string arithmeticHeaderOf30000Squared =
+        std::string(arithmetic.substr(0, scan + 2 + ReadBigEndian16(arithmetic, scan + 2)))
+            .replace(arithmetic.find("\xFF\xC9") + 5, 4, "\x75\x30\x75\x30"s);
+    // Metadata or padding before the picture's data, of more than it would take, must not change the answer.
+    std::string comments;
+    for (int i = 0; i < 4; ++i)
+        comments += "\xFF\xFE\xFF\xFF"s + std::string(65533, 'p');
+    const std::string jpegPaddedOf8192Squared = jpegOfSize("\x20\0\x20\0"s).insert(2, comments);
+    const std::string pngPaddedOf8192Squared =
+        "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x20\0\0\0\x20\0\x08\x02\0\0\0\xFD\xC8\x5D\x0E"s + "\0\x04\0\0paDd"s +
+        std::string(1 << 18, 'p') + "\0\0\0\0\0\0\0\0IDAT"s;
     const std::string webpOf100Squared =
         "RIFF"s + LittleEndian({5000}) + "WEBPVP8L" + LittleEndian({4988}) + "\x2F\x63\xC0\x18\0\0\0\0"s;
 
@@ -206,7 +235,12 @@ TEST_F(Loader, NamesTheFileAndTheCause)
         {"P5 30000 30000 255 ", "more than the file can hold"},
         {jpegOfSize("\x70\0\x70\0"s), "more than the file can hold"},
         {pngOf30000Squared, "more than the file can hold"},
+        {jpegPaddedOf8192Squared, "more than the file can hold"},
+        {pngPaddedOf8192Squared, "more than the file can hold"},
         {tiffOf30000Squared, "more than the file can hold"},
+        {faxOf30000Squared, "more than the file can hold"},
+        {jpegTiffOf30000Squared, "more than the file can hold"},
+        {arithmeticHeaderOf30000Squared, "the JPEG file is damaged: it ends before its picture data"},
         {tiffOfTiles65536Squared, "65536 x 65536 pixels, more than can be opened"},
         {webpOf100Squared, "100 x 100 pixels, more than the file can hold"},
         {MakeBmp(30000, 30000, 8, 1, "", "\0\1"s), "more than the file can hold"},
@@ -219,6 +253,90 @@ TEST_F(Loader, NamesTheFileAndTheCause)
               "Cannot open " + (m_folder / "missing.jpg").utf8string() + ": No such file or directory");
     EXPECT_NE(LoadError("."), "");
     EXPECT_EQ(m_codec, nullptr);
+}
+
+TEST_F(Loader, OpensPicturesThatTheirCodingHoldsInAFewBytes)
+{
+    // A blank A4 page at 600 dpi in one strip of G4, where a row that repeats the one above takes one bit, and a flat
+    // arithmetic-coded picture, whose coder takes less than a bit for a block.
+    Run("convert -size 4960x7016 xc:white -monochrome -compress Group4 -define tiff:rows-per-strip=7016 page.tif");
+    Run("convert -size 4000x4000 xc:gray50 flat.jpg && jpegtran -arithmetic flat.jpg >arithmetic.jpg");
+    EXPECT_LT(Read("page.tif").size(), 2000U);
+    EXPECT_LT(Read("arithmetic.jpg").size(), 1000U);
+    for (const auto& [name, size, grey] : {std::tuple("page.tif", Conf::FrameInfo{4960, 7016}, 255),
+                                           std::tuple("arithmetic.jpg", Conf::FrameInfo{4000, 4000}, 128)}) {
+        const FramePtr frame = Load(name);
+        EXPECT_EQ(frame->GetFrameInfo(), size) << name;
+        const Color first = frame->GetPixel(0, 0);
+        EXPECT_NEAR(first.Red, grey, 1) << name;
+        EXPECT_TRUE(SameFrame(frame, DataVideoFF::Create(frame->GetPixelFormat(), size, first))) << name;
+    }
+}
+
+TEST_F(Loader, OpensATiffInLittleMoreThanItsFrame)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The sanitizers keep memory that has been freed";
+#endif
+    // One strip each: deflated colours, a fax and a palette, which libtiff's general reader would want whole.
+    const char* variants[] = {"-compress Zip", "-monochrome -compress Group4", "-colors 4 -type Palette -compress LZW"};
+    for (const std::string options : variants) {
+        Run("convert -size 4096x4096 gradient:red-blue " + options + " -define tiff:rows-per-strip=4096 a.tif");
+        PeakMemorySinceLastAsked();
+        const std::uint64_t before = PeakMemorySinceLastAsked();
+        const std::uint64_t frame = Load("a.tif")->GetDataSize();
+        EXPECT_LT(PeakMemorySinceLastAsked() - before, frame * 5 / 4) << options;
+    }
+}
+
+TEST_F(Loader, OpensADamagedJpegAsFarAsItCanBeReadWithAWarningThatNamesTheDamage)
+{
+    WritePam("source.pam", Gradient(64, 64));
+    WritePam("noise.pam", NoiseFrame(PixFmt::Rgb, 512, 16)); // A first row of blocks that is costly beside the rest.
+    Run("for p in source noise; do convert $p.pam -quality 95 $p-baseline.jpg;"
+        " convert $p.pam -interlace Plane $p-progressive.jpg; done");
+    for (const auto& [kind, damage] : {std::pair("baseline.jpg", "Corrupt JPEG data: premature end of data segment"),
+                                       std::pair("progressive.jpg", "Premature end of JPEG file")}) {
+        SCOPED_TRACE(kind);
+        const std::string name = "source-"s + kind;
+        const std::string whole = Read(name);
+        Write("cut.jpg", whole.substr(0, whole.size() * 3 / 4));
+        FramePtr frame;
+        EXPECT_THAT(
+            LoadWarnings("cut.jpg", &frame),
+            testing::AllOf(HasSubstr("cut.jpg"), HasSubstr("the JPEG file is damaged: " + std::string(damage))));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(SameColors(frame->View({0, 64, 0, 16}), Load(name)->View({0, 64, 0, 16}), 8));
+
+        // Damaged bytes where the first segment belongs cost no pixel.
+        Write("start.jpg", std::string(whole).insert(2, "\x12\x34"));
+        EXPECT_THAT(LoadWarnings("start.jpg", &frame), HasSubstr("extraneous bytes"));
+        EXPECT_TRUE(SameFrame(frame, Load(name)));
+
+        // Not even the first row of blocks, in more bytes than the header alone could claim: nothing to show.
+        const std::string noise = Read("noise-"s + kind);
+        const std::size_t scan = noise.find("\xFF\xDA");
+        Write("empty.jpg", noise.substr(0, scan + 2 + ReadBigEndian16(noise, scan + 2) + 60));
+        EXPECT_THAT(LoadError("empty.jpg"), HasSubstr("the JPEG file is damaged: "));
+    }
+}
+
+TEST_F(Loader, TheDecodersWordsSayThatTheFileIsDamagedAndItsFormat)
+{
+    WritePam("source.pam", NoiseFrame(PixFmt::Rgb, 40, 30));
+    Run("convert source.pam a.png && convert source.pam -compress LZW a.tif");
+    const std::string png = Read("a.png");
+    const std::string tiff = Read("a.tif");
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(png).replace(png.find("IDAT"), 4, "A\0\1\x86"s),
+         "the PNG file is damaged: A[00][01][86]: invalid chunk type"},
+        {std::string(tiff).replace(8, 64, std::string(64, '\xFF')), "the TIFF file is damaged: "},
+        {"\xFF\xD8 is not followed by a marker", "the JPEG file is damaged: "},
+    };
+    for (const auto& [content, cause] : cases) {
+        Write("bad", content);
+        EXPECT_THAT(LoadError("bad"), HasSubstr(cause));
+    }
 }
 
 /// Small files of every decoder's main paths, some with metadata.
@@ -235,13 +353,22 @@ protected:
     }
 };
 
-TEST_P(DamagedFile, CutOffIsRefusedUnlessEveryPixelIsThere)
+TEST_P(DamagedFile, CutOffIsRefusedOrNamedDamagedUnlessEveryPixelIsThere)
 {
     const std::string file = MakeFile();
     const FramePtr whole = Load("file");
+    // Only a JPEG picture is shown in part, and then with a warning.
+    const bool jpeg = std::string_view(GetParam()).ends_with(".jpg");
     for (std::size_t size = 0; size < file.size(); ++size) {
         Write("cut", file.substr(0, size));
-        ASSERT_TRUE(!LoadError("cut").empty() || SameFrame(Load("cut"), whole)) << "cut to " << size << " bytes";
+        if (!LoadError("cut").empty())
+            continue;
+        FramePtr frame;
+        const std::string warnings = LoadWarnings("cut", &frame);
+        if (jpeg && !warnings.empty())
+            ASSERT_THAT(warnings, HasSubstr("the JPEG file is damaged: ")) << "cut to " << size << " bytes";
+        else
+            ASSERT_TRUE(SameFrame(frame, whole)) << "cut to " << size << " bytes";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace Dravik::Test {
 namespace {
@@ -66,6 +67,17 @@ FileSizeLimit::FileSizeLimit(std::uint64_t bytes) : m_previous(SetFileSizeLimit(
 FileSizeLimit::~FileSizeLimit()
 {
     SetFileSizeLimit(m_previous);
+}
+
+std::uint64_t PeakMemorySinceLastAsked()
+{
+    std::uint64_t peak = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            peak = std::stoull(line.substr(std::string_view("VmHWM:").size())) * 1024;
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return peak;
 }
 
 } // namespace Dravik::Test

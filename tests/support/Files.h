@@ -29,6 +29,10 @@ std::vector<std::string> ListFolder(const ioPath& folder);
 std::string ReadText(const ioPath& path);
 void WriteText(const ioPath& path, const std::string& text);
 
+/// The most memory that the process has held since it was last asked, in bytes; asking starts the count again. The
+/// sanitizers keep memory that has been freed, so under them it says nothing of the library.
+std::uint64_t PeakMemorySinceLastAsked();
+
 /// While it lives, the process's files cannot grow beyond a size: a write fails partway, as on a full disk.
 class FileSizeLimit
 {

@@ -9,6 +9,9 @@
 #include <Dravik/Tavrin/Archive.h>
 #include <Dravik/Tavrin/ImageLoader.h>
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <future>
 
 namespace Dravik::Lumetra::CoreUtil {
@@ -107,6 +110,54 @@ TEST_F(SaveTest, TransparentPixelsAreSavedWhiteAndTheSourceStaysAsItIs)
 
         const FramePtr whole = picture({7, 8, 9, 255});
         EXPECT_EQ(ReplaceTransparentPixels(whole, {}), whole);
+    }
+}
+
+TEST_F(SaveTest, AnImageIsSavedWithoutACopyOfThePicture)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The sanitizers keep memory that has been freed";
+#endif
+    // Half of it is transparent, which the PNG encoder clears, and JPEG lays it on white.
+    const FramePtr frame = Proc::DataVideoFF::Create(PixFmt::Bgra, {4096, 4096}, Color(10, 20, 30, 0));
+    frame->Fill(Color(1, 2, 3), {0, 4096, 0, 2048});
+    const std::uint64_t frameSize = frame->GetDataSize();
+    for (const char* codecId : {Codec::CODEC_ID_PNG, Codec::CODEC_ID_MJPEG}) {
+        PeakMemorySinceLastAsked();
+        const std::uint64_t before = PeakMemorySinceLastAsked();
+        EXPECT_NE(Save(frame, codecId).Blob, nullptr);
+        EXPECT_LT(PeakMemorySinceLastAsked() - before, frameSize / 4) << codecId;
+    }
+}
+
+TEST_F(SaveTest, WhenMemoryRunsOutTheSaveSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The sanitizers need more address space than the limit leaves";
+#endif
+    // The save's resize wants a picture of 4 GiB, which the limit of the address space leaves no room for.
+    settings.AddEffectVideoSetting(std::make_shared<Proc::SettingsResizer>(Proc::ResizerFrameSize{32768, 32768, 1, 1},
+                                                                           Proc::SettingsResizer::ResizeMode::Stretch,
+                                                                           Proc::SettingsResizer::ResizeMethods::Fast));
+    const FramePtr frame = NoiseFrame(PixFmt::Bgra, 64, 64);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    std::uint64_t mapped = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmSize:"))
+            mapped = std::stoull(line.substr(7)) * 1024;
+    const rlimit lowered{mapped + (std::uint64_t{1} << 30), limit.rlim_max};
+    for (const char* codecId : {Codec::CODEC_ID_PNG, Codec::CODEC_ID_MJPEG}) {
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+        std::string message;
+        try {
+            Save(frame, codecId);
+        } catch (const std::exception& error) {
+            message = error.what();
+        }
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+        EXPECT_THAT(message, testing::HasSubstr("there is not enough memory")) << codecId;
     }
 }
 

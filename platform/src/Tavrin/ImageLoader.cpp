@@ -32,8 +32,9 @@ DecodeTarget ChooseTarget(const std::vector<PixFmt>& wanted)
     return {prefer(PixFmt::Rgb, PixFmt::Bgr), prefer(PixFmt::Rgba, PixFmt::Bgra)};
 }
 
-Picture Decode(const ioPath& path, const DecodeTarget& target)
+Picture Decode(const ioPath& path, DecodeTarget target)
 {
+    target.Warn = [&path](const std::string& damage) { LOG(WARNING) << "Opened " << path << ", but " << damage; };
     const ImageFile file = ReadImageFile(path);
     const Bytes bytes = AsBytes(*file.Content);
     const Proc::FramePtr frame = file.Kind.Decode(bytes, target);

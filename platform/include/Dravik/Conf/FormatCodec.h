@@ -48,6 +48,9 @@ public:
     static constexpr char TAG_DPI[] = "DPI";                 ///< Whole dots per inch, as text.
     static constexpr char TAG_QUALITY[] = "Quality";         ///< JPEG: 1 to 100.
     static constexpr char TAG_COMPRESSION[] = "Compression"; ///< TIFF: see Tavrin::Settings::SaveOptions::Tiff.
+    /// True to save fully transparent pixels as transparent white, whatever their colours: the encoder does that a row
+    /// at a time, where a clean copy would cost a second picture.
+    static constexpr char TAG_CLEAR_TRANSPARENT[] = "ClearTransparent";
 
     // A single picture has no use for these; they are stored and not read.
     static constexpr char TAG_MAX_I_FRAME_INTERVAL[] = "MaxIFrameInterval";

@@ -27,8 +27,11 @@ public:
     /// A non-null `initial` is taken for the upright picture and nothing is decoded. The file then need not exist, in
     /// which case the codec is PNG.
     ///
-    /// Throws ImageLoaderException and leaves `codec` and `metadata` as they were. A picture whose pixel data is cut
-    /// off is refused rather than shown in part: saving it would make the loss permanent.
+    /// Throws ImageLoaderException and leaves `codec` and `metadata` as they were. A JPEG picture whose data is cut off
+    /// or damaged opens as far as its decoder can read it, with the rest grey, and a warning in the log names the
+    /// damage: the file on disk stays as it is until it is saved over, and such files are what someone recovering
+    /// photographs from a damaged card needs to see. One of which not even the first row can be read is refused.
+    /// Pictures of the other formats that are cut off are refused.
     Proc::FramePtr LoadFrame(const Proc::ConstFramePtr& initial, const ioPath& path,
                              Ptr<const Conf::IFormatCodecVideo>& codec,
                              const Ptr<Proc::IImageMetadata>& metadata) const;

@@ -268,7 +268,7 @@ Ptr<IBlob> EncodeBmp(const IDataVideo& frame, const EncodeOptions& options)
     Ptr<IBlob> file = MakeRef<Buffer>(fileSize);
     std::uint8_t* out = std::ranges::copy(headers, file->GetWritableBytes().data()).out;
     for (std::uint32_t y = frame.GetHeight(); y-- > 0; out += rowSize) { // The bottom row comes first.
-        CopyRow(frame, y, true, out);
+        CopyRow(frame, y, true, out, options.ClearTransparent);
         std::fill(out + frame.GetPlane().Width, out + rowSize, 0);
     }
     return file;

@@ -16,15 +16,23 @@ struct DecodeTarget
 {
     PixFmt Opaque = PixFmt::Rgb;     ///< Rgb or Bgr.
     PixFmt WithAlpha = PixFmt::Rgba; ///< Rgba or Bgra.
+    /// Told of damage that the decoder has read past, giving what it could of the picture. Unset, it logs a warning.
+    std::function<void(const std::string& damage)> Warn;
 
     PixFmt For(bool hasAlpha) const { return hasAlpha ? WithAlpha : Opaque; }
+    void Warning(const std::string& damage) const;
 };
+
+/// What a decoding library says of its data, after the words that tell whose file it is and that it is damaged.
+std::string Damaged(std::string_view format, std::string_view message);
 
 struct EncodeOptions
 {
     int Quality = Tavrin::JpegFormatSettings::kDefaultQuality;
     std::uint32_t Dpi = 0; ///< 0 for none.
     std::string Compression = Tavrin::CompressionSettings::kDefaultAlgorithm;
+    /// Fully transparent pixels go into the file as transparent white, so that the colours they had do not survive.
+    bool ClearTransparent = false;
 };
 
 // Decoders take a whole file; encoders take the pixel formats that their entry in Formats.cpp lists. All of them throw
@@ -64,8 +72,10 @@ inline void StorePixel(const PixFmtDescription& layout, std::uint8_t* pixel, std
         pixel[layout.Alpha] = alpha;
 }
 
-/// Copies a row of a frame, exchanging red and blue unless they are in the order asked for.
-void CopyRow(const IDataVideo& frame, std::uint32_t y, bool blueFirst, void* destination);
+/// Copies a row of a frame, exchanging red and blue unless they are in the order asked for. With `clearTransparent`,
+/// fully transparent pixels become transparent white.
+void CopyRow(const IDataVideo& frame, std::uint32_t y, bool blueFirst, void* destination,
+             bool clearTransparent = false);
 
 /// Scales a sample of the range 0 to `max` to a byte, rounding.
 inline std::uint8_t ToByte(std::uint64_t sample, std::uint64_t max)
@@ -88,13 +98,23 @@ void CheckClaimedSize(std::uint64_t width, std::uint64_t height, std::uint64_t l
 class ErrorTrap
 {
 public:
+    /// A trap for a decoder names the format of the file, whose damage the library's messages then describe. One for an
+    /// encoder has none: what goes wrong there is no fault of a file.
+    explicit ErrorTrap(std::string_view format = {}) : m_format(format) {}
+
     /// Runs library calls. A jump out of `calls` runs no destructors, so it must not own anything.
     void Run(const std::function<void()>& calls);
 
-    /// For the library's callback, during Run: makes that fail with `message`.
-    [[noreturn]] void Spring(const char* message);
+    /// For the library's callback, during Run: makes that fail with the library's `message`.
+    [[noreturn]] void Spring(const char* message) { Jump(message, true); }
+    /// The same with a message of our own, which says all that there is to say.
+    [[noreturn]] void SpringOwn(const char* message) { Jump(message, false); }
 
 private:
+    [[noreturn]] void Jump(const char* message, bool fromLibrary);
+
+    std::string_view m_format;
+    bool m_fromLibrary = false;
     std::jmp_buf m_resume{};
     std::array<char, 256> m_message{};
 };

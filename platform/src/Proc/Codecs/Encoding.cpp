@@ -119,6 +119,7 @@ public:
         options.Quality = Core::ParseNumber<int>(text(Codec::TAG_QUALITY)).value_or(options.Quality);
         options.Dpi = Core::ParseNumber<std::uint32_t>(text(Codec::TAG_DPI)).value_or(options.Dpi);
         options.Compression = text(Codec::TAG_COMPRESSION, options.Compression);
+        options.ClearTransparent = text(Codec::TAG_CLEAR_TRANSPARENT) == "true";
         return MakeRef<Encoder>(source, FindWritableFormat(text(Codec::TAG_CODEC_ID)), options);
     }
 };

@@ -27,10 +27,10 @@ const std::vector<Format>& GetFormats()
     static const std::vector<Format> formats{
         {Codec::CODEC_ID_MJPEG,
          {"jpg", "jpeg", "jpe", "jfif"},
-         {"\xFF\xD8\xFF"},
+         {"\xFF\xD8"}, // What follows may be damaged, which the decoder can tell.
          DecodeJpeg,
          EncodeJpeg,
-         {Rgb, Bgr, Bgrx, Gray}},
+         {Rgb, Bgr, Gray, Rgbx, Bgrx, Xrgb, Xbgr, Rgba, Bgra, Argb, Abgr}}, // It lays alpha on white itself.
         {Codec::CODEC_ID_PNG, {"png"}, {"\x89PNG\r\n\x1A\n"}, DecodePng, EncodePng, {Rgb, Bgr, Rgba, Bgra, Gray}},
         {Codec::CODEC_ID_TIFF,
          {"tif", "tiff"},

@@ -1,10 +1,13 @@
 #include "Proc/Codecs/Codec.h"
 #include "Proc/Codecs/JpegSegments.h"
+#include "Proc/Effects/Rows.h"
 
 #include <Dravik/Core/Parallel.h>
 
 #include <algorithm>
 #include <cstdio> // jpeglib.h needs FILE.
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -19,7 +22,7 @@ template <class State>
 class Session
 {
 public:
-    Session()
+    Session() : Trap(std::is_same_v<State, jpeg_decompress_struct> ? "JPEG" : "")
     {
         Jpeg.err = jpeg_std_error(&m_errors);
         Jpeg.client_data = &Trap;
@@ -50,44 +53,121 @@ J_COLOR_SPACE ColorSpaceOf(PixFmt format)
         return JCS_EXT_BGR;
     case PixFmt::Bgrx:
         return JCS_EXT_BGRX;
+    case PixFmt::Rgbx:
+        return JCS_EXT_RGBX;
+    case PixFmt::Xrgb:
+        return JCS_EXT_XRGB;
+    case PixFmt::Xbgr:
+        return JCS_EXT_XBGR;
     default:
         return JCS_EXT_RGB;
     }
 }
 
-/// libjpeg only warns when pixel data is missing, and invents grey. Those warnings have to be errors.
-void OnDecoderMessage(j_common_ptr common, int /*level*/)
+/// The rows of a picture as libjpeg takes them. It reads every opaque format itself; a picture with alpha is laid on
+/// white a row at a time, as the converter would lay it, so that no copy of the whole picture is made.
+class Rows
 {
+public:
+    explicit Rows(const IDataVideo& frame)
+        : m_frame(frame),
+          m_layout(frame.GetFormatDescription()),
+          m_flatten(m_layout.HasAlpha()),
+          m_target(*PixFmtDescription::Find(PixFmt::Rgb))
+    {
+        if (!m_flatten)
+            return;
+        const std::size_t width = frame.GetWidth();
+        m_mix.emplace(m_layout, m_target, width);
+        m_row.resize(width * m_target.BytesPerPixel);
+        m_alpha.resize(width);
+    }
+
+    int Components() const { return m_flatten ? m_target.BytesPerPixel : m_layout.BytesPerPixel; }
+    J_COLOR_SPACE ColorSpace() const { return ColorSpaceOf(m_flatten ? m_target.Format : m_layout.Format); }
+
+    /// Valid until the next call.
+    JSAMPROW Row(std::uint32_t y)
+    {
+        const std::uint8_t* source = m_frame.GetPlane().Row(y);
+        if (!m_flatten)
+            return const_cast<JSAMPROW>(source); // Only read.
+        std::fill(m_row.begin(), m_row.end(), UINT8_MAX);
+        RowConverter::AlphaOf(m_layout)(source, m_alpha.data(), m_alpha.size());
+        (*m_mix)(m_row.data(), source, m_alpha.data());
+        return m_row.data();
+    }
+
+private:
+    const IDataVideo& m_frame;
+    PixFmtDescription m_layout;
+    bool m_flatten;
+    const PixFmtDescription& m_target;
+    std::optional<RowMixer> m_mix;
+    std::vector<std::uint8_t> m_row;
+    std::vector<std::uint8_t> m_alpha;
+};
+
+/// Watches a decompression: limits its scans and keeps the first damage that libjpeg reads past.
+struct Watch : jpeg_progress_mgr
+{
+    Watch() : jpeg_progress_mgr{} { progress_monitor = LimitScans; }
+
+    /// Each scan is a pass over the whole picture yet may take only a few bytes. Real files have about ten.
+    static void LimitScans(j_common_ptr common)
+    {
+        constexpr int kMaxScans = 256;
+        if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxScans)
+            static_cast<ErrorTrap*>(common->client_data)->SpringOwn("the JPEG file has too many scans");
+    }
+
+    std::string Damage; ///< libjpeg's words for the first damage, empty while there is none.
+};
+
+/// libjpeg only warns when pixel data is missing or wrong, and goes on with grey or with what it can resynchronise to.
+/// That is kept, as a reader of a damaged card needs it, unless not even the first row of blocks of the first scan
+/// could be read: then the file holds nothing of its picture.
+void OnDecoderMessage(j_common_ptr common, int level)
+{
+    constexpr int kWarning = -1;
+    if (level != kWarning)
+        return;
     const auto& jpeg = *reinterpret_cast<j_decompress_ptr>(common);
+    bool losesPixels = true;
     switch (common->err->msg_code) {
     case JWRN_JPEG_EOF:
         // A single Huffman scan that lacks nothing but the end marker is whole; were it not, the next case would
-        // follow.
-        if (jpeg.progressive_mode || jpeg.arith_code || jpeg.comps_in_scan < jpeg.num_components)
-            common->err->error_exit(common);
+        // follow. An arithmetic decoder reads zeros past the end without a word, so there the end is all there is.
+        if (!jpeg.progressive_mode && !jpeg.arith_code && jpeg.comps_in_scan == jpeg.num_components &&
+            jpeg.input_scan_number > 0)
+            return;
         break;
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
-        common->err->error_exit(common);
+        break;
+    case JWRN_EXTRANEOUS_DATA: // Bytes between segments, which cost no pixel where they are.
+        losesPixels = false;
         break;
     default:
-        break;
+        return;
+    }
+    if (losesPixels && jpeg.input_scan_number <= 1 && jpeg.input_iMCU_row == 0)
+        common->err->error_exit(common);
+    if (auto& watch = *static_cast<Watch*>(jpeg.progress); watch.Damage.empty()) {
+        std::array<char, JMSG_LENGTH_MAX> message{};
+        common->err->format_message(common, message.data());
+        watch.Damage = message.data();
     }
 }
 
-/// Each scan is a pass over the whole picture yet may take only a few bytes. Real files have about ten.
-void LimitScans(j_common_ptr common)
-{
-    constexpr int kMaxScans = 256;
-    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxScans)
-        static_cast<ErrorTrap*>(common->client_data)->Spring("the JPEG file has too many scans");
-}
-
-/// Every block of every component takes at least one bit.
+/// Every block of every component takes at least one bit in Huffman coding. An arithmetic coder can code a whole flat
+/// picture in no byte at all, as its decoder reads zeros past the data: that bound is nothing.
 std::uint64_t LeastBytes(const jpeg_decompress_struct& jpeg)
 {
+    if (jpeg.arith_code)
+        return 0;
     std::uint64_t blocks = 0;
     for (int i = 0; i < jpeg.num_components; ++i)
         blocks += std::uint64_t{jpeg.comp_info[i].width_in_blocks} * jpeg.comp_info[i].height_in_blocks;
@@ -127,7 +207,7 @@ private:
     {
         auto& self = static_cast<Destination&>(*jpeg->dest);
         if (!self.File->Append(AsBytes(self.m_buffer.data(), size)))
-            static_cast<ErrorTrap*>(jpeg->client_data)->Spring(kOutOfMemory);
+            static_cast<ErrorTrap*>(jpeg->client_data)->SpringOwn(kOutOfMemory);
         self.next_output_byte = self.m_buffer.data();
         self.free_in_buffer = kBufferSize;
         return TRUE;
@@ -141,6 +221,7 @@ Ptr<IBlob> EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t
 {
     constexpr std::uint8_t kDotsPerInch = 1;
     Destination destination;
+    Rows source(frame);
     Session<jpeg_compress_struct> session;
     auto& jpeg = session.Jpeg;
     session.Trap.Run([&] {
@@ -148,8 +229,8 @@ Ptr<IBlob> EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t
         jpeg.dest = &destination;
         jpeg.image_width = frame.GetWidth();
         jpeg.image_height = rows;
-        jpeg.input_components = frame.GetFormatDescription().BytesPerPixel;
-        jpeg.in_color_space = ColorSpaceOf(frame.GetPixelFormat());
+        jpeg.input_components = source.Components();
+        jpeg.in_color_space = source.ColorSpace();
         jpeg_set_defaults(&jpeg);
         jpeg_set_quality(&jpeg, options.Quality, TRUE);
         jpeg.restart_in_rows = 1;
@@ -159,7 +240,7 @@ Ptr<IBlob> EncodeStrip(const IDataVideo& frame, std::uint32_t top, std::uint32_t
         }
         jpeg_start_compress(&jpeg, TRUE);
         while (jpeg.next_scanline < rows) {
-            auto* row = const_cast<JSAMPROW>(frame.GetPlane().Row(top + jpeg.next_scanline)); // Only read.
+            JSAMPROW row = source.Row(top + jpeg.next_scanline);
             jpeg_write_scanlines(&jpeg, &row, 1);
         }
         jpeg_finish_compress(&jpeg);
@@ -191,18 +272,22 @@ Ptr<IBlob> JoinStrips(const std::vector<Ptr<IBlob>>& strips, std::uint32_t heigh
 
 FramePtr DecodeJpeg(Bytes file, const DecodeTarget& target)
 {
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = LimitScans;
+    Watch watch;
     Session<jpeg_decompress_struct> session;
     auto& jpeg = session.Jpeg;
     jpeg.err->emit_message = OnDecoderMessage;
     session.Trap.Run([&] {
         jpeg_create_decompress(&jpeg);
-        jpeg.progress = &progress;
+        jpeg.progress = &watch;
         jpeg_mem_src(&jpeg, Data(file), file.size());
         jpeg_read_header(&jpeg, TRUE);
     });
-    CheckClaimedSize(jpeg.image_width, jpeg.image_height, LeastBytes(jpeg), file);
+    // A header alone, which claims what it likes, is refused before anything is allocated for it. Every scan lies
+    // after the header of the first, so metadata and padding before it count for nothing.
+    const Bytes scans = file.substr(file.size() - jpeg.src->bytes_in_buffer);
+    if (scans.empty())
+        Fail(Damaged("JPEG", "it ends before its picture data"));
+    CheckClaimedSize(jpeg.image_width, jpeg.image_height, LeastBytes(jpeg), scans);
 
     const bool cmyk = jpeg.out_color_space == JCS_CMYK;
     FramePtr frame = NewFrame(jpeg.image_width, jpeg.image_height, target.Opaque);
@@ -218,6 +303,8 @@ FramePtr DecodeJpeg(Bytes file, const DecodeTarget& target)
             InkToLight(inks, jpeg.saw_Adobe_marker != FALSE, layout, pixels);
         }
     });
+    if (!watch.Damage.empty())
+        target.Warning(Damaged("JPEG", watch.Damage) + "; opened as far as it could be read");
     return frame;
 }
 

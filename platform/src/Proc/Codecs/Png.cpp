@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include <vector>
+
 namespace Dravik::Proc::Codecs {
 namespace {
 
@@ -16,7 +18,7 @@ public:
         Write
     };
 
-    explicit Session(Mode mode) : m_mode(mode)
+    explicit Session(Mode mode) : Trap(mode == Mode::Read ? "PNG" : ""), m_mode(mode)
     {
         const auto create = mode == Mode::Read ? png_create_read_struct : png_create_write_struct;
         Png = create(PNG_LIBPNG_VER_STRING, &Trap, OnError, [](png_structp, png_const_charp) {});
@@ -88,7 +90,8 @@ FramePtr DecodePng(Bytes file, const DecodeTarget& target)
     });
     const std::uint32_t width = png_get_image_width(png, info);
     const std::uint32_t height = png_get_image_height(png, info);
-    CheckClaimedSize(width, height, png_get_rowbytes(png, info) * height / kBestDeflateRatio, file);
+    // The picture's data begins where the header has been read, so the chunks before it count for nothing.
+    CheckClaimedSize(width, height, png_get_rowbytes(png, info) * height / kBestDeflateRatio, rest);
 
     const bool hasAlpha =
         (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -115,6 +118,8 @@ Ptr<IBlob> EncodePng(const IDataVideo& frame, const EncodeOptions& options)
 {
     const PixFmtDescription layout = frame.GetFormatDescription();
     auto file = MakeRef<Buffer>();
+    const bool clear = options.ClearTransparent && layout.HasAlpha();
+    std::vector<std::uint8_t> row(clear ? frame.GetPlane().Width : 0);
     Session session(Session::Mode::Write);
     png_structp png = session.Png;
     session.Trap.Run([&] {
@@ -130,8 +135,14 @@ Ptr<IBlob> EncodePng(const IDataVideo& frame, const EncodeOptions& options)
         png_write_info(png, session.Info);
         if (IsBlueFirst(layout))
             png_set_bgr(png);
-        for (std::uint32_t y = 0; y < frame.GetHeight(); ++y)
-            png_write_row(png, frame.GetPlane().Row(y));
+        for (std::uint32_t y = 0; y < frame.GetHeight(); ++y) {
+            if (clear) {
+                CopyRow(frame, y, IsBlueFirst(layout), row.data(), true);
+                png_write_row(png, row.data());
+            } else {
+                png_write_row(png, frame.GetPlane().Row(y));
+            }
+        }
         png_write_end(png, nullptr);
     });
     return file;

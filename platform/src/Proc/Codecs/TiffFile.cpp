@@ -1,5 +1,7 @@
 #include "Proc/Codecs/TiffFile.h"
 
+#include "Proc/Codecs/Codec.h"
+
 #include <array>
 #include <cstdio>
 #include <new>
@@ -89,8 +91,11 @@ int TiffFile::Map(thandle_t self, void** base, toff_t* size)
 int TiffFile::OnError(TIFF* /*handle*/, void* self, const char* /*module*/, const char* format, va_list arguments)
 {
     std::array<char, 256> message{};
-    if (std::vsnprintf(message.data(), message.size(), format, arguments) > 0)
-        Self(self).m_error = message.data();
+    if (std::vsnprintf(message.data(), message.size(), format, arguments) > 0) {
+        TiffFile& file = Self(self);
+        // What goes wrong in reading is the file's fault; in writing, it is not.
+        file.m_error = file.m_output ? std::string(message.data()) : Damaged("TIFF", message.data());
+    }
     return kHandled;
 }
 

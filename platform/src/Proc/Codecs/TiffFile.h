@@ -57,7 +57,7 @@ private:
     Bytes m_input;
     Buffer* m_output = nullptr;
     std::uint64_t m_position = 0;
-    std::string m_error = "the TIFF data is damaged";
+    std::string m_error = "the TIFF file is damaged";
     std::unique_ptr<TIFF, void (*)(TIFF*)> m_handle{nullptr, TIFFClose}; // Last: closing uses the members above.
 };
 
