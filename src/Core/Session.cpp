@@ -233,12 +233,17 @@ void Session::DeserializeProject(const ioPath& file) const
     // The dump comes last: until all that it names is there, the folder still holds the session that it had.
     const RecordFolder::Names replaced = RecordsOf(GetDumpPath());
     try {
+        // Written in place, as the history writes its records: a name that nothing had before and that the ledger
+        // claims leaves nothing behind that the next start does not delete, while a temporary file beside it would stay.
+        RecordFolder::Names unpackedNames;
         for (const auto& unpacked : records) {
             folder.Claim(unpacked.second);
-            Core::ReplaceFile(m_folder / unpacked.second, [&](const Ptr<Core::IDataOutput>& output) {
-                archive->ReadEntry(unpacked.first, output);
-            });
+            const Ptr<Core::IDataOutput> output = Core::DataOutputFile::Create(m_folder / unpacked.second);
+            archive->ReadEntry(unpacked.first, output);
+            output->Close();
+            unpackedNames.insert(unpacked.second);
         }
+        folder.Sync(unpackedNames);
         Core::ReplaceFile(GetDumpPath(), PropertySerializer::ToJson(dump));
     } catch (...) {
         for (const auto& [entry, record] : records)
