@@ -233,8 +233,8 @@ void Session::DeserializeProject(const ioPath& file) const
     // The dump comes last: until all that it names is there, the folder still holds the session that it had.
     const RecordFolder::Names replaced = RecordsOf(GetDumpPath());
     try {
-        // Written in place, as the history writes its records: a name that nothing had before and that the ledger
-        // claims leaves nothing behind that the next start does not delete, while a temporary file beside it would stay.
+        // Written in place, as the history writes its records: what a crash leaves under a fresh name that the ledger
+        // claims goes at the next start, where a temporary file beside it would stay for good.
         RecordFolder::Names unpackedNames;
         for (const auto& unpacked : records) {
             folder.Claim(unpacked.second);
@@ -323,7 +323,7 @@ Document Session::OpenImage(const ILumetra::Initializer& initializer) const
     return document;
 }
 
-std::string Session::WriteSessionDump(const Document& document) const
+std::string Session::WriteSessionDump(const Document& document, std::string* reason) const
 try {
     Core::Property tree(kDumpRoot);
     const Tavrin::WriterPtr dump = Tavrin::SerializerProperty::Create(tree);
@@ -343,6 +343,8 @@ try {
     return PropertySerializer::ToJson(tree);
 } catch (...) {
     LOG(ERROR) << DescribeCurrentException();
+    if (reason)
+        *reason = ReasonOf(std::current_exception());
     return {};
 }
 

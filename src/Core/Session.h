@@ -42,9 +42,9 @@ public:
     /// when a dump was found that is ours in form, whether or not it could be used.
     Document LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const;
 
-    /// The dump's text; empty, with the reason logged, when it cannot be made. The history's frames are on disk by
-    /// then. A null history or null settings are left out.
-    std::string WriteSessionDump(const Document& document) const;
+    /// The dump's text; empty, with the reason logged and put in `reason`, when it cannot be made. The history's
+    /// frames are on disk by then. A null history or null settings are left out.
+    std::string WriteSessionDump(const Document& document, std::string* reason = nullptr) const;
 
     /// An empty history that keeps its frames in the folder.
     Ptr<ILumetraUndo> CreateHistory() const;
