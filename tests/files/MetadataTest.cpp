@@ -99,7 +99,7 @@ std::string MakeExifWithFarMakerNote(const NoteLayout& layout, const std::string
     constexpr std::size_t kFirstDirectory = 8;
     const std::string make = Even(layout.Make + '\0');
     const std::string exposure = BigEndian(1, 4) + BigEndian(250, 4);
-    const std::size_t photo = kFirstDirectory + DirectorySize(2) + make.size();
+    const std::size_t photo = kFirstDirectory + DirectorySize(3) + make.size();
     const std::size_t noteAt = photo + DirectorySize(2) + exposure.size();
     const std::size_t base = layout.Base == NoteLayout::Counting::FromBlock  ? 0
                              : layout.Base == NoteLayout::Counting::FromNote ? noteAt
@@ -130,8 +130,10 @@ std::string MakeExifWithFarMakerNote(const NoteLayout& layout, const std::string
     const auto [noteDirectory, noteValues] = MakeDirectoryApart(tags, previewAt + preview.size(), base);
 
     return "MM\0*"s + BigEndian(kFirstDirectory, 4) +
-           MakeDirectory({{0x010F, 2, make}, {0x8769, 4, BigEndian(photo, 4)}}, kFirstDirectory, 0)
-               .replace(DirectorySize(2) - 4, 4, BigEndian(thumbnailDirectory, 4)) +
+           // Upright, as a TIFF file always says it is.
+           MakeDirectory({{0x010F, 2, make}, {0x0112, 3, BigEndian(1, 2)}, {0x8769, 4, BigEndian(photo, 4)}},
+                         kFirstDirectory, 0)
+               .replace(DirectorySize(3) - 4, 4, BigEndian(thumbnailDirectory, 4)) +
            MakeDirectory({{0x829A, 5, exposure}, {0x927C, 7, std::string(noteSize, 'n')}}, photo, 0)
                .substr(0, DirectorySize(2)) +
            exposure + Even(layout.Header + noteDirectory) +
@@ -384,8 +386,14 @@ TEST_F(Metadata, AMakerNoteKeepsWhatItLocatesAnywhereInTheBlock)
             EXPECT_EQ(Exif("copy"), original);
             EXPECT_EQ(Binary("copy", "-PreviewImage"), layout.Preview);
             EXPECT_EQ(Read("copy").find(m_oldThumbnail), std::string::npos);
+            // exiftool gives the block of a JPEG or PNG file as it stands. A TIFF file is all one block, and its
+            // pixels come out the same.
+            const auto block = [&](const std::string& name) {
+                return codecId == Codec::CODEC_ID_TIFF ? Read(name) : Binary(name, "-EXIF");
+            };
             Resave("copy", "again", codecId, thumbnail);
-            EXPECT_TRUE(Binary("again", "-EXIF") == Binary("copy", "-EXIF"));
+            EXPECT_THAT(block("copy"), HasSubstr(layout.Make));
+            EXPECT_TRUE(block("again") == block("copy"));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <set>
+#include <span>
 #include <utility>
 
 #include <glog/logging.h>
@@ -344,13 +345,19 @@ private:
         }
     }
 
+    /// A value that does not fit the block is damaged, and what it would cover is left as it is.
     void Mark(std::uint64_t offset, std::uint64_t size)
     {
-        if (size > 0 && offset < m_block.size())
-            m_located.push_back({offset, std::min<std::uint64_t>(offset + size, m_block.size())});
+        if (size > 0 && Holds(m_block, offset, size))
+            m_located.push_back({offset, offset + size});
     }
 
-    void MarkDirectory(std::uint64_t offset) { Mark(offset, 2 + kEntrySize * Int(offset, 2) + 4); }
+    /// As much of it as the block holds.
+    void MarkDirectory(std::uint64_t offset)
+    {
+        const std::uint64_t size = 2 + kEntrySize * Int(offset, 2) + 4;
+        Mark(offset, std::min<std::uint64_t>(size, m_block.size() - offset));
+    }
 
     /// What the directory at `offset` locates in pairs of lists, one of offsets and one of lengths: strips, tiles and
     /// a thumbnail. The block is not to keep the old pixels.
@@ -493,10 +500,9 @@ public:
     std::string Write(Bytes thumbnail)
     {
         Begin();
-        // Every directory is written after what it points to, but the thumbnail comes last, linked afterwards: a block
-        // without it then has everything else where the block with it has.
+        // Every directory is written after what it points to, but the thumbnail comes last, linked afterwards.
         const Entries image = Collect(Directory::Image);
-        const std::size_t first = WriteDirectory(image, 0);
+        const std::size_t first = WriteDirectory(image, 0, true);
         if (!thumbnail.empty())
             m_block.replace(first + 2 + kEntrySize * image.size(), 4, Int(WriteThumbnail(thumbnail), 4));
         return Finish(first);
@@ -522,7 +528,7 @@ public:
         Entries image = Collect(Directory::Image);
         Add(image, kStripOffsets, offsets);
         Add(image, kStripByteCounts, counts);
-        return Finish(WriteDirectory(image, 0));
+        return Finish(WriteDirectory(image, 0, true));
     }
 
 private:
@@ -563,10 +569,12 @@ private:
 
     /// Puts bytes at an even offset: in the first free place that holds them, else at the end. Taking the first place
     /// makes a block written again from this one come out the same: each value finds its own place again, since
-    /// nothing before it held it the first time.
-    std::size_t Place(Bytes bytes)
+    /// nothing before it held it the first time. That holds as long as the same values come in the same order, which
+    /// is why what only a file has (its first directory, which lists how its pixels are stored, those values and the
+    /// thumbnail) goes `toEnd`: every save passes through the text form, which has none of them.
+    std::size_t Place(Bytes bytes, bool toEnd)
     {
-        for (Span& free : m_free) {
+        for (Span& free : toEnd || m_toEnd ? std::span<Span>() : std::span<Span>(m_free)) {
             const std::uint64_t offset = free.From + free.From % 2;
             if (offset + bytes.size() <= free.To) {
                 m_block.replace(offset, bytes.size(), bytes);
@@ -584,7 +592,7 @@ private:
     {
         std::string slot = field.Value;
         if (slot.size() > kInlineSize)
-            slot = Int(key == Tags::kMakerNote ? m_noteOffset : Place(field.Value), 4);
+            slot = Int(key == Tags::kMakerNote ? m_noteOffset : Place(field.Value, DescribesStorage(key)), 4);
         slot.resize(kInlineSize);
         const std::size_t count = field.Value.size() / LayoutOf(field.Type).ItemSize();
         entries[key.Number] =
@@ -603,12 +611,12 @@ private:
         return entries;
     }
 
-    std::size_t WriteDirectory(const Entries& entries, std::size_t next)
+    std::size_t WriteDirectory(const Entries& entries, std::size_t next, bool toEnd = false)
     {
         std::string bytes = Int(entries.size(), 2);
         for (const auto& entry : entries)
             bytes += entry.second;
-        return Place(bytes + Int(next, 4));
+        return Place(bytes + Int(next, 4), toEnd);
     }
 
     std::size_t WriteThumbnail(Bytes thumbnail)
@@ -617,12 +625,13 @@ private:
         constexpr std::uint32_t kInches = 2;
         const Field resolution{FieldType::Rational, Int(kNominalDpi, 4) + Int(1, 4)};
 
+        m_toEnd = true;
         Entries entries;
         Add(entries, Tags::kCompression, {FieldType::Short, Int(kJpegCompression, 2)});
         Add(entries, Tags::kXResolution, resolution);
         Add(entries, Tags::kYResolution, resolution);
         Add(entries, Tags::kResolutionUnit, {FieldType::Short, Int(kInches, 2)});
-        Add(entries, {Directory::Image, kThumbnailOffset}, {FieldType::Long, Int(Place(thumbnail), 4)});
+        Add(entries, {Directory::Image, kThumbnailOffset}, {FieldType::Long, Int(Place(thumbnail, true), 4)});
         Add(entries, {Directory::Image, kThumbnailLength}, {FieldType::Long, Int(thumbnail.size(), 4)});
         return WriteDirectory(entries, 0);
     }
@@ -631,6 +640,7 @@ private:
     bool m_keep;
     std::string m_block;
     std::vector<Span> m_free; // Where values may go before the end, in order.
+    bool m_toEnd = false;     // While the thumbnail is written.
     std::size_t m_noteOffset = 0;
 };
 
