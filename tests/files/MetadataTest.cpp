@@ -330,47 +330,49 @@ TEST_F(Metadata, AMakerNoteKeepsTheValuesThatItStoresPastItsLength)
 }
 
 /// Cameras of these layouts store what their maker note locates past its stated length, behind other things that the
-/// block locates, in places that only the note knows of.
-const NoteLayout kFarNotes[] = {
-    {"OLYMPUS OPTICAL CO.,LTD",
-     "OLYMP\0\1\0"s,
-     NoteLayout::Counting::FromBlock,
-     {{0x0200, 4, BigEndian(0, 4) + BigEndian(1, 4) + BigEndian(2, 4)},
-      {0x0201, 3, BigEndian(2, 2)},
-      {0x0204, 5, BigEndian(150, 4) + BigEndian(100, 4)},
-      {0x0205, 5, BigEndian(1179, 4) + BigEndian(100, 4)},
-      {0x0207, 2, "C720UZ\0"s},
-      {0x0209, 7, "OLYMPUS DIGITAL CAMERA\0\0\0\0\0\0\0\0\0\0"s}}},
-    {"Canon",
-     "",
-     NoteLayout::Counting::FromBlock,
-     {{0x0006, 2, "IMG:PowerShot S400 JPEG\0"s},
-      {0x0007, 2, "Firmware Version 1.00\0"s},
-      {0x0008, 4, BigEndian(1001234, 4)}}},
-    {"NIKON CORPORATION",
-     "Nikon\0\2\x10\0\0MM\0*\0\0\0\x08"s,
-     NoteLayout::Counting::FromOwnHeader,
-     {{0x0001, 7, "0210"},
-      {0x0004, 2, "FINE \0"s},
-      {0x009A, 5, BigEndian(59, 4) + BigEndian(10, 4) + BigEndian(61, 4) + BigEndian(10, 4)}},
-     0x0011,
-     {{0x0103, 3, BigEndian(6, 2)}}},
-    {"OLYMPUS IMAGING CORP.",
-     "OLYMPUS\0MM\3\0"s,
-     NoteLayout::Counting::FromNote,
-     {{0x0000, 7, "0100"}, {0x0200, 4, BigEndian(0, 4) + BigEndian(1, 4) + BigEndian(2, 4)}},
-     0x2010,
-     {{0x0000, 7, "0100"}, {0x0101, 2, "S0034\0"s}, {0x0102, 2, "BHP123456\0"s + std::string(22, ' ')}}},
-};
+/// block locates, in places that only the note knows of. One of them locates `preview` too.
+std::vector<NoteLayout> FarNotes(const std::string& preview)
+{
+    return {
+        {"OLYMPUS OPTICAL CO.,LTD",
+         "OLYMP\0\1\0"s,
+         NoteLayout::Counting::FromBlock,
+         {{0x0200, 4, BigEndian(0, 4) + BigEndian(1, 4) + BigEndian(2, 4)},
+          {0x0201, 3, BigEndian(2, 2)},
+          {0x0204, 5, BigEndian(150, 4) + BigEndian(100, 4)},
+          {0x0205, 5, BigEndian(1179, 4) + BigEndian(100, 4)},
+          {0x0207, 2, "C720UZ\0"s},
+          {0x0209, 7, "OLYMPUS DIGITAL CAMERA\0\0\0\0\0\0\0\0\0\0"s}}},
+        {"Canon",
+         "",
+         NoteLayout::Counting::FromBlock,
+         {{0x0006, 2, "IMG:PowerShot S400 JPEG\0"s},
+          {0x0007, 2, "Firmware Version 1.00\0"s},
+          {0x0008, 4, BigEndian(1001234, 4)}}},
+        {"NIKON CORPORATION",
+         "Nikon\0\2\x10\0\0MM\0*\0\0\0\x08"s,
+         NoteLayout::Counting::FromOwnHeader,
+         {{0x0001, 7, "0210"},
+          {0x0004, 2, "FINE \0"s},
+          {0x009A, 5, BigEndian(59, 4) + BigEndian(10, 4) + BigEndian(61, 4) + BigEndian(10, 4)}},
+         0x0011,
+         {{0x0103, 3, BigEndian(6, 2)}},
+         preview},
+        {"OLYMPUS IMAGING CORP.",
+         "OLYMPUS\0MM\3\0"s,
+         NoteLayout::Counting::FromNote,
+         {{0x0000, 7, "0100"}, {0x0200, 4, BigEndian(0, 4) + BigEndian(1, 4) + BigEndian(2, 4)}},
+         0x2010,
+         {{0x0000, 7, "0100"}, {0x0101, 2, "S0034\0"s}, {0x0102, 2, "BHP123456\0"s + std::string(22, ' ')}}},
+    };
+}
 
 TEST_F(Metadata, AMakerNoteKeepsWhatItLocatesAnywhereInTheBlock)
 {
     const std::string preview = ToText(Encode(NoiseFrame(PixFmt::Rgb, 16, 12), Codec::CODEC_ID_MJPEG));
     const Ptr<IBlob> thumbnail = Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG);
-    for (NoteLayout layout : kFarNotes) {
+    for (const NoteLayout& layout : FarNotes(preview)) {
         SCOPED_TRACE(layout.Make);
-        if (layout.SubTag == 0x0011)
-            layout.Preview = preview;
         WriteJpeg("a.jpg", MakeExifWithFarMakerNote(layout, m_oldThumbnail));
         const std::string original = Exif("a.jpg");
         for (const std::vector<Entry>* tags : {&layout.Tags, &layout.SubTags}) {
@@ -401,7 +403,7 @@ TEST_F(Metadata, AMakerNoteKeepsWhatItLocatesAnywhereInTheBlock)
 TEST_F(Metadata, AMakerNoteLaidOutAnewTakesNothingPastTheNextThingTheBlockLocates)
 {
     // What nobody locates is kept too, so that the block with a long new value no longer fits a JPEG file as it was.
-    WriteJpeg("a.jpg", MakeExifWithFarMakerNote(kFarNotes[0], m_oldThumbnail, std::string(60000, 'x')));
+    WriteJpeg("a.jpg", MakeExifWithFarMakerNote(FarNotes({}).front(), m_oldThumbnail, std::string(60000, 'x')));
     const Ptr<IImageMetadata> metadata = LoadMetadata("a.jpg");
     metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, "ImageDescription", std::string(6000, 'd'));
     Write("saved.jpg", metadata->Embed(Encode(Gradient(4, 4), Codec::CODEC_ID_MJPEG), nullptr));
