@@ -40,22 +40,108 @@ std::size_t DirectorySize(std::size_t entries)
     return 2 + 12 * entries + 4;
 }
 
-/// A big-endian directory that will stand at `at`, followed by its longer values at offsets counted from `base`.
-std::string MakeDirectory(const std::vector<Entry>& entries, std::size_t at, std::size_t base)
+/// A big-endian directory, and its longer values that are to stand at `valuesAt`, at offsets counted from `base`.
+std::pair<std::string, std::string> MakeDirectoryApart(const std::vector<Entry>& entries, std::size_t valuesAt,
+                                                       std::size_t base)
 {
     std::string directory = BigEndian(entries.size(), 2);
     std::string values;
     for (const auto& [tag, type, value] : entries) {
-        const std::size_t itemSize = type == 3 ? 2 : type == 4 ? 4 : 1;
+        const std::size_t itemSize = type == 3 ? 2 : type == 4 ? 4 : type == 5 ? 8 : 1;
         std::string slot = value;
         if (value.size() > 4) {
-            slot = BigEndian(at + DirectorySize(entries.size()) + values.size() - base, 4);
+            slot = BigEndian(valuesAt + values.size() - base, 4);
             values += value + std::string(value.size() % 2, '\0');
         }
         directory += BigEndian(tag, 2) + BigEndian(type, 2) + BigEndian(value.size() / itemSize, 4) + slot;
         directory.resize(directory.size() + 4 - slot.size());
     }
-    return directory + BigEndian(0, 4) + values;
+    return {directory + BigEndian(0, 4), values};
+}
+
+/// A big-endian directory that will stand at `at`, followed by its longer values at offsets counted from `base`.
+std::string MakeDirectory(const std::vector<Entry>& entries, std::size_t at, std::size_t base)
+{
+    const auto [directory, values] = MakeDirectoryApart(entries, at + DirectorySize(entries.size()), base);
+    return directory + values;
+}
+
+std::string Even(std::string bytes)
+{
+    return bytes.append(bytes.size() % 2, '\0');
+}
+
+/// How a camera lays out its maker note: a header of its own, then a directory whose offsets count from the start of
+/// the block, from the note, or from a TIFF header that ends `Header`.
+struct NoteLayout
+{
+    enum class Counting : std::uint8_t
+    {
+        FromBlock,
+        FromNote,
+        FromOwnHeader
+    };
+    std::string Make;
+    std::string Header;
+    Counting Base;
+    std::vector<Entry> Tags;
+    std::uint16_t SubTag = 0; ///< When not 0, the tag of a directory of `SubTags`.
+    std::vector<Entry> SubTags;
+    std::string Preview; ///< A JPEG file that the directory of `SubTags` locates too.
+};
+
+/// An EXIF block with a thumbnail right after a maker note of `layout`, and everything that the note locates past its
+/// stated length, behind the thumbnail: its values, the directory of its sub-tags and the preview. Then `trailer`,
+/// which nothing locates.
+std::string MakeExifWithFarMakerNote(const NoteLayout& layout, const std::string& thumbnail,
+                                     const std::string& trailer = {})
+{
+    constexpr std::size_t kFirstDirectory = 8;
+    const std::string make = Even(layout.Make + '\0');
+    const std::string exposure = BigEndian(1, 4) + BigEndian(250, 4);
+    const std::size_t photo = kFirstDirectory + DirectorySize(3) + make.size();
+    const std::size_t noteAt = photo + DirectorySize(2) + exposure.size();
+    const std::size_t base = layout.Base == NoteLayout::Counting::FromBlock  ? 0
+                             : layout.Base == NoteLayout::Counting::FromNote ? noteAt
+                                                                             : noteAt + layout.Header.size() - 8;
+    const std::size_t noteSize = layout.Header.size() + DirectorySize(layout.Tags.size() + (layout.SubTag ? 1 : 0));
+    const std::size_t thumbnailDirectory = noteAt + noteSize + noteSize % 2;
+    const std::size_t thumbnailAt = thumbnailDirectory + DirectorySize(3);
+    const std::size_t far = thumbnailAt + thumbnail.size() + thumbnail.size() % 2;
+
+    // The sub-directory comes first, then the preview that it locates, then the values of the note's directory.
+    std::string subDirectory;
+    std::size_t previewAt = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<Entry> subTags = layout.SubTags;
+        if (!layout.Preview.empty()) {
+            subTags.emplace_back(0x0201, 4, BigEndian(previewAt - base, 4));
+            subTags.emplace_back(0x0202, 4, BigEndian(layout.Preview.size(), 4));
+        }
+        const auto [directory, values] = MakeDirectoryApart(subTags, far + DirectorySize(subTags.size()), base);
+        subDirectory = layout.SubTag ? directory + values : "";
+        previewAt = far + subDirectory.size();
+    }
+    const std::string preview = Even(layout.Preview);
+    std::vector<Entry> tags = layout.Tags;
+    if (layout.SubTag)
+        tags.emplace_back(layout.SubTag, 4, BigEndian(far - base, 4));
+    std::ranges::sort(tags, {}, [](const Entry& entry) { return std::get<0>(entry); });
+    const auto [noteDirectory, noteValues] = MakeDirectoryApart(tags, previewAt + preview.size(), base);
+
+    return "MM\0*"s + BigEndian(kFirstDirectory, 4) +
+           // Upright, as a TIFF file always says it is.
+           MakeDirectory({{0x010F, 2, make}, {0x0112, 3, BigEndian(1, 2)}, {0x8769, 4, BigEndian(photo, 4)}},
+                         kFirstDirectory, 0)
+               .replace(DirectorySize(3) - 4, 4, BigEndian(thumbnailDirectory, 4)) +
+           MakeDirectory({{0x829A, 5, exposure}, {0x927C, 7, std::string(noteSize, 'n')}}, photo, 0)
+               .substr(0, DirectorySize(2)) +
+           exposure + Even(layout.Header + noteDirectory) +
+           MakeDirectory({{0x0103, 3, BigEndian(6, 2)},
+                          {0x0201, 4, BigEndian(thumbnailAt, 4)},
+                          {0x0202, 4, BigEndian(thumbnail.size(), 4)}},
+                         thumbnailDirectory, 0) +
+           Even(thumbnail) + subDirectory + preview + noteValues + trailer;
 }
 
 /// An EXIF block that ends in a maker note: `note` makes it for its offset, and the note's tag gives it `length`.
@@ -121,6 +207,21 @@ protected:
     std::string Binary(const std::string& name, const std::string& tag)
     {
         return Run("exiftool -b " + tag + " " + name);
+    }
+
+    /// What exiftool reads of the EXIF, except what a copy rightly changes: the thumbnail, the size, how pixels are
+    /// stored. It tells where a preview is in the file, which holds the block elsewhere; the preview itself must match.
+    std::string Exif(const std::string& name)
+    {
+        return Run("exiftool -a -u -s -n -G1 -MakerNotes:all --PreviewImageStart -ExifIFD:all -IFD0:Make -Warning " +
+                   name);
+    }
+
+    /// A JPEG file with `exif` as its EXIF block.
+    void WriteJpeg(const std::string& name, const std::string& exif)
+    {
+        const std::string jpeg = ToText(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG));
+        Write(name, std::string(jpeg).insert(2, "\xFF\xE1"s + BigEndian(exif.size() + 8, 2) + "Exif\0\0"s + exif));
     }
 
     const std::string m_profile = MakeProfile("RGB ", 150000); // Three segments of a JPEG file.
@@ -226,6 +327,91 @@ TEST_F(Metadata, AMakerNoteKeepsTheValuesThatItStoresPastItsLength)
             }
         }
     }
+}
+
+/// Cameras of these layouts store what their maker note locates past its stated length, behind other things that the
+/// block locates, in places that only the note knows of. One of them locates `preview` too.
+std::vector<NoteLayout> FarNotes(const std::string& preview)
+{
+    return {
+        {"OLYMPUS OPTICAL CO.,LTD",
+         "OLYMP\0\1\0"s,
+         NoteLayout::Counting::FromBlock,
+         {{0x0200, 4, BigEndian(0, 4) + BigEndian(1, 4) + BigEndian(2, 4)},
+          {0x0201, 3, BigEndian(2, 2)},
+          {0x0204, 5, BigEndian(150, 4) + BigEndian(100, 4)},
+          {0x0205, 5, BigEndian(1179, 4) + BigEndian(100, 4)},
+          {0x0207, 2, "C720UZ\0"s},
+          {0x0209, 7, "OLYMPUS DIGITAL CAMERA\0\0\0\0\0\0\0\0\0\0"s}}},
+        {"Canon",
+         "",
+         NoteLayout::Counting::FromBlock,
+         {{0x0006, 2, "IMG:PowerShot S400 JPEG\0"s},
+          {0x0007, 2, "Firmware Version 1.00\0"s},
+          {0x0008, 4, BigEndian(1001234, 4)}}},
+        {"NIKON CORPORATION",
+         "Nikon\0\2\x10\0\0MM\0*\0\0\0\x08"s,
+         NoteLayout::Counting::FromOwnHeader,
+         {{0x0001, 7, "0210"},
+          {0x0004, 2, "FINE \0"s},
+          {0x009A, 5, BigEndian(59, 4) + BigEndian(10, 4) + BigEndian(61, 4) + BigEndian(10, 4)}},
+         0x0011,
+         {{0x0103, 3, BigEndian(6, 2)}},
+         preview},
+        {"OLYMPUS IMAGING CORP.",
+         "OLYMPUS\0MM\3\0"s,
+         NoteLayout::Counting::FromNote,
+         {{0x0000, 7, "0100"}, {0x0200, 4, BigEndian(0, 4) + BigEndian(1, 4) + BigEndian(2, 4)}},
+         0x2010,
+         {{0x0000, 7, "0100"}, {0x0101, 2, "S0034\0"s}, {0x0102, 2, "BHP123456\0"s + std::string(22, ' ')}}},
+    };
+}
+
+TEST_F(Metadata, AMakerNoteKeepsWhatItLocatesAnywhereInTheBlock)
+{
+    const std::string preview = ToText(Encode(NoiseFrame(PixFmt::Rgb, 16, 12), Codec::CODEC_ID_MJPEG));
+    const Ptr<IBlob> thumbnail = Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG);
+    for (const NoteLayout& layout : FarNotes(preview)) {
+        SCOPED_TRACE(layout.Make);
+        WriteJpeg("a.jpg", MakeExifWithFarMakerNote(layout, m_oldThumbnail));
+        const std::string original = Exif("a.jpg");
+        for (const std::vector<Entry>* tags : {&layout.Tags, &layout.SubTags}) {
+            for (const auto& [tag, type, value] : *tags) {
+                if (type == 2) { // Text
+                    ASSERT_THAT(original, HasSubstr(value.substr(0, value.find_first_of(" \0"s))));
+                }
+            }
+        }
+        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
+            SCOPED_TRACE(codecId);
+            Resave("a.jpg", "copy", codecId, thumbnail);
+            EXPECT_EQ(Exif("copy"), original);
+            EXPECT_EQ(Binary("copy", "-PreviewImage"), layout.Preview);
+            EXPECT_EQ(Read("copy").find(m_oldThumbnail), std::string::npos);
+            // exiftool gives the block of a JPEG or PNG file as it stands. A TIFF file is all one block, and its
+            // pixels come out the same.
+            const auto block = [&](const std::string& name) {
+                return codecId == Codec::CODEC_ID_TIFF ? Read(name) : Binary(name, "-EXIF");
+            };
+            Resave("copy", "again", codecId, thumbnail);
+            EXPECT_THAT(block("copy"), HasSubstr(layout.Make));
+            EXPECT_TRUE(block("again") == block("copy"));
+        }
+    }
+}
+
+TEST_F(Metadata, AMakerNoteLaidOutAnewTakesNothingPastTheNextThingTheBlockLocates)
+{
+    // What nobody locates is kept too, so that the block with a long new value no longer fits a JPEG file as it was.
+    WriteJpeg("a.jpg", MakeExifWithFarMakerNote(FarNotes({}).front(), m_oldThumbnail, std::string(60000, 'x')));
+    const Ptr<IImageMetadata> metadata = LoadMetadata("a.jpg");
+    metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, "ImageDescription", std::string(6000, 'd'));
+    Write("saved.jpg", metadata->Embed(Encode(Gradient(4, 4), Codec::CODEC_ID_MJPEG), nullptr));
+
+    // The note's values lie behind the old thumbnail, which must not come along with them.
+    EXPECT_EQ(Tags("saved.jpg", "-Olympus:Quality"), "2\n");
+    EXPECT_EQ(GetImageTag(LoadMetadata("saved.jpg"), "ImageDescription").size(), 6000U);
+    EXPECT_EQ(Read("saved.jpg").find(m_oldThumbnail), std::string::npos);
 }
 
 TEST_F(Metadata, ATiffGivesNoMoreExifOrXmpThanOneJpegSegmentHolds)

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <set>
+#include <span>
 #include <utility>
 
 #include <glog/logging.h>
@@ -23,6 +24,9 @@ constexpr std::size_t kInlineSize = 4; // A longer value stands outside its entr
 constexpr std::uint16_t kThumbnailOffset = 0x0201;
 constexpr std::uint16_t kThumbnailLength = 0x0202;
 constexpr std::uint16_t kJpegCompression = 6;
+
+/// The most that a block keeps of the one it was read from: one JPEG segment's worth, rounded up to an even size.
+constexpr std::uint64_t kMostKept = Exif::kMostTiffExif + 1;
 
 /// The tag of one directory that holds the offset of another.
 struct Link
@@ -262,8 +266,11 @@ public:
 
     void Read()
     {
-        MarkThumbnail(ReadDirectory(Directory::Image, Int(4, 4)));
+        const std::uint64_t image = Int(4, 4);
+        MarkThumbnail(ReadDirectory(Directory::Image, image));
+        MarkPixels(image);
         ExtendMakerNote();
+        KeepBlock();
         if (m_overBudget)
             LOG(WARNING) << "EXIF values are left out: together they are too long";
     }
@@ -280,6 +287,7 @@ private:
         if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2))
             return 0;
         m_used.insert(offset);
+        MarkDirectory(offset);
         std::uint64_t entry = offset + 2;
         for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
             ReadEntry(directory, entry);
@@ -301,8 +309,10 @@ private:
             return;
         }
         const std::uint64_t offset = size > kInlineSize ? Int(slot, 4) : slot;
-        if (size > kInlineSize)
+        if (size > kInlineSize) {
             m_used.insert(offset);
+            Mark(offset, size);
+        }
         if (size == 0 || !Holds(m_block, offset, size) || m_skip(key) || m_exif.Has(key))
             return;
         if (size > m_budget) {
@@ -321,14 +331,71 @@ private:
         if (offset == 0 || !Holds(m_block, offset, 2))
             return;
         m_used.insert(offset);
+        MarkDirectory(offset);
+        MarkPixels(offset);
         std::uint64_t entry = offset + 2;
         for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
             const std::uint64_t size =
                 LayoutOf(static_cast<FieldType>(Int(entry + 2, 2))).ItemSize() * Int(entry + 4, 4);
             if (size > kInlineSize || Int(entry, 2) == kThumbnailOffset)
                 m_used.insert(Int(entry + kEntrySize - kInlineSize, 4));
+            if (size > kInlineSize)
+                Mark(Int(entry + kEntrySize - kInlineSize, 4), size);
             entry += kEntrySize;
         }
+    }
+
+    /// A value that does not fit the block is damaged, and what it would cover is left as it is.
+    void Mark(std::uint64_t offset, std::uint64_t size)
+    {
+        if (size > 0 && Holds(m_block, offset, size))
+            m_located.push_back({offset, offset + size});
+    }
+
+    /// As much of it as the block holds.
+    void MarkDirectory(std::uint64_t offset)
+    {
+        const std::uint64_t size = 2 + kEntrySize * Int(offset, 2) + 4;
+        Mark(offset, std::min<std::uint64_t>(size, m_block.size() - offset));
+    }
+
+    /// What the directory at `offset` locates in pairs of lists, one of offsets and one of lengths: strips, tiles and
+    /// a thumbnail. The block is not to keep the old pixels.
+    void MarkPixels(std::uint64_t offset)
+    {
+        constexpr std::array<std::pair<std::uint16_t, std::uint16_t>, 3> kPairs{
+            {{0x0111, 0x0117}, {0x0144, 0x0145}, {kThumbnailOffset, kThumbnailLength}}};
+        if (offset == 0 || !Holds(m_block, offset, 2))
+            return;
+        std::map<std::uint16_t, std::vector<std::uint64_t>> lists;
+        std::uint64_t entry = offset + 2;
+        for (std::uint32_t left = Int(offset, 2); left > 0 && Holds(m_block, entry, kEntrySize); --left) {
+            const auto number = static_cast<std::uint16_t>(Int(entry, 2));
+            if (std::ranges::any_of(kPairs,
+                                    [&](const auto& pair) { return pair.first == number || pair.second == number; }))
+                lists[number] = Numbers(entry);
+            entry += kEntrySize;
+        }
+        for (const auto& [offsets, sizes] : kPairs)
+            for (std::size_t i = 0; i < std::min(lists[offsets].size(), lists[sizes].size()); ++i)
+                Mark(lists[offsets][i], lists[sizes][i]);
+    }
+
+    /// The numbers of an entry of whole numbers of two or four bytes; none for another type or a value out of reach.
+    std::vector<std::uint64_t> Numbers(std::uint64_t entry) const
+    {
+        const auto type = static_cast<FieldType>(Int(entry + 2, 2));
+        if (type != FieldType::Short && type != FieldType::Long)
+            return {};
+        const std::size_t size = LayoutOf(type).WordSize;
+        const std::uint64_t count = Int(entry + 4, 4);
+        const std::uint64_t at = count * size > kInlineSize ? Int(entry + kEntrySize - kInlineSize, 4) : entry + 8;
+        if (!Holds(m_block, at, count * size))
+            return {};
+        std::vector<std::uint64_t> numbers(count);
+        for (std::uint64_t i = 0; i < count; ++i)
+            numbers[i] = Int(at + i * size, size);
+        return numbers;
     }
 
     /// Takes the bytes after the maker note up to where its directory and values end, but not into anything else
@@ -355,6 +422,64 @@ private:
         note->second.Beyond = known.substr(stated, end + end % 2 - stated);
     }
 
+    /// Keeps the block around a maker note up to the last byte that the standard directories do not locate: the note
+    /// may locate it, from anywhere in the note and in any way. What they locate is set to zero, to be written anew:
+    /// the old thumbnail and values that are left out must not stay in a copy. A single byte after a value of odd
+    /// length is its padding and counts as located, which makes a block that Write made keep as much again.
+    void KeepBlock()
+    {
+        const auto note = m_exif.m_fields.find(Tags::kMakerNote);
+        const std::uint64_t offset = m_exif.m_makerNoteOffset;
+        if (note == m_exif.m_fields.end() || offset < kHeaderSize)
+            return;
+        const std::uint64_t noteEnd = offset + note->second.Value.size();
+        const std::uint64_t limit = std::min<std::uint64_t>(m_block.size(), m_reach);
+
+        std::ranges::sort(m_located, {}, &Span::From);
+        std::vector<Span> located;
+        for (Span span : m_located) {
+            span = {std::max(span.From, kHeaderSize), std::min(span.To, limit)};
+            if (!located.empty() && span.From <= located.back().To)
+                located.back().To = std::max(located.back().To, span.To);
+            else if (span.From < span.To)
+                located.push_back(span);
+        }
+        std::vector<Span> free; // Located and not the note.
+        for (const Span& span : located)
+            for (const Span part :
+                 {Span{span.From, std::min(span.To, offset)}, Span{std::max(span.From, noteEnd), span.To}})
+                if (part.From < part.To)
+                    free.push_back(part);
+
+        std::uint64_t end = noteEnd;
+        std::uint64_t from = kHeaderSize;
+        const auto keep = [&](std::uint64_t to) {
+            if (to > from && !(to - from == 1 && from % 2 == 1))
+                end = std::max(end, to);
+        };
+        for (const Span& span : free) {
+            keep(span.From);
+            from = span.To;
+        }
+        keep(limit);
+
+        const std::uint64_t size = end + end % 2;
+        if (size > kMostKept) {
+            LOG(WARNING) << "The EXIF block is too long to keep around its maker note, which may lose what it stores"
+                            " past its stated length";
+            return;
+        }
+        m_exif.m_kept = m_block.substr(0, size);
+        m_exif.m_kept.resize(size);
+        std::erase_if(free, [&](const Span& span) { return span.From >= size; });
+        for (Span& span : free) {
+            span.To = std::min(span.To, size);
+            std::fill(m_exif.m_kept.begin() + static_cast<std::ptrdiff_t>(span.From),
+                      m_exif.m_kept.begin() + static_cast<std::ptrdiff_t>(span.To), '\0');
+        }
+        m_exif.m_free = std::move(free);
+    }
+
     Bytes m_block;
     Exif& m_exif;
     std::uint64_t m_budget; // Without it, many entries sharing one long value would multiply the block's size.
@@ -363,20 +488,24 @@ private:
     bool m_overBudget = false;
     std::array<bool, kLinks.size() + 1> m_visited{};
     std::set<std::uint64_t> m_used; // Where the directories and the values that stand outside them begin.
+    std::vector<Span> m_located;    // What the directories and the values that stand outside them cover.
 };
 
 class Exif::Writer
 {
 public:
-    explicit Writer(const Exif& exif) : m_exif(exif) {}
+    /// With `keep`, the bytes kept around a maker note are where they were.
+    Writer(const Exif& exif, bool keep) : m_exif(exif), m_keep(keep && exif.KeepsBlock()) {}
 
     std::string Write(Bytes thumbnail)
     {
         Begin();
-        // Like every other directory, the first one is written after what it points to.
+        // Every directory is written after what it points to, but the thumbnail comes last, linked afterwards.
         const Entries image = Collect(Directory::Image);
-        const std::size_t next = thumbnail.empty() ? 0 : WriteThumbnail(thumbnail);
-        return Finish(WriteDirectory(image, next));
+        const std::size_t first = WriteDirectory(image, 0, true);
+        if (!thumbnail.empty())
+            m_block.replace(first + 2 + kEntrySize * image.size(), 4, Int(WriteThumbnail(thumbnail), 4));
+        return Finish(first);
     }
 
     /// Without the strips, which are to follow at `stripsAt`: each on from the one before.
@@ -399,7 +528,7 @@ public:
         Entries image = Collect(Directory::Image);
         Add(image, kStripOffsets, offsets);
         Add(image, kStripByteCounts, counts);
-        return Finish(WriteDirectory(image, 0));
+        return Finish(WriteDirectory(image, 0, true));
     }
 
 private:
@@ -409,9 +538,16 @@ private:
 
     void Begin()
     {
-        m_block = m_exif.m_order == ByteOrder::Big ? kBigEndianSignature : kLittleEndianSignature;
-        m_block.resize(kHeaderSize);
-        PinMakerNote();
+        if (m_keep) {
+            m_block = m_exif.m_kept;
+            m_free = m_exif.m_free;
+            m_noteOffset = m_exif.m_makerNoteOffset;
+        } else {
+            m_block.resize(kHeaderSize);
+            PinMakerNote();
+        }
+        m_block.replace(0, kLittleEndianSignature.size(),
+                        m_exif.m_order == ByteOrder::Big ? kBigEndianSignature : kLittleEndianSignature);
     }
 
     std::string Finish(std::size_t firstDirectory)
@@ -428,18 +564,27 @@ private:
         m_block.resize(m_noteOffset);
         m_block += note->second.Value;
         m_block += note->second.Beyond;
+        m_free = {{kHeaderSize, m_noteOffset}};
     }
 
-    /// Puts bytes at an even offset: in the gap before the maker note while they fit, else at the end.
-    std::size_t Place(Bytes bytes)
+    /// Puts bytes at an even offset: in the first free place that holds them, else at the end. Taking the first place
+    /// makes a block written again from this one come out the same: each value finds its own place again, since
+    /// nothing before it held it the first time. That holds as long as the same values come in the same order, which
+    /// is why what only a file has (its first directory, which lists how its pixels are stored, those values and the
+    /// thumbnail) goes `toEnd`: every save passes through the text form, which has none of them.
+    std::size_t Place(Bytes bytes, bool toEnd)
     {
-        const bool inGap = m_gap + bytes.size() <= m_noteOffset;
-        const std::size_t offset = inGap ? m_gap : m_block.size() + m_block.size() % 2;
-        if (inGap)
-            m_gap += bytes.size() + bytes.size() % 2;
-        else
-            m_block.resize(offset);
-        m_block.replace(offset, bytes.size(), bytes);
+        for (Span& free : toEnd || m_toEnd ? std::span<Span>() : std::span<Span>(m_free)) {
+            const std::uint64_t offset = free.From + free.From % 2;
+            if (offset + bytes.size() <= free.To) {
+                m_block.replace(offset, bytes.size(), bytes);
+                free.From = offset + bytes.size();
+                return offset;
+            }
+        }
+        const std::size_t offset = m_block.size() + m_block.size() % 2;
+        m_block.resize(offset);
+        m_block += bytes;
         return offset;
     }
 
@@ -447,7 +592,7 @@ private:
     {
         std::string slot = field.Value;
         if (slot.size() > kInlineSize)
-            slot = Int(key == Tags::kMakerNote ? m_noteOffset : Place(field.Value), 4);
+            slot = Int(key == Tags::kMakerNote ? m_noteOffset : Place(field.Value, DescribesStorage(key)), 4);
         slot.resize(kInlineSize);
         const std::size_t count = field.Value.size() / LayoutOf(field.Type).ItemSize();
         entries[key.Number] =
@@ -466,12 +611,12 @@ private:
         return entries;
     }
 
-    std::size_t WriteDirectory(const Entries& entries, std::size_t next)
+    std::size_t WriteDirectory(const Entries& entries, std::size_t next, bool toEnd = false)
     {
         std::string bytes = Int(entries.size(), 2);
         for (const auto& entry : entries)
             bytes += entry.second;
-        return Place(bytes + Int(next, 4));
+        return Place(bytes + Int(next, 4), toEnd);
     }
 
     std::size_t WriteThumbnail(Bytes thumbnail)
@@ -480,19 +625,22 @@ private:
         constexpr std::uint32_t kInches = 2;
         const Field resolution{FieldType::Rational, Int(kNominalDpi, 4) + Int(1, 4)};
 
+        m_toEnd = true;
         Entries entries;
         Add(entries, Tags::kCompression, {FieldType::Short, Int(kJpegCompression, 2)});
         Add(entries, Tags::kXResolution, resolution);
         Add(entries, Tags::kYResolution, resolution);
         Add(entries, Tags::kResolutionUnit, {FieldType::Short, Int(kInches, 2)});
-        Add(entries, {Directory::Image, kThumbnailOffset}, {FieldType::Long, Int(Place(thumbnail), 4)});
+        Add(entries, {Directory::Image, kThumbnailOffset}, {FieldType::Long, Int(Place(thumbnail, true), 4)});
         Add(entries, {Directory::Image, kThumbnailLength}, {FieldType::Long, Int(thumbnail.size(), 4)});
         return WriteDirectory(entries, 0);
     }
 
     const Exif& m_exif;
+    bool m_keep;
     std::string m_block;
-    std::size_t m_gap = kHeaderSize; // The first free byte before the maker note.
+    std::vector<Span> m_free; // Where values may go before the end, in order.
+    bool m_toEnd = false;     // While the thumbnail is written.
     std::size_t m_noteOffset = 0;
 };
 
@@ -520,7 +668,19 @@ Exif Exif::ParseTiff(Bytes file)
 
 std::string Exif::Write(Bytes thumbnail) const
 {
-    return Writer(*this).Write(thumbnail);
+    return Writer(*this, true).Write(thumbnail);
+}
+
+std::string Exif::WriteCompact(Bytes thumbnail) const
+{
+    return Writer(*this, false).Write(thumbnail);
+}
+
+bool Exif::KeepsBlock() const
+{
+    const auto note = m_fields.find(Tags::kMakerNote);
+    return note != m_fields.end() && !m_kept.empty() && Holds(m_kept, m_makerNoteOffset, note->second.Value.size()) &&
+           m_kept.compare(m_makerNoteOffset, note->second.Value.size(), note->second.Value) == 0;
 }
 
 std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t>& stripSizes) const
@@ -531,8 +691,8 @@ std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t
         file.m_fields.insert_or_assign(key,
                                        Field{field.Type, Reordered(field.Value, field.Type, picture.m_order, m_order)});
     // The strips' offsets take as many bytes wherever the strips go, so a first try tells where the tags end.
-    const std::size_t tagsSize = Writer(file).WriteTiff(stripSizes, 0).size();
-    return Writer(file).WriteTiff(stripSizes, tagsSize);
+    const std::size_t tagsSize = Writer(file, true).WriteTiff(stripSizes, 0).size();
+    return Writer(file, true).WriteTiff(stripSizes, tagsSize);
 }
 
 Exif Exif::ParseTiffBlocks(Bytes file)

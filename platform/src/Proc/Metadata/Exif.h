@@ -69,9 +69,10 @@ inline constexpr ExifTag kPixelYDimension{{Directory::Photo, 0xA003}, FieldType:
 
 /// The tags of an EXIF block, without its thumbnail. Values keep their bytes and their byte order, known or not.
 ///
-/// A camera's maker note is a private structure that often holds offsets from the start of the whole block. It stays
-/// valid, whoever made it, because Write puts it back at the offset where it was found, together with the bytes past
-/// its stated length that its own offsets reach: some cameras store values there.
+/// A camera's maker note is a private structure that often holds offsets from the start of the whole block, and cameras
+/// store what it locates past its stated length, behind other values, in directories of its own. So that it stays
+/// valid whoever made it, a block with a maker note keeps the bytes that it was read from at their offsets: only what
+/// the standard directories locate is written anew, where it stood or after the kept bytes.
 class Exif
 {
 public:
@@ -92,6 +93,13 @@ public:
 
     /// The block, with `thumbnail` (a JPEG file) unless that is empty.
     std::string Write(Bytes thumbnail = {}) const;
+
+    /// The block laid out anew around the maker note at its offset, which keeps of what lies past the note's stated
+    /// length only the bytes up to where its own directory and values end: shorter than Write, where that does not fit.
+    std::string WriteCompact(Bytes thumbnail = {}) const;
+
+    /// Whether Write keeps the bytes of the block around a maker note, which makes it longer than WriteCompact.
+    bool KeepsBlock() const;
 
     /// The start of a TIFF file of one picture, whose strips of `stripSizes` follow it in order. The picture's own tags
     /// `picture` replace ours, and our tags of how pixels are stored are left out. The file takes our byte order,
@@ -120,6 +128,12 @@ public:
     void EraseIf(const std::function<bool(const ExifKey&)>& predicate);
 
 private:
+    /// Bytes from `From` up to `To`.
+    struct Span
+    {
+        std::uint64_t From;
+        std::uint64_t To;
+    };
     struct Field
     {
         FieldType Type;
@@ -132,6 +146,10 @@ private:
     std::map<ExifKey, Field> m_fields;
     Codecs::ByteOrder m_order = Codecs::ByteOrder::Little;
     std::uint32_t m_makerNoteOffset = 0;
+    /// Around a maker note: the block it came from, up to the last byte that the standard directories do not locate,
+    /// and with what they do locate set to zero. Those places are `m_free`, in order.
+    std::string m_kept;
+    std::vector<Span> m_free;
 };
 
 } // namespace Dravik::Proc::Metadata

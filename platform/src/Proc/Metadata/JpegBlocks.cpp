@@ -42,7 +42,8 @@ void AppendSegment(std::string& out, JpegMarker marker, Bytes prefix, Bytes data
         out.append(MarkerBytes(marker)).append(IntBytes(size + 2, 2, ByteOrder::Big)).append(prefix).append(data);
 }
 
-/// EXIF has to fit one segment. The thumbnail gives way first, then the maker note.
+/// EXIF has to fit one segment. The thumbnail gives way first, then the bytes kept around the maker note, then the
+/// note.
 void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
 {
     constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kExifPrefix.size();
@@ -51,6 +52,12 @@ void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
     std::string block = tags.Write(thumbnail);
     if (block.size() > kRoom)
         block = tags.Write();
+    if (block.size() > kRoom && tags.KeepsBlock()) {
+        LOG(WARNING)
+            << "The EXIF block does not fit a JPEG file as it was, and is laid out anew: its maker note may lose"
+               " what it stores past its stated length";
+        block = tags.WriteCompact();
+    }
     if (block.size() > kRoom) {
         tags.Erase(Tags::kMakerNote);
         block = tags.Write();
