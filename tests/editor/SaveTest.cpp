@@ -594,6 +594,38 @@ TEST_P(EveryRecording, IsRestoredWithItsSessionAndStillUndoes)
 INSTANTIATE_TEST_SUITE_P(Session, EveryRecording, testing::ValuesIn(kRecordings),
                          [](const auto& test) { return test.param.Name; });
 
+// A dialog that rolls back its transaction leaves the history as it found it, and so does the session saved after.
+TEST(Session, KeepsWhatCouldBeRedoneBeforeATransactionThatWasRolledBack)
+{
+    const std::pair<const char*, std::function<void(Editor&)>> changes[] = {
+        {"crop", [](Editor& e) { e->ApplyEffect(EffectsOf(SettingsEffectCrop(2, 3, 30, 20))); }},
+        {"shape", kLine},
+        {"mask", kSelectByTool},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Editor editor(Picture());
+        kNegate(editor);
+        const Sight negated = SightOf(editor);
+        editor->Undo();
+        const Sight opened = SightOf(editor);
+
+        IUndoTransactionManager& transaction = editor->GetUndoTransactionManager();
+        transaction.BeginTransaction();
+        change(editor);
+        transaction.RollbackTransaction();
+        EXPECT_TRUE(Same(SightOf(editor), opened));
+        EXPECT_TRUE(editor->CanRedo());
+
+        editor->GetIO().SaveSession();
+        editor.Open();
+        EXPECT_TRUE(Same(SightOf(editor), opened));
+        editor->Redo();
+        EXPECT_TRUE(Same(SightOf(editor), negated));
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    }
+}
+
 TEST(Project, ReopensAloneWithPictureAndShapes)
 {
     const TempDir keep;
