@@ -1,6 +1,8 @@
 #include "support/Editor.h"
 
 #include <Lumetra/Effects/Cut.h>
+#include <Lumetra/Effects/Simple.h>
+#include <Lumetra/Effects/Tile.h>
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/RawDataVideoStorage.h>
 #include <Lumetra/Settings/SelectionPainterSettings.h>
@@ -466,11 +468,12 @@ ShapeInfo LineAt(double x)
     return line;
 }
 
-SettingsCore RemovalOnBlue()
+SettingsCore RemovalOnBlue(const ioPath& image = {})
 {
     SettingsCore step(EffectOf(SettingsEffectRemoveBackground()));
     const auto background = MakeRef<BackgroundSettings>();
     background->SetBgColor(Color(0, 0, 255));
+    background->SetBgFileName(image.utf8string());
     step.SetBackgroundSettings(background);
     return step;
 }
@@ -490,12 +493,47 @@ const auto kLine = [](Editor& editor) { editor->AddShape(LineAt(0.5), nullptr); 
 // Each records a step through another public call; every painter's stroke is tried likewise with the painter tests.
 const Recording kRecordings[] = {
     {"Effect", kNothing, kNegate},
+    {"GenericEffect", kNothing,
+     [](Editor& e) {
+         e->ApplyEffect(EffectsSettings(EffectSettingsSimple::Create(std::make_shared<SettingsEffectBlur>())));
+     }},
+    {"EffectOfTheHost", kNothing,
+     [](Editor& e) {
+         const ScriptedEffect effect([](FramePtr& frame, Core::IProgressController&) {
+             frame = RunEffect(SettingsEffectNegateVideo(), frame);
+         });
+         e->ApplyEffect(ScriptedEffect::Request(true));
+     }},
+    {"Tiles", kNothing,
+     [](Editor& e) {
+         const auto tiles = TileSettings::Create(2, 1);
+         tiles->Effect(1, 0) = {EffectOf(SettingsEffectNegateVideo())};
+         e->ApplyEffect(EffectsSettings(tiles));
+     }},
+    {"EffectsOfStepsOfTheirOwn", kNothing,
+     [](Editor& e) {
+         EffectsSettings two = EffectsOf(SettingsEffectNegateVideo(), SettingsEffectBlur());
+         two.Effects()[0]->HelperSetting().SetApplyMode(HelperSettings::ApplySettings::OwnStep);
+         e->ApplyEffect(two);
+     }},
+    {"EffectReplacingTheStep", kNegate,
+     [](Editor& e) {
+         EffectsSettings replacing = EffectsOf(SettingsEffectBlur());
+         replacing.Effects()[0]->HelperSetting().SetUndoSet(true);
+         e->ApplyEffect(replacing);
+     }},
     {"Crop", kSelectByTool, [](Editor& e) { e->ApplyEffect(EffectsOf(SettingsEffectCrop(2, 3, 30, 20))); }},
     {"QuarterTurn", kSelectByTool, [](Editor& e) { e->ApplyEffect(EffectsOf(QuarterTurn())); }},
     {"Rotation", kLine, [](Editor& e) { e->ApplyEffect(EffectsOf(SettingsEffectRotate({}, 10, Color()))); }},
     {"Resize", kSelectByTool,
      [](Editor& e) { e->ApplyEffect(EffectsOf(SettingsResizer({20, 15}, SettingsResizer::ResizeMode::Exact))); }},
     {"BackgroundRemoval", kSelectByTool, [](Editor& e) { e->ApplyEffect(RemovalOnBlue()); }},
+    {"ImageBackground", kSelectByTool,
+     [](Editor& e) {
+         const ioPath image = e.Folder / "ground.pgm";
+         e->GetIO().SaveMask(image, MakeMask(6, 20));
+         e->ApplyEffect(RemovalOnBlue(image));
+     }},
     {"MergedForeground",
      [](Editor& e) {
          kSelectByTool(e);
@@ -541,6 +579,17 @@ const Recording kRecordings[] = {
      [](Editor& e) {
          ResetSettings reset(0);
          reset.SetKeepSrcMask(true);
+         e->Reset(reset);
+     }},
+    {"ResetKeepingTheCurrentMask",
+     [](Editor& e) {
+         kNegate(e);
+         kSelectByTool(e);
+     },
+     [](Editor& e) {
+         ResetSettings reset(0);
+         reset.SetKeepCurrentMask(true);
+         reset.SetToolId(ToolsId(IToolsId::Value::CROP));
          e->Reset(reset);
      }},
     {"Transaction", kNothing,
