@@ -124,7 +124,10 @@ void UndoManager::ClearRedo()
     if (hold) {
         const auto count = static_cast<std::uint32_t>(m_frames.GetCount());
         m_held = HeldRedo{{m_steps.begin() + static_cast<std::ptrdiff_t>(m_doneCount), m_steps.end()},
-                          m_participants.size(), last == kNoIndex ? count : last + 1, count};
+                          m_doneCount,
+                          m_participants.size(),
+                          last == kNoIndex ? count : last + 1,
+                          count};
     } else {
         RemoveFramesAbove(last);
     }
@@ -150,6 +153,8 @@ void UndoManager::ReleaseHeldRedo(bool restore)
         return;
     HeldRedo held = std::move(*m_held);
     m_held.reset();
+    // An undo within the transaction has moved the history: what was set aside would no longer follow it.
+    restore = restore && m_doneCount == held.DoneCount;
     std::uint32_t last = kNoIndex;
     for (std::size_t i = 0; i < m_participants.size(); ++i) {
         IMultiUndoItem* item = m_participants[i];

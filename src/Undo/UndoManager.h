@@ -64,12 +64,13 @@ private:
     /// A participant appears once for each state that it gained.
     using Step = std::vector<IMultiUndoItem*>;
 
-    /// What the first redo cut of an open transaction has set aside: the steps, the participants then registered
-    /// (the first ones, which hold their redo states), and the frames in [FramesBegin, FramesEnd) that the cut would
-    /// have removed.
+    /// What the first redo cut of an open transaction has set aside: the steps, where they followed, the participants
+    /// then registered (the first ones, which hold their redo states), and the frames in [FramesBegin, FramesEnd) that
+    /// the cut would have removed.
     struct HeldRedo
     {
         std::vector<Step> Steps;
+        std::size_t DoneCount = 0;
         std::size_t Participants = 0;
         std::uint32_t FramesBegin = 0;
         std::uint32_t FramesEnd = 0;

@@ -408,8 +408,11 @@ struct Sight
 
 Sight SightOf(const Editor& editor)
 {
-    Sight sight{editor->GetCurrentIndex(), editor->GetCurrentMaskIndex(), editor->GetVideo(),
-                editor->GetMaskVideo(kNoIndex), {}};
+    Sight sight{editor->GetCurrentIndex(),
+                editor->GetCurrentMaskIndex(),
+                editor->GetVideo(),
+                editor->GetMaskVideo(kNoIndex),
+                {}};
     for (const ShapeInfo& shape : editor->GetVisibleShapes(ShapeType::All))
         sight.Shapes.emplace_back(shape->GetShapeType(), shape->Position.PositionX);
     return sight;
@@ -418,8 +421,8 @@ Sight SightOf(const Editor& editor)
 testing::AssertionResult Same(const Sight& a, const Sight& b)
 {
     if (a.Step != b.Step || a.MaskStep != b.MaskStep)
-        return testing::AssertionFailure() << "at step " << a.Step << "." << a.MaskStep << ", not " << b.Step << "."
-                                           << b.MaskStep;
+        return testing::AssertionFailure()
+               << "at step " << a.Step << "." << a.MaskStep << ", not " << b.Step << "." << b.MaskStep;
     if (a.Shapes != b.Shapes)
         return testing::AssertionFailure() << "other shapes";
     if (!a.Mask != !b.Mask)
@@ -526,7 +529,9 @@ const Recording kRecordings[] = {
     {"QuarterTurn", kSelectByTool, [](Editor& e) { e->ApplyEffect(EffectsOf(QuarterTurn())); }},
     {"Rotation", kLine, [](Editor& e) { e->ApplyEffect(EffectsOf(SettingsEffectRotate({}, 10, Color()))); }},
     {"Resize", kSelectByTool,
-     [](Editor& e) { e->ApplyEffect(EffectsOf(SettingsResizer({20, 15}, SettingsResizer::ResizeMode::Exact))); }},
+     [](Editor& e) {
+         e->ApplyEffect(EffectsOf(SettingsResizer({20, 15}, SettingsResizer::ResizeMode::Exact)));
+     }},
     {"BackgroundRemoval", kSelectByTool, [](Editor& e) { e->ApplyEffect(RemovalOnBlue()); }},
     {"ImageBackground", kSelectByTool,
      [](Editor& e) {
@@ -552,7 +557,10 @@ const Recording kRecordings[] = {
     {"GrownSelection", kSelectByTool, [](Editor& e) { e->ResizePaintedArea(2); }},
     {"SelectionTakenBack", kSelectByTool, [](Editor& e) { e->ResetMask(0); }},
     {"Shape", kNothing, kLine},
-    {"Shapes", kNothing, [](Editor& e) { e->AddShapes({LineAt(0.2), ArrowInfo::Create(IToolsId::Value::NONE)}); }},
+    {"Shapes", kNothing,
+     [](Editor& e) {
+         e->AddShapes({LineAt(0.2), ArrowInfo::Create(IToolsId::Value::NONE)});
+     }},
     {"ShapeWithPixels", kNothing,
      [](Editor& e) { e->AddShape(PixmapInfo::Create(IToolsId::Value::NONE), NoiseFrame(PixFmt::Bgra, 8, 6)); }},
     {"MovedShape", kLine,

@@ -307,9 +307,9 @@ struct Position
 testing::AssertionResult Same(const Position& a, const Position& b)
 {
     if (a.Step != b.Step || a.MaskStep != b.MaskStep || a.ShapeX != b.ShapeX || a.DataSize != b.DataSize)
-        return testing::AssertionFailure() << "step " << a.Step << "." << a.MaskStep << " with shape at " << a.ShapeX
-                                           << " and " << a.DataSize << " bytes, not " << b.Step << "." << b.MaskStep
-                                           << " at " << b.ShapeX << " with " << b.DataSize;
+        return testing::AssertionFailure()
+               << "step " << a.Step << "." << a.MaskStep << " with shape at " << a.ShapeX << " and " << a.DataSize
+               << " bytes, not " << b.Step << "." << b.MaskStep << " at " << b.ShapeX << " with " << b.DataSize;
     if (!a.Mask != !b.Mask || (a.Mask && !SameFrame(a.Mask, b.Mask)))
         return testing::AssertionFailure() << "another mask";
     return SameFrame(a.Picture, b.Picture);
@@ -321,19 +321,31 @@ testing::AssertionResult Same(const Position& a, const Position& b)
 TEST_F(HistorySteps, ARolledBackTransactionKeepsWhatCouldBeRedone)
 {
     const auto positionOf = [](const ILumetraUndo& h) {
-        return Position{h.GetCurrentIndex(),       h.GetCurrentMaskIndex(),
-                        h.GetVideo(kNoIndex),      h.GetMaskVideo(kNoIndex),
-                        h.GetShapeInfo(0, kNoIndex)->Position.PositionX, h.GetDataSize()};
+        return Position{h.GetCurrentIndex(),
+                        h.GetCurrentMaskIndex(),
+                        h.GetVideo(kNoIndex),
+                        h.GetMaskVideo(kNoIndex),
+                        h.GetShapeInfo(0, kNoIndex)->Position.PositionX,
+                        h.GetDataSize()};
     };
     using Change = std::function<void(ILumetraUndo&)>;
     const std::pair<const char*, Change> undone[] = {
         {"step", [](ILumetraUndo& h) { h.AddSettings(Edit(), Picture(1), nullptr, {}); }},
-        {"mask step", [](ILumetraUndo& h) { h.AddMaskVideo(Mask({0, 5, 0, 5})); }},
+        {"mask step",
+         [](ILumetraUndo& h) {
+             h.AddMaskVideo(Mask({0, 5, 0, 5}));
+         }},
         {"shape state", [](ILumetraUndo& h) { h.AddShape(Moved(h, 0, 0.3), nullptr); }},
     };
     const std::pair<const char*, Change> changes[] = {
-        {"step", [](ILumetraUndo& h) { h.AddSettings(Edit(), Picture(2), Mask({1, 3, 1, 3}), {}); }},
-        {"mask step", [](ILumetraUndo& h) { h.AddMaskVideo(Mask({2, 8, 2, 8})); }},
+        {"step",
+         [](ILumetraUndo& h) {
+             h.AddSettings(Edit(), Picture(2), Mask({1, 3, 1, 3}), {});
+         }},
+        {"mask step",
+         [](ILumetraUndo& h) {
+             h.AddMaskVideo(Mask({2, 8, 2, 8}));
+         }},
         {"shape state", [](ILumetraUndo& h) { h.AddShape(Moved(h, 0, 0.6), nullptr); }},
         {"reset", [](ILumetraUndo& h) { h.Reset(ResetSettings(kNoIndex)); }},
     };
