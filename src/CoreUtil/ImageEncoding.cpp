@@ -61,14 +61,13 @@ Ptr<Proc::IStreamVideo> OpenStream(const Proc::IDataVideo& frame, const Settings
     return stream;
 }
 
-Ptr<IBlob> EncodeWithCodec(const Ptr<Proc::IStreamVideo>& stream, const Core::Property& codecParameters,
-                           std::mutex& encoderMutex)
+Ptr<IBlob> EncodeWithCodec(Proc::IEncoder& encoder, Proc::IStreamVideo& stream, std::mutex& encoderMutex)
 {
     for (;;) {
         try {
             const std::scoped_lock encoding(encoderMutex);
-            stream->Seek(0);
-            return Core::CoreManager::Instance().GetCodecFactory()->CreateEncoder(stream, codecParameters)->Encode();
+            stream.Seek(0);
+            return encoder.Encode();
         } catch (const Core::NotEnoughResource&) {
             LOG(WARNING) << "Wait for resources";
             std::this_thread::sleep_for(kResourceWait);
@@ -99,7 +98,7 @@ Ptr<IBlob> EncodeWithEffect(Proc::IStreamVideo& stream, const SettingsSave& sett
 
 /// Null when the encoder fails, which is logged, and whose reason is then `failure`.
 template <class Encode>
-Ptr<IBlob> TryEncoder(Encode encode, std::string& failure)
+auto TryEncoder(Encode encode, std::string& failure) -> decltype(encode())
 {
     try {
         return encode();
@@ -115,13 +114,17 @@ Ptr<IBlob> EncodeFrame(const Proc::IDataVideo& frame, const SettingsSave& settin
                        const Core::Property& codecParameters, std::mutex& encoderMutex)
 {
     const Ptr<Proc::IStreamVideo> stream = OpenStream(frame, settings);
-    Ptr<IBlob> blob;
     std::string failure;
+    Ptr<Proc::IEncoder> encoder;
     if (!IsJpeg(settings))
-        blob = TryEncoder([&] { return EncodeWithCodec(stream, codecParameters, encoderMutex); }, failure);
-    if (!blob)
-        blob = TryEncoder([&] { return EncodeWithEffect(*stream, settings, encoderMutex); }, failure);
-    // The last reason is the one to give: the effect is the encoder that is tried for every format.
+        encoder = TryEncoder(
+            [&] { return Core::CoreManager::Instance().GetCodecFactory()->CreateEncoder(stream, codecParameters); },
+            failure);
+    // The effect stands in only for a codec that has no encoder. It knows no format setting but the JPEG quality,
+    // so in the place of an encoder that refuses one it would write what the user did not ask for.
+    const Ptr<IBlob> blob =
+        encoder ? TryEncoder([&] { return EncodeWithCodec(*encoder, *stream, encoderMutex); }, failure)
+                : TryEncoder([&] { return EncodeWithEffect(*stream, settings, encoderMutex); }, failure);
     if (!blob)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: " + failure));
     return blob;
