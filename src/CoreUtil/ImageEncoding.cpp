@@ -122,9 +122,8 @@ Ptr<IBlob> EncodeFrame(const Proc::IDataVideo& frame, const SettingsSave& settin
             failure);
     // The effect stands in only for a codec that has no encoder. It knows no format setting but the JPEG quality,
     // so in the place of an encoder that refuses one it would write what the user did not ask for.
-    const Ptr<IBlob> blob =
-        encoder ? TryEncoder([&] { return EncodeWithCodec(*encoder, *stream, encoderMutex); }, failure)
-                : TryEncoder([&] { return EncodeWithEffect(*stream, settings, encoderMutex); }, failure);
+    Ptr<IBlob> blob = encoder ? TryEncoder([&] { return EncodeWithCodec(*encoder, *stream, encoderMutex); }, failure)
+                              : TryEncoder([&] { return EncodeWithEffect(*stream, settings, encoderMutex); }, failure);
     if (!blob)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: " + failure));
     return blob;
