@@ -10,8 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$source/scripts/install-packages" lint
-# The folders of a bare system, so that nothing is found that a user of ours would not have.
-# Its programs are checked even if it fails, for a missing one may be the reason.
+# It looks for programs in the folders of a bare system only, where a user of ours would find them. What it runs is
+# checked even if it fails, since a missing program may be why.
 status=0
 PATH=/usr/sbin:/usr/bin:/sbin:/bin strace -f -qq -z --seccomp-bpf -s 256 -e signal=none \
     -e trace=execve,clone,clone3,fork,vfork -o "$work/trace" "$@" || status=$?
@@ -102,7 +102,7 @@ owner() {
 failed=$((status != 0))
 while read -r program; do
     [[ $program == /* && $program != /tmp/* && $program != /proc/* && $program != "$source"/* ]] || continue
-    real=$(realpath -- "$program")
+    real=$(realpath -m -- "$program")
     [[ $real != "$source"/* && $real != /tmp/* ]] || continue
     if ! package=$(owner "$real"); then
         echo "$program, which $* runs, belongs to no Debian package"
