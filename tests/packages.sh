@@ -33,7 +33,8 @@ awk '
             sub(/\].*/, "", line)
             gsub(/[",]/, "", line)
             print "groups" line
-        } else {
+        } else if ($0 !~ /^[^[]*\["[^"]*", "--(help|version)"\]/) {
+            # Asking a program that was found for its help or version, as CMake does of linkers, is no need of it.
             print program
         }
     }' FS='[ ]+' "$work/trace" | sort -u >"$work/started"
