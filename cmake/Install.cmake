@@ -10,7 +10,18 @@ write_basic_package_version_file(LumetraConfigVersion.cmake COMPATIBILITY SameMa
 install(EXPORT LumetraTargets NAMESPACE Lumetra:: DESTINATION ${package_folder})
 install(FILES cmake/LumetraConfig.cmake ${PROJECT_BINARY_DIR}/LumetraConfigVersion.cmake DESTINATION ${package_folder})
 
-# The pkg-config file names its folders relative to itself, so that `cmake --install --prefix` can choose the prefix.
-file(RELATIVE_PATH pc_to_includes ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-configure_file(cmake/lumetra.pc.in lumetra.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/lumetra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The pkg-config file is written when it is installed, since `cmake --install --prefix` may choose another prefix, so
+# that it names its folders by plain paths. One file for each prefix, as installs into several may run at once.
+install(CODE "
+    set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
+    set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+    set(pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    set(pc_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+    set(pc_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    cmake_path(ABSOLUTE_PATH pc_libdir BASE_DIRECTORY \"\${pc_prefix}\" NORMALIZE)
+    cmake_path(ABSOLUTE_PATH pc_includedir BASE_DIRECTORY \"\${pc_prefix}\" NORMALIZE)
+    string(MD5 pc_folder \"\${pc_libdir}\")
+    set(pc_file \"${PROJECT_BINARY_DIR}/pkgconfig/\${pc_folder}/lumetra.pc\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/cmake/lumetra.pc.in\" \"\${pc_file}\" @ONLY)
+    file(INSTALL \"\${pc_file}\" DESTINATION \"\${pc_libdir}/pkgconfig\")
+")

@@ -18,6 +18,24 @@ mkdir "$work/build"
 ln -s "$(realpath "$2")" "$work/build/release"
 commands=$(blocks sh | sed "s|\bPREFIX\b|$work/prefix|g")
 (cd "$work" && bash -euo pipefail -c "$commands" >/dev/null)
+# What the package tells of its folders reads as plain paths.
+for variable in libdir:lib includedir:include; do
+    said=$(PKG_CONFIG_PATH=$work/prefix/lib/pkgconfig pkg-config --variable="${variable%:*}" lumetra)
+    [[ $said == "$work/prefix/${variable#*:}" ]] || { echo "pkg-config gives $said as ${variable%:*}" && false; }
+done
+
+# Each of the shorter snippets builds, as the body of a function in the host's file, against the installed package.
+{
+    (cd "$work/prefix/include" && find . -name '*.h' -printf '#include <%P>\n')
+    cat "$work/host.cpp"
+    awk '/^```cpp$/ { print "[[maybe_unused]] void Snippet" ++n "([[maybe_unused]] const Ptr<ILumetra>& editor,"
+                      print "    [[maybe_unused]] const Proc::SettingsEffectBlur& blur, [[maybe_unused]] Errors& errors)"
+                      print "{"; inside = 1; next }
+         inside && /^```$/ { print "}"; inside = 0; next }
+         inside' README.md
+} >"$work/snippets.cpp"
+(cd "$work" && export PKG_CONFIG_PATH=$work/prefix/lib/pkgconfig &&
+    c++ -std=c++20 -Wall -Werror snippets.cpp $(pkg-config --cflags --libs lumetra libglog) -o snippets)
 
 for host in "$work/host" "$work/out/host"; do
     status=0

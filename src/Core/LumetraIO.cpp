@@ -193,7 +193,9 @@ ILumetraIO::SaveStatus LumetraImpl::SaveCopy(ioPath& path)
         if (opaque)
             settings.SetFormatSetting(Tavrin::JpegFormatSettings::Create());
     }
-    path = FirstFreeName(settings.GetFileName(), settings.GetFileExt());
+    // Without a name there is nothing to be beside: the save refuses the empty name, rather than writing into the
+    // working folder a file that is all extension.
+    path = settings.GetFileName().empty() ? ioPath() : FirstFreeName(settings.GetFileName(), settings.GetFileExt());
     settings.SetFileName(path.utf8string());
     return Save(settings);
 }

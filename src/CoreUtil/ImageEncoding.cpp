@@ -61,14 +61,13 @@ Ptr<Proc::IStreamVideo> OpenStream(const Proc::IDataVideo& frame, const Settings
     return stream;
 }
 
-Ptr<IBlob> EncodeWithCodec(const Ptr<Proc::IStreamVideo>& stream, const Core::Property& codecParameters,
-                           std::mutex& encoderMutex)
+Ptr<IBlob> EncodeWithCodec(Proc::IEncoder& encoder, Proc::IStreamVideo& stream, std::mutex& encoderMutex)
 {
     for (;;) {
         try {
             const std::scoped_lock encoding(encoderMutex);
-            stream->Seek(0);
-            return Core::CoreManager::Instance().GetCodecFactory()->CreateEncoder(stream, codecParameters)->Encode();
+            stream.Seek(0);
+            return encoder.Encode();
         } catch (const Core::NotEnoughResource&) {
             LOG(WARNING) << "Wait for resources";
             std::this_thread::sleep_for(kResourceWait);
@@ -99,7 +98,7 @@ Ptr<IBlob> EncodeWithEffect(Proc::IStreamVideo& stream, const SettingsSave& sett
 
 /// Null when the encoder fails, which is logged, and whose reason is then `failure`.
 template <class Encode>
-Ptr<IBlob> TryEncoder(Encode encode, std::string& failure)
+auto TryEncoder(Encode encode, std::string& failure) -> decltype(encode())
 {
     try {
         return encode();
@@ -120,24 +119,27 @@ Ptr<IBlob> EncodeFrame(const Proc::ConstFramePtr& frame, const SettingsSave& set
     // a row at a time; JPEG lays them on white, which leaves nothing of them either.
     Core::Property parameters = codecParameters;
     parameters.SetChild(Conf::IFormatCodecVideo::TAG_CLEAR_TRANSPARENT, true);
-    Ptr<IBlob> blob;
     std::string failure;
-    if (!IsJpeg(settings))
-        blob = TryEncoder([&] { return EncodeWithCodec(OpenStream(*frame, settings), parameters, encoderMutex); },
-                          failure);
-    if (!blob) {
-        blob = TryEncoder(
-            [&] {
-                // The effect cannot be asked to clear them, so it is given a clean copy.
-                const Proc::ConstFramePtr clean =
-                    IsJpeg(settings)
-                        ? frame
-                        : ReplaceTransparentPixels(frame, Proc::Color::White(Proc::Color::Opacity::Transparent));
-                return EncodeWithEffect(*OpenStream(*clean, settings), settings, encoderMutex);
-            },
+    Ptr<Proc::IStreamVideo> stream;
+    Ptr<Proc::IEncoder> encoder;
+    if (!IsJpeg(settings)) {
+        stream = OpenStream(*frame, settings);
+        encoder = TryEncoder(
+            [&] { return Core::CoreManager::Instance().GetCodecFactory()->CreateEncoder(stream, parameters); },
             failure);
     }
-    // The last reason is the one to give: the effect is the encoder that is tried for every format.
+    // The effect stands in only for a codec that has no encoder. It knows no format setting but the JPEG quality,
+    // so in the place of an encoder that refuses one it would write what the user did not ask for.
+    const auto withEffect = [&] {
+        // The effect cannot be asked to clear them, so it is given a clean copy.
+        const Proc::ConstFramePtr clean =
+            IsJpeg(settings) ? frame
+                             : ReplaceTransparentPixels(frame, Proc::Color::White(Proc::Color::Opacity::Transparent));
+        return EncodeWithEffect(*OpenStream(*clean, settings), settings, encoderMutex);
+    };
+    const Ptr<IBlob> blob = encoder
+                                ? TryEncoder([&] { return EncodeWithCodec(*encoder, *stream, encoderMutex); }, failure)
+                                : TryEncoder(withEffect, failure);
     if (!blob)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: " + failure));
     return blob;

@@ -1101,20 +1101,31 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
         EXPECT_EQ(editor->GetIO().Save(settings), Status::FileError);
     }
     EXPECT_EQ(editor->GetIO().Save(SaveTo(editor.Folder / "missing/photo.png")), Status::FileError);
+    SettingsSave unnamed = settings;
+    unnamed.SetFileName("");
+    EXPECT_EQ(editor->GetIO().Save(unnamed), Status::FileError);
     settings.SetCodecID(Conf::IFormatCodecVideo::CODEC_ID_WEBP);
     settings.SetFileExt("webp");
     EXPECT_EQ(editor->GetIO().Save(settings), Status::Failed);
+    SettingsSave zipped = SaveTo(editor.Folder / "photo.tif");
+    const auto zip = Tavrin::CompressionSettings::Create();
+    zip->SetCompressionAlgorithm("zip");
+    zipped.SetFormatSetting(zip);
+    EXPECT_EQ(editor->GetIO().Save(zipped), Status::Failed);
 
     const auto events = editor.Log.Take();
-    ASSERT_THAT(events.ErrorNames(), ElementsAre("SAVE", "SAVE", "SAVE"));
+    ASSERT_THAT(events.ErrorNames(), ElementsAre("SAVE", "SAVE", "SAVE", "SAVE", "SAVE"));
     EXPECT_EQ(CodeOf(events.Errors[0]), LumetraError::WriteIncomplete);
     EXPECT_EQ(CodeOf(events.Errors[1]), LumetraError::IoFailed);
-    try {
-        std::rethrow_exception(events.Errors[2].Error);
-    } catch (const LumetraException& error) {
-        EXPECT_THAT(GetDescription(error), testing::StartsWith("Cannot save image"));
-        EXPECT_THAT(GetDescription(error), testing::HasSubstr(Conf::IFormatCodecVideo::CODEC_ID_WEBP));
+    EXPECT_EQ(CodeOf(events.Errors[2]), LumetraError::IoFailed);
+    EXPECT_EQ(DescriptionOf(events.Errors[2]), "Cannot replace: the file name is empty");
+    for (const auto& [event, named] : {std::pair(events.Errors[3], std::string(Conf::IFormatCodecVideo::CODEC_ID_WEBP)),
+                                       {events.Errors[4], "\"zip\" is no TIFF compression"}}) {
+        EXPECT_THAT(DescriptionOf(event), testing::StartsWith("Cannot save image"));
+        EXPECT_THAT(DescriptionOf(event), testing::HasSubstr(named));
+        EXPECT_THROW(std::rethrow_exception(event.Error), LumetraException);
     }
+    EXPECT_FALSE((editor.Folder / "photo.tif").exists());
     EXPECT_EQ(ReadText(editor.Setup.File), "the original");
     EXPECT_FALSE(editor->GetIO().IsSaved());
 }
@@ -1225,6 +1236,20 @@ TEST(Save, ACopyTakesAFreeNameAndAFormatThatCanBeWritten)
     }
 }
 
+TEST(Save, ACopyWithoutAFileNameIsRefusedAsOneWithAnEmptyName)
+{
+    Editor editor(Picture());
+    editor->GetIO().GetSettingsSave() = SaveTo(editor.Folder / "photo.png");
+    editor->GetIO().GetSettingsSave().SetFileName("");
+    ioPath copy = editor.Folder / "before";
+    EXPECT_EQ(editor->GetIO().SaveCopy(copy), Status::FileError);
+    EXPECT_EQ(copy, ioPath());
+    const auto events = editor.Log.Take();
+    ASSERT_THAT(events.ErrorNames(), ElementsAre("SAVE"));
+    EXPECT_EQ(DescriptionOf(events.Errors[0]), "Cannot replace: the file name is empty");
+    EXPECT_FALSE(ioPath(".png").exists());
+}
+
 TEST(Save, WithoutWaitingTheBytesArriveAsAnEvent)
 {
     Editor editor(Picture());
@@ -1269,6 +1294,12 @@ TEST(Save, OneOnTheSaveThreadThatFailsIsReportedOnceAsAWaitingOneIs)
     const Case cases[] = {
         {"too wide for JPEG", NoiseFrame(PixFmt::Rgb, 70000, 2), "wide.jpg", {}},
         {"unknown codec", Picture(), "photo.png", [](SettingsSave& settings) { settings.SetCodecID("Unknown"); }},
+        {"unknown TIFF compression", Picture(), "photo.tif",
+         [](SettingsSave& settings) {
+             const auto zip = Tavrin::CompressionSettings::Create();
+             zip->SetCompressionAlgorithm("zip");
+             settings.SetFormatSetting(zip);
+         }},
         {"failing effect", Picture(), "photo.png",
          [](SettingsSave& settings) {
              settings.AddEffectVideoSetting(std::make_shared<SettingsEffectDeepColorizer>());

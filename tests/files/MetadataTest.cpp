@@ -451,6 +451,24 @@ TEST_F(Metadata, ResolutionIsOfferedInWholeDpiAndATiffKeepsItWithItsProfile)
     EXPECT_TRUE(SameColors(Reference("saved.tif"), Load("a.tif")));
 }
 
+TEST_F(Metadata, APngCopyOfAPngKeepsItsGammaChromaticitiesAndRenderingIntent)
+{
+    const std::string colour = "-PNG:Gamma -PNG:WhitePointX -PNG:RedY -PNG:BlueX -PNG:SRGBRendering";
+    Run("convert -size 9x9 gradient:red-blue -set gamma 1.0 linear.png && convert -size 9x9 gradient:red-blue a.png"
+        " && exiftool -q -overwrite_original -PNG:SRGBRendering=Saturation a.png");
+    ASSERT_EQ(Tags("linear.png", colour), "1\n0.3127\n0.33\n0.15\n");
+    ASSERT_EQ(Tags("a.png", colour), "2.2\n0.3127\n0.33\n0.15\n2\n");
+    for (const char* name : {"linear.png", "a.png"}) {
+        Resave(name, "saved.png", Codec::CODEC_ID_PNG);
+        EXPECT_EQ(Tags("saved.png", colour + " -Warning"), Tags(name, colour)) << name;
+        EXPECT_TRUE(SameFrame(Load("saved.png"), Load(name))) << name;
+        // The other formats have no place for them, and a JPEG original has none to give.
+        Resave(name, "saved.jpg", Codec::CODEC_ID_MJPEG);
+        Resave("saved.jpg", "saved.png", Codec::CODEC_ID_PNG);
+        EXPECT_EQ(Tags("saved.png", colour), "") << name;
+    }
+}
+
 TEST_F(Metadata, AProfileGoesOnlyWithPixelsOfItsColourSpace)
 {
     const Ptr<IImageMetadata> metadata = ImageMetadata::Create();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace Dravik::Core {
 namespace {
@@ -74,6 +75,25 @@ TEST(ReplaceFile, KeepsPermissionsAndFollowsLinks)
     EXPECT_TRUE(fs::is_symlink(link.c_str()));
     EXPECT_EQ(ReadText(target), "new");
     EXPECT_EQ(fs::status(target.c_str()).permissions(), fs::perms(0640));
+}
+
+TEST(Files, AnEmptyNameIsRefusedAsSuch)
+{
+    const std::pair<std::string, std::function<void()>> calls[] = {
+        {"Cannot replace", [] { ReplaceFile({}, "content"); }},
+        {"Cannot open", [] { DataInputFile::Create({}); }},
+        {"Cannot create", [] { DataOutputFile::Create({}); }},
+        {"Cannot create", [] { AppendFile({}, "content"); }},
+        {"Cannot open", [] { SyncFile({}); }},
+    };
+    for (const auto& [action, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << action;
+        } catch (const IOException& error) {
+            EXPECT_EQ(GetDescription(error), action + ": the file name is empty");
+        }
+    }
 }
 
 TEST(Streams, ReadSeekAndRefuseWhatIsNoFile)

@@ -31,9 +31,11 @@ constexpr mode_t kPermissionBits = 0777;
 template <class Error = IOException>
 [[noreturn]] void Fail(const char* action, const ioPath& path, int code = errno)
 {
-    DRAVIK_THROW(Error() << TagDescription(std::string(action) + " " + path.utf8string() + ": " +
-                                           std::generic_category().message(code))
-                         << TagFilename(path.utf8string()));
+    // For an empty name the system can only say that there is no such file, which leaves the reader guessing.
+    const std::string reason =
+        path.empty() ? std::string(action) + ": the file name is empty"
+                     : std::string(action) + " " + path.utf8string() + ": " + std::generic_category().message(code);
+    DRAVIK_THROW(Error() << TagDescription(reason) << TagFilename(path.utf8string()));
 }
 
 /// An open file. Errors name `shownAs`, which for a temporary file is the file that it is to become.
@@ -335,6 +337,9 @@ Ptr<IDataOutput> DataOutputFile::Create(const ioPath& path)
 
 void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOutput>&)>& write)
 {
+    // Else the temporary file would be made in the working folder before the rename fails.
+    if (path.empty())
+        Fail("Cannot replace", path, ENOENT);
     const ioPath target = FollowLinks(path);
     struct stat old = {};
     const bool exists = ::stat(target.c_str(), &old) == 0;

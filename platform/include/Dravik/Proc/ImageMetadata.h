@@ -68,7 +68,7 @@ public:
 
     /// Returns `image`, fresh from an encoder, with the metadata that its format can hold:
     /// - JPEG: EXIF with `thumbnail` (a JPEG file, or null), ICC profile, XMP, IPTC and comments;
-    /// - PNG: EXIF, ICC profile and XMP;
+    /// - PNG: EXIF, ICC profile and XMP, and the gamma, chromaticities and rendering intent of a PNG original;
     /// - TIFF: EXIF, resolution and ICC profile; with EXIF, the file is laid out anew in the EXIF's byte order.
     ///
     /// Stored pixel dimensions are brought up to date, and a profile of another colour space is left out.

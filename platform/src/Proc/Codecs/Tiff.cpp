@@ -351,10 +351,13 @@ int CompressionNamed(const std::string& name)
         {VAL_COMPRESSION_ALGORITHM_LZW, COMPRESSION_LZW},
         {VAL_COMPRESSION_ALGORITHM_DEFLATE, COMPRESSION_ADOBE_DEFLATE},
     }};
-    for (const auto& [known, compression] : kCompressions)
-        if (name == known)
+    std::string known;
+    for (const auto& [candidate, compression] : kCompressions) {
+        if (name == candidate)
             return compression;
-    Fail("\"" + name + "\" is no TIFF compression");
+        known.append(known.empty() ? "" : ", ").append(candidate);
+    }
+    Fail("\"" + name + "\" is no TIFF compression; the encoder knows " + known);
 }
 
 void WriteTags(TiffFile& tiff, const IDataVideo& frame, const EncodeOptions& options)

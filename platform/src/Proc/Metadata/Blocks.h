@@ -2,6 +2,8 @@
 
 #include "Proc/Metadata/Exif.h"
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 namespace Dravik::Proc::Metadata {
@@ -15,7 +17,28 @@ struct Blocks
     std::vector<std::string> XmpExtension; ///< The pieces of a packet too long for one JPEG segment.
     std::string Iptc;
     std::vector<std::string> Comments;
+    /// How a PNG file's values are to be shown, in the data of its gAMA, cHRM and sRGB chunks: each is empty when
+    /// the file has none. Only a PNG copy has room for them.
+    std::string PngGamma;
+    std::string PngChromaticities;
+    std::string PngIntent;
 };
+
+/// A PNG chunk that a Blocks member holds, under `Key` in the text form of the metadata. Only data of `Size` bytes
+/// is taken from a file or written into one.
+struct PngColourChunk
+{
+    std::string_view Type;
+    std::size_t Size;
+    std::string Blocks::*Data;
+    const char* Key;
+};
+
+inline constexpr std::array<PngColourChunk, 3> kPngColourChunks{{
+    {"gAMA", 4, &Blocks::PngGamma, "PngGamma"},
+    {"cHRM", 32, &Blocks::PngChromaticities, "PngChromaticities"},
+    {"sRGB", 1, &Blocks::PngIntent, "PngIntent"},
+}};
 
 /// Never fails: what is damaged is left out.
 Blocks ReadBlocks(Bytes file);

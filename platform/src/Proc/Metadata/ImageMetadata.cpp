@@ -69,6 +69,9 @@ Core::Property ToTree(const Content& content)
         add(kXmpExtensionKey, piece);
     for (const std::string& comment : content.Comments)
         add(Names::COMMENT, comment);
+    for (const PngColourChunk& colour : kPngColourChunks)
+        if (!(content.*colour.Data).empty())
+            add(colour.Key, content.*colour.Data);
     for (const auto& [tag, text] : content.BaseInfo) {
         add(Names::BASE_INFO_MAIN, tag);
         add(Names::BASE_INFO, text);
@@ -99,6 +102,9 @@ Content FromTree(const Core::Property& tree)
             baseInfoTag = *bytes;
         else if (kind == Names::BASE_INFO)
             content.BaseInfo[baseInfoTag] = *bytes;
+        else if (const auto* colour = std::ranges::find(kPngColourChunks, kind, &PngColourChunk::Key);
+                 colour != kPngColourChunks.end())
+            content.*colour->Data = *bytes;
     }
     return content;
 }

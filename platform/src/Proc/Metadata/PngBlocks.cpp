@@ -4,6 +4,7 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 
 namespace Dravik::Proc::Metadata {
@@ -57,6 +58,12 @@ std::string DecodeRawProfile(Bytes text)
     return FromHex(digits).value_or("");
 }
 
+const PngColourChunk* FindColourChunk(Bytes type)
+{
+    const auto* found = std::ranges::find(kPngColourChunks, type, &PngColourChunk::Type);
+    return found == kPngColourChunks.end() ? nullptr : found;
+}
+
 class ChunkReader
 {
 public:
@@ -64,13 +71,17 @@ public:
 
     static bool Wants(Bytes type)
     {
-        return type == "eXIf" || type == "iCCP" || type == "pHYs" || type == "iTXt" || type == "tEXt" || type == "zTXt";
+        return type == "eXIf" || type == "iCCP" || type == "pHYs" || type == "iTXt" || type == "tEXt" ||
+               type == "zTXt" || FindColourChunk(type) != nullptr;
     }
 
     void Read(Bytes type, Bytes data)
     {
         constexpr Bytes kMetres = "\1";
-        if (type == "eXIf") {
+        if (const PngColourChunk* colour = FindColourChunk(type)) {
+            if (data.size() == colour->Size)
+                m_blocks.*colour->Data = data;
+        } else if (type == "eXIf") {
             m_blocks.Tags = ParseExif(data);
         } else if (type == "iCCP") {
             m_blocks.IccProfile = Inflate(SkipText(SkipText(data))); // A name, then the compression method 0.
@@ -161,6 +172,10 @@ Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks)
 
     std::string out(Slice(image, 0, kSignatureSize + kChunkOverhead + header.size()));
     const Bytes rest = image.substr(out.size());
+    // Like every chunk written here, they must come before the pixels.
+    for (const PngColourChunk& colour : kPngColourChunks)
+        if ((fitted.*colour.Data).size() == colour.Size)
+            out += MakeChunk(colour.Type, fitted.*colour.Data);
     if (!fitted.IccProfile.empty())
         out += MakeChunk("iCCP", std::string("ICC profile\0\0"sv) + Deflate(fitted.IccProfile));
     if (!fitted.Tags.IsEmpty())
