@@ -35,7 +35,7 @@ void LumetraPainterEffectsPackageTwoInput::Start(int x, int y)
 void LumetraPainterEffectsPackageBaseSource::Start(int, int)
 {
     const EffectsSettingsPackage current = CopySettings(*m_undo, kNoIndex).SettingsEffects().PackageSettings();
-    if (current.GetPackageName() == m_packageName) {
+    if (IsOwnStep(current)) {
         if (current.GetEffectIndex() != kNoIndex)
             m_baseIndex = current.GetEffectIndex();
         if (current.GetPackageIndex() != kNoIndex)

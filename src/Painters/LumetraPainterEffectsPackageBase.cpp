@@ -23,7 +23,7 @@ void LumetraPainterEffectsPackageBase::Start(int, int)
 void LumetraPainterEffectsPackageBase::AdoptCurrentStep()
 {
     const EffectsSettings current = CopySettings(*m_undo, kNoIndex).SettingsEffects();
-    if (current.PackageSettings().GetPackageName() != m_packageName)
+    if (!IsOwnStep(current.PackageSettings()))
         return;
 
     if (m_packageSettings->GetResetBasicFrameIndex())

@@ -42,6 +42,12 @@ protected:
 
     /// Carries on with the current step's base and effects, if this same package made it.
     void AdoptCurrentStep();
+    /// Whether a step of these settings is this package's. A package without a name has no steps of its own: every
+    /// plain effect step has that empty name too, and it would start from that step's input, dropping the edits since.
+    bool IsOwnStep(const EffectsSettingsPackage& step) const
+    {
+        return !m_packageName.empty() && step.GetPackageName() == m_packageName;
+    }
     void SetBasePicture(Proc::FramePtr picture);
     void MergeEffects(const ConstEffectList& effects, ResultCallback onResult, bool storeOnly);
     void JoinWorker() { m_worker.Wait(); }
