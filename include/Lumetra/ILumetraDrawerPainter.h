@@ -13,7 +13,8 @@
 namespace Dravik::Lumetra {
 
 /// The interactive tools. Set a brush and painter settings; then a stroke is PaintStart, Paint for each move of the
-/// pointer, and PaintStop or PaintCancel. Only PaintStop changes the history. Coordinates are pixels of the picture,
+/// pointer, and PaintStop or PaintCancel. Only PaintStop, asked to apply, changes the history. A stroke is painted over
+/// the current step's picture. Coordinates are pixels of the picture,
 /// and may lie outside it.
 class LUMETRA_API ILumetraDrawerPainter
 {
@@ -42,20 +43,24 @@ public:
     virtual void SetPainterSettings(const Ptr<ISettingsPainter>& settings, Proc::FramePtr preparedMask = nullptr) = 0;
     virtual Ptr<ISettingsPainter>& GetPainterSettings() = 0;
 
-    /// Stops a stroke in progress, without applying, and waits for work that earlier strokes have started. A failure is
-    /// both an error event and thrown.
+    /// Ends a stroke in progress without applying it, and waits for work that earlier strokes have started. A failure
+    /// is both a "PAINT_START" error event and thrown, and starts nothing: Paint and PaintStop then find no stroke. A
+    /// tool that needs a brush fails with LumetraError::InvalidInput without one.
     virtual PaintPatch PaintStart(int x, int y) = 0;
     virtual PaintPatch Paint(int x, int y) = 0;
-    /// False when there was no stroke, or when it failed, which is an error event. Some tools finish on another thread,
-    /// and a frame event follows. Statistics that cannot be made of the tool's settings are left out, and fail nothing.
+    /// With `apply` the stroke is recorded, as one undo step that may hold several history steps; without, it is
+    /// dropped as PaintCancel drops it and nothing is recorded. False when there was no stroke, or when it failed,
+    /// which is a "PAINT_STOP" error event and records nothing; so does a stroke over a picture whose size has changed
+    /// since PaintStart (LumetraError::MaskSizeMismatch). Some tools finish on another thread, and a frame event
+    /// follows. Statistics that cannot be made of the tool's settings are left out, and fail nothing.
     virtual bool PaintStop(int x, int y, bool apply) = 0;
     /// Drops the stroke. Unless silent, the picture without it is sent as a temporary frame.
     virtual void PaintCancel(bool silent) = 0;
 
     /// Gives the stroke's tool its effects. Previews arrive as temporary frames, or as foreground events for background
     /// removal, on any thread. With `storeOnly` a package keeps the effects for its commit and runs no preview. A
-    /// failure is both an error event and thrown. A list that holds a null effect is refused with `LumetraException`
-    /// and `LumetraError::InvalidInput`, without an event, and the tool keeps what it had.
+    /// failure is both a "SET_PAINTER_EFFECT" error event and thrown. A list that holds a null effect is refused with
+    /// `LumetraException` and `LumetraError::InvalidInput`, without an event, and the tool keeps what it had.
     virtual void SetPainterEffect(const EffectsSettings& effects, bool storeOnly) = 0;
     /// These act on the mask of the stroke in progress.
     virtual void InvertMask() = 0;

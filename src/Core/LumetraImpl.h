@@ -277,7 +277,8 @@ private:
     template <class Use>
     void WithPainter(const Use& use);
     void DropPainter();
-    void ReportPaintError(const char* logText, const StatisticSettings& statistics);
+    void CommitStroke(ILumetraPainter& painter);
+    void ReportPaintError(const char* logText, const char* name, const StatisticSettings& statistics);
     void SendPainterStatistics(const StatisticSettings& statistics);
 
     // LumetraIO.cpp
@@ -322,6 +323,7 @@ private:
     // For the host's thread alone.
     Ptr<ILumetraBrush> m_brush;
     FramePtr m_preparedMask;
+    Conf::FrameInfo m_strokePicture; ///< The size of the current picture when the stroke started.
     std::shared_ptr<ICacheInfo> m_painterCache;
     std::set<std::string> m_reportedPainterEvents;
     std::future<void> m_backgroundJob;

@@ -23,6 +23,11 @@ DrawerEvent Origin(std::int32_t line)
     return {"LumetraPaint.cpp", "", line};
 }
 
+// The names of the error events, after the call that failed. The tool's statistics go into their parameters.
+constexpr char kPaintStartError[] = "PAINT_START";
+constexpr char kPaintStopError[] = "PAINT_STOP";
+constexpr char kSetPainterEffectError[] = "SET_PAINTER_EFFECT";
+
 StatisticSettings StatisticsOf(const Ptr<ISettingsPainter>& settings)
 {
     return settings ? settings->GetStatisticSettings() : StatisticSettings();
@@ -91,9 +96,9 @@ PaintPatch LumetraImpl::PaintStart(int x, int y)
             DRAVIK_THROW(LumetraException() << TagDescription("Painter was not initialized yet"));
 
         WaitForApply();
-        WithPainter([&](ILumetraPainter& previous) {
+        // The stroke in progress ends without being applied, and so records nothing.
+        WithPainter([&](ILumetraPainter&) {
             DropPainter();
-            previous.Stop(false);
             m_painterCache.reset();
         });
         // The new painter copies the mask, which these may be about to change.
@@ -101,15 +106,23 @@ PaintPatch LumetraImpl::PaintStart(int x, int y)
         WaitForBackgroundJob();
 
         const std::lock_guard lock(m_painterMutex);
+        m_strokePicture = m_undo->GetVideoInfo(kNoIndex);
         m_painter =
             Painters::CreatePainter({m_document.PainterSettings, m_brush, m_undo, *this, m_blenders, m_preparedMask,
                                      m_runner->GetHostController(), m_painterCache, !IsPoint(x, y), *this});
         m_isEffectPainter = m_painter->IsEffectPainter();
-        WithPainter([&](ILumetraPainter& painter) { painter.Start(x, y); });
-        m_preparedMask = nullptr;
-        return IsPoint(x, y) ? Paint(x, y) : PaintPatch();
+        try {
+            WithPainter([&](ILumetraPainter& painter) { painter.Start(x, y); });
+            m_preparedMask = nullptr;
+            return IsPoint(x, y) ? Paint(x, y) : PaintPatch();
+        } catch (...) {
+            // A start that fails starts nothing: no later call may go on with, or commit, a half-started stroke.
+            DropPainter();
+            m_painterCache.reset();
+            throw;
+        }
     } catch (...) {
-        ReportPaintError("PaintStart error", StatisticsOf(m_document.PainterSettings));
+        ReportPaintError("PaintStart error", kPaintStartError, StatisticsOf(m_document.PainterSettings));
         throw;
     }
 }
@@ -130,17 +143,41 @@ bool LumetraImpl::PaintStop(int x, int y, bool apply)
         const Core::ScopedFunctionCall endStroke([&] { m_painterCache.reset(); });
         try {
             WaitForApply();
-            if (IsPoint(x, y))
-                painter.Paint(x, y);
-            painter.Stop(apply);
-            SendPainterStatistics(painter.GetStatisticSettings());
+            // A stroke that is not applied is dropped as PaintCancel drops it, with no last point to paint.
+            if (apply) {
+                if (IsPoint(x, y))
+                    painter.Paint(x, y);
+                CommitStroke(painter);
+                SendPainterStatistics(painter.GetStatisticSettings());
+            }
             VLOG(30) << Core::PropertySerializer::ToJson(painter.GetStatistic());
             succeeded = true;
         } catch (...) {
-            ReportPaintError("PaintStop error", painter.GetStatisticSettings());
+            ReportPaintError("PaintStop error", kPaintStopError, painter.GetStatisticSettings());
         }
     });
     return succeeded;
+}
+
+// What the painter records becomes one undo step, or nothing at all if the stroke fails on the way: a failure must not
+// leave half a commit, such as a picture step without the mask step that belongs to it.
+void LumetraImpl::CommitStroke(ILumetraPainter& painter)
+{
+    // A stroke is painted over the picture of its start. Committed over a picture of another size, it would either
+    // fail half-way or take the picture back to the old size behind the host's back.
+    if (!m_undo->GetVideoInfo(kNoIndex).HasSizeOf(m_strokePicture))
+        DRAVIK_THROW(LumetraException(LumetraError::MaskSizeMismatch)
+                     << TagDescription("The picture has changed its size during the stroke"));
+
+    IUndoTransactionManager& transactions = m_undo->GetUndoTransactionManager();
+    transactions.BeginTransaction();
+    try {
+        painter.Stop(true);
+    } catch (...) {
+        RunLogged([&] { transactions.RollbackTransaction(); });
+        throw;
+    }
+    transactions.CommitTransaction();
 }
 
 void LumetraImpl::PaintCancel(bool silent)
@@ -166,7 +203,7 @@ void LumetraImpl::SetPainterEffect(const EffectsSettings& effects, bool storeOnl
     try {
         WithPainter([&](ILumetraPainter& painter) { painter.SetEffect(effects, publish, storeOnly); });
     } catch (...) {
-        ReportPaintError("Paint error", StatisticsOf(m_document.PainterSettings));
+        ReportPaintError("Paint error", kSetPainterEffectError, StatisticsOf(m_document.PainterSettings));
         throw;
     }
 }
@@ -186,7 +223,7 @@ bool LumetraImpl::IsEffectPainter() const
     return m_isEffectPainter;
 }
 
-void LumetraImpl::ReportPaintError(const char* logText, const StatisticSettings& statistics)
+void LumetraImpl::ReportPaintError(const char* logText, const char* name, const StatisticSettings& statistics)
 {
     LOG(ERROR) << logText;
     PublishFrame(ChangeCode::Applied, Origin(__LINE__)); // The host may be showing half a stroke.
@@ -195,7 +232,7 @@ void LumetraImpl::ReportPaintError(const char* logText, const StatisticSettings&
         RunLogged([&] {
             Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), statistics.GetSettings(), parameters);
         });
-    m_events->PublishError({std::current_exception(), statistics.GetName(), parameters});
+    m_events->PublishError({std::current_exception(), name, parameters});
 }
 
 // Each tool is reported once in the life of this object.

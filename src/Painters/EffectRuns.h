@@ -10,6 +10,7 @@
 #include <Dravik/Proc/Settings/Frame.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,14 @@ inline SettingsCore CopySettings(const ILumetraUndo& history, std::uint32_t step
 {
     const std::scoped_lock lock(history.GetMutex());
     return history.GetSettings(step);
+}
+
+/// Whether a step was made by the package of this name and so may be carried on with. A step without a package name,
+/// as every edit is that a host applies without one, belongs to no package: carried on with, it would give a stroke
+/// the picture that such an edit started from, and take the edit back.
+inline bool IsStepOfPackage(const EffectsSettingsPackage& step, const std::string& name)
+{
+    return !name.empty() && step.GetPackageName() == name;
 }
 
 /// Runs one effect, or those of a step, on the calling thread. Some effects leave no picture: then this gives null.

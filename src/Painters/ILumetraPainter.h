@@ -68,6 +68,9 @@ public:
     virtual void SetEffect(const EffectsSettings& effects, ResultCallback onResult, bool storeOnly) = 0;
     virtual void InvertMask() = 0;
     virtual void ClearMask() = 0;
+    /// Records the stroke; `apply` also asks for a stroke that has changed nothing to be recorded, where the tool has
+    /// something to record then. The editing object calls it with true only, inside a transaction that it takes back
+    /// if Stop throws; a stroke that is not to be applied is destroyed without Stop.
     virtual void Stop(bool apply) = 0;
     virtual bool IsEffectPainter() const = 0;
 

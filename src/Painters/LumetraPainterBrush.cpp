@@ -14,7 +14,7 @@ using Proc::FramePtr;
 ILumetraBrush& RequireBrush(const Ptr<ILumetraBrush>& brush)
 {
     if (!brush)
-        DRAVIK_THROW(LumetraException() << TagDescription("The tool needs a brush"));
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("The tool needs a brush"));
     return *brush;
 }
 

@@ -47,8 +47,14 @@ void LumetraPainterEffectBlenderBase::InitEffectVideo()
     Package().SetPackageIndex(m_undo->GetCurrentIndex());
     Package().SetEffectIndex(kNoIndex);
 
-    // A step that names no base, as the opened image does not, is no package to carry on with.
-    if (IsSamePackage(Package(), earlier) && earlier.GetPackageIndex() != kNoIndex) {
+    // A step that names no base, as the opened image does not, is no package to carry on with. Nor is one of no package
+    // by name, such as a host's edit, unless it holds these very effects; nor one whose base has another size than the
+    // current picture, as a resize or a replaced step leaves it, since the stroke is painted over the current picture.
+    const bool carriesOn =
+        IsSamePackage(Package(), earlier) && earlier.GetPackageIndex() != kNoIndex &&
+        (!earlier.GetPackageName().empty() || IsEqualEffects(m_effects->Effects(), current.Effects())) &&
+        m_undo->GetVideoInfo(earlier.GetPackageIndex()).HasSizeOf(m_undo->GetVideoInfo(kNoIndex));
+    if (carriesOn) {
         Package().SetPackageIndex(earlier.GetPackageIndex());
         m_sourceFrame = m_undo->GetVideo(earlier.GetPackageIndex());
         if (earlier.GetEffectIndex() != kNoIndex && IsEqualEffects(m_effects->Effects(), current.Effects())) {

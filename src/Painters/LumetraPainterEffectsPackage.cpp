@@ -13,7 +13,9 @@ using Proc::FramePtr;
 
 void LumetraPainterEffectsPackage::ApplyOnSave(const SettingsCore& step)
 {
-    if (!step.SettingsEffects().Effects().empty()) // Without effects the step would change nothing.
+    // Without effects the step would change nothing, and with only those of the step that the stroke carries on with it
+    // would record them again.
+    if (m_effectsGiven && !step.SettingsEffects().Effects().empty())
         m_drawer.ApplyEffect(step, CoreUtil::GetEffectPriorities());
 }
 
@@ -35,7 +37,7 @@ void LumetraPainterEffectsPackageTwoInput::Start(int x, int y)
 void LumetraPainterEffectsPackageBaseSource::Start(int, int)
 {
     const EffectsSettingsPackage current = CopySettings(*m_undo, kNoIndex).SettingsEffects().PackageSettings();
-    if (IsOwnStep(current)) {
+    if (IsStepOfPackage(current, m_packageName)) {
         if (current.GetEffectIndex() != kNoIndex)
             m_baseIndex = current.GetEffectIndex();
         if (current.GetPackageIndex() != kNoIndex)

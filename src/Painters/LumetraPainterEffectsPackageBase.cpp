@@ -23,7 +23,7 @@ void LumetraPainterEffectsPackageBase::Start(int, int)
 void LumetraPainterEffectsPackageBase::AdoptCurrentStep()
 {
     const EffectsSettings current = CopySettings(*m_undo, kNoIndex).SettingsEffects();
-    if (!IsOwnStep(current.PackageSettings()))
+    if (!IsStepOfPackage(current.PackageSettings(), m_packageName))
         return;
 
     if (m_packageSettings->GetResetBasicFrameIndex())
@@ -68,6 +68,7 @@ void LumetraPainterEffectsPackageBase::MergeEffects(const ConstEffectList& effec
         m_effects.erase(clone);
         m_effects.insert(clone);
     }
+    m_effectsGiven = true;
     ++m_paintedCount;
     if (storeOnly || !m_basePicture)
         return;

@@ -22,7 +22,7 @@ public:
     PaintPatch Paint(int, int) override { return {}; }
     /// Each effect replaces the one of its class. An empty list makes Stop take the package back, whatever follows.
     void SetEffect(const EffectsSettings& effects, ResultCallback onResult, bool storeOnly) override;
-    /// Commits, whether asked to apply or not.
+    /// Commits the package, whether or not the stroke changed anything.
     void Stop(bool apply) override;
     bool IsEffectPainter() const override { return true; }
     Proc::FramePtr GetVideo() override { return nullptr; }
@@ -42,12 +42,6 @@ protected:
 
     /// Carries on with the current step's base and effects, if this same package made it.
     void AdoptCurrentStep();
-    /// Whether a step of these settings is this package's. A package without a name has no steps of its own: every
-    /// plain effect step has that empty name too, and it would start from that step's input, dropping the edits since.
-    bool IsOwnStep(const EffectsSettingsPackage& step) const
-    {
-        return !m_packageName.empty() && step.GetPackageName() == m_packageName;
-    }
     void SetBasePicture(Proc::FramePtr picture);
     void MergeEffects(const ConstEffectList& effects, ResultCallback onResult, bool storeOnly);
     void JoinWorker() { m_worker.Wait(); }
@@ -63,6 +57,7 @@ protected:
     std::uint32_t m_baseIndex;    ///< The step that the package is applied to.
     Proc::FramePtr m_basePicture; ///< As a rule the history's own frame of that step.
     bool m_resetRequested = false;
+    bool m_effectsGiven = false; ///< By this stroke, as opposed to taken over from the step that it carries on with.
 
 private:
     void CommitReset();

@@ -96,7 +96,7 @@ SettingsCore LumetraPainterEffectsPackageWithBrush<Sel>::MakeSettingsCore() cons
 
     // A new background becomes the next step, and the base of the strokes that follow.
     const EffectsSettings current = CopySettings(*m_undo, kNoIndex).SettingsEffects();
-    package.SetPackageIndex(IsOwnStep(current.PackageSettings()) && ShareBackground(step.SettingsEffects(), current)
+    package.SetPackageIndex(ShareBackground(step.SettingsEffects(), current)
                                 ? current.PackageSettings().GetPackageIndex()
                                 : m_undo->GetCurrentIndex() + 1);
     return step;

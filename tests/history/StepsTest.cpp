@@ -1,5 +1,7 @@
 #include "history/Support.h"
 
+#include "Undo/UndoManager.h"
+
 #include <Lumetra/Effects/Color.h>
 #include <Lumetra/Effects/Frame.h>
 
@@ -291,6 +293,38 @@ TEST_F(HistorySteps, ResetHidesTheForegroundAndKeepsItInUseWithItsMask)
         EXPECT_EQ(history->GetCount(), 1U);
         history->Undo();
     }
+}
+
+/// A participant that counts its moves.
+struct CountedItem final : IMultiUndoItem
+{
+    void Undo() override { --State; }
+    void Redo() override { ++State; }
+    const std::string& GetName() const override { return Name; }
+    void ClearRedo() override {}
+    std::uint32_t GetLastFrameIndex() const override { return kNoIndex; }
+
+    std::string Name = "counted";
+    int State = 0;
+};
+
+// A replaced step may count more states than the steps after the opened image still hold, as in a loaded history.
+TEST(UndoManager, ForgettingStatesNeverDropsTheOpenedImage)
+{
+    std::recursive_mutex mutex;
+    FrameStorage frames({}, {});
+    UndoManager manager(frames, mutex);
+    CountedItem item;
+    manager.AddItem(&item); // The opened image.
+    manager.AddItem(&item);
+    manager.Forget(&item, 2, 0);
+    EXPECT_FALSE(manager.CanUndo());
+
+    manager.AddItem(&item);
+    ASSERT_TRUE(manager.CanUndo());
+    manager.Undo();
+    EXPECT_EQ(item.State, -1);
+    EXPECT_FALSE(manager.CanUndo());
 }
 
 TEST(ResetSettings, LoadsWhatItSaved)

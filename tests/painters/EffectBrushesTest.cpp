@@ -32,7 +32,7 @@ TEST_F(EffectBlender, ShowsTheEffectUnderTheStrokeAsOneUndoStep)
     const auto patch = editor->PaintStart(20, 20);
     EXPECT_EQ(patch.Rect, Dab(20, 20));
     EXPECT_TRUE(SameColors(patch.Frame, Negative(source)->View(patch.Rect)));
-    EXPECT_TRUE(Stop(false));
+    EXPECT_TRUE(Stop());
 
     EXPECT_TRUE(SameColors(editor->GetVideo(), NegativeIn({Dab(20, 20)})));
     EXPECT_EQ(editor->GetCurrentIndex(), 2U);
@@ -89,7 +89,7 @@ TEST_F(EffectBlender, WithoutAStartPointItTunesTheStrengthOfTheMaskThatExists)
     EXPECT_TRUE(SameColors(Preview(BlendSource(128)), Patched(source, gray, {Dab(30, 30)}), 1));
     EXPECT_NE(events.TemporaryThread, std::this_thread::get_id());
     EXPECT_TRUE(SameColors(Preview(BlendSource(255)), source));
-    Stop(false);
+    Stop();
 
     EXPECT_EQ(probe.Runs, 1);
     EXPECT_EQ(PackageOf(1).GetBlendSource(), 0);
@@ -116,6 +116,34 @@ TEST_F(EffectBlender, PaintingGoesOnWhileTheEffectIsRendered)
     EXPECT_EQ(probe.Runs, 1);
 }
 
+// A resize is a step that carries on with no package, so the blender paints over the resized picture, also when the
+// host has put another picture in its place.
+TEST_F(EffectBlender, PaintsOverThePictureOfTheCurrentStep)
+{
+    const Proc::SettingsResizer half({kWidth / 2, kHeight / 2}, Proc::SettingsResizer::ResizeMode::Exact);
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced);
+        editor->ApplyEffect(EffectsOf(half));
+        if (replaced)
+            editor->ReplaceCurrent(editor->GetSettings(kNoIndex), NoiseFrame(PixFmt::Rgb, kWidth / 2, kHeight / 2),
+                                   nullptr, {});
+        const FramePtr picture = editor->GetVideo();
+        const std::uint32_t step = editor->GetCurrentIndex();
+        ChooseBlender(Negate());
+        editor->PaintStart(10, 10);
+        EXPECT_EQ(editor->GetVideo()->GetFrameInfo(), picture->GetFrameInfo());
+        ASSERT_TRUE(Stop());
+
+        const Proc::CropInfo dab{5, 15, 5, 15};
+        EXPECT_TRUE(SameColors(editor->GetVideo(), Patched(picture, Negative(picture), {dab})));
+        EXPECT_EQ(editor->GetCurrentIndex(), step + 2);
+        EXPECT_EQ(editor->GetMaskInfo(kNoIndex).Rect, dab);
+        editor->Undo();
+        EXPECT_TRUE(SameColors(editor->GetVideo(), picture));
+        editor->Undo();
+    }
+}
+
 using EffectBrush = EffectStrokes;
 
 TEST_F(EffectBrush, EachApplicationBuildsOnTheLastAndAFailureChangesNothing)
@@ -133,7 +161,7 @@ TEST_F(EffectBrush, EachApplicationBuildsOnTheLastAndAFailureChangesNothing)
     EXPECT_EQ(events.TemporaryThread, std::this_thread::get_id());
     Preview(EffectsOf(Mirror()));
     EXPECT_ANY_THROW(editor->SetPainterEffect(Probe::Request(), false));
-    Stop(false);
+    Stop();
 
     EXPECT_TRUE(SameColors(editor->GetVideo(), Proc::RunEffect(Mirror(), Negative(source))));
     EXPECT_TRUE(editor->FindEffectSettings(Proc::SettingsEffectFlip::CLASS_ID));
@@ -187,7 +215,7 @@ TEST_F(EdgeRemove, SmoothsAlongTheStrokeAndBlendsTheSourceBackInOneUndoStep)
     EXPECT_TRUE(SameColors(Preview(BlendSource(1)), source));
     editor->SetPainterEffect(BlendSource(255), false);
     editor->Paint(40, 20);
-    Stop(false);
+    Stop();
 
     EXPECT_EQ(editor->GetCurrentIndex(), 2U);
     EXPECT_TRUE(SameColors(editor->GetVideo(), source));
@@ -196,7 +224,7 @@ TEST_F(EdgeRemove, SmoothsAlongTheStrokeAndBlendsTheSourceBackInOneUndoStep)
     // Without a start point the stroke blends the same two pictures again.
     Start();
     const FramePtr smoothed = Preview(BlendSource(1));
-    Stop(false);
+    Stop();
     EXPECT_EQ(editor->GetCurrentIndex(), 3U);
     EXPECT_TRUE(SameColors(editor->GetVideo(), smoothed));
     EXPECT_FALSE(SameColors(smoothed, source, 50));
@@ -214,7 +242,7 @@ TEST_F(EdgeRemove, ShortMovesAddUpBeforeAnythingIsSmoothed)
     for (const int end : {24, 25}) {
         editor->PaintStart(20, 20);
         editor->Paint(22, 20);
-        editor->PaintStop(end, 20, false);
+        editor->PaintStop(end, 20, true);
         EXPECT_EQ(static_cast<bool>(SameColors(editor->GetVideo(), source)), end == 24);
     }
 }

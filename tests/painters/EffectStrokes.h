@@ -95,19 +95,21 @@ protected:
         return editor->GetSettings(step).SettingsEffects().PackageSettings();
     }
 
-    /// The code of the only error that has been reported.
-    std::optional<Lumetra::LumetraError> TakeErrorCode()
+    /// The code of the only error among the events.
+    static std::optional<Lumetra::LumetraError> ErrorCodeOf(const EventLog::Events& events)
     {
-        const auto errors = editor.Log.Take().Errors;
         try {
-            if (errors.size() == 1)
-                std::rethrow_exception(errors.front().Error);
+            if (events.Errors.size() == 1)
+                std::rethrow_exception(events.Errors.front().Error);
         } catch (const Lumetra::LumetraException& error) {
             if (const auto* code = boost::get_error_info<Lumetra::TagLumetraErrorCode>(error))
                 return *code;
         }
         return std::nullopt;
     }
+
+    /// The code of the only error that has been reported.
+    std::optional<Lumetra::LumetraError> TakeErrorCode() { return ErrorCodeOf(editor.Log.Take()); }
 
     const Proc::FramePtr source;
     Editor editor;

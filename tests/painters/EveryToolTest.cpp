@@ -1,5 +1,7 @@
 #include "painters/EffectStrokes.h"
 
+#include <Dravik/Proc/Settings/Geometry.h>
+
 namespace Dravik::Test {
 namespace {
 
@@ -14,6 +16,7 @@ struct Tool
     const char* Key;
     std::uint32_t Step;
     std::uint32_t MaskStep;
+    bool NeedsBrush = true; ///< To start at a point.
 };
 
 constexpr Tool kTools[] = {
@@ -23,16 +26,16 @@ constexpr Tool kTools[] = {
     {"typePaintEffectBlenderWithBrush", 2, 1},
     {"typePaintEffectBlenderWithErase", 2, 1},
     {"typePaintEffectBrush", 1, 0},
-    {"typePaintEffectsPackageBlendSource", 1, 0},
-    {"typePaintEffectsPackage", 1, 0},
-    {"typePaintEffectsPackageTwoInput", 1, 0},
-    {"typePaintFace", 1, 0},
+    {"typePaintEffectsPackageBlendSource", 1, 0, false},
+    {"typePaintEffectsPackage", 1, 0, false},
+    {"typePaintEffectsPackageTwoInput", 1, 0, false},
+    {"typePaintFace", 1, 0, false},
     {"typePaintEffectsPackageBrush", 2, 0},
     {"typePaintEffectsPackageEraser", 2, 0},
-    {"typePaintEffectsPackageLasso", 2, 0},
-    {"typePaintEffectsPackagePolygon", 2, 0},
-    {"typePaintEffectsPackageStub", 2, 0},
-    {"typePaintEffectsPackageRectangle", 2, 0},
+    {"typePaintEffectsPackageLasso", 2, 0, false},
+    {"typePaintEffectsPackagePolygon", 2, 0, false},
+    {"typePaintEffectsPackageStub", 2, 0, false},
+    {"typePaintEffectsPackageRectangle", 2, 0, false},
     {"typePaintEffectsPackageWand", 2, 0},
     {"typePaintSelBrush", 0, 2},
     {"typePaintSelBrushBackground", 0, 2},
@@ -99,6 +102,33 @@ protected:
         }
     }
 
+    /// What a stroke may change.
+    struct Recorded
+    {
+        std::uint32_t Step;
+        std::uint32_t MaskStep;
+        bool CanRedo;
+        FramePtr Picture;
+        FramePtr Mask;
+    };
+
+    Recorded Record() const
+    {
+        editor.WaitForApply();
+        return {editor->GetCurrentIndex(), editor->GetCurrentMaskIndex(), editor->CanRedo(), editor->GetVideo(),
+                editor->GetMaskVideo(kNoIndex)};
+    }
+
+    void ExpectUnchanged(const Recorded& before) const
+    {
+        const Recorded now = Record();
+        EXPECT_EQ(now.Step, before.Step);
+        EXPECT_EQ(now.MaskStep, before.MaskStep);
+        EXPECT_EQ(now.CanRedo, before.CanRedo);
+        EXPECT_TRUE(SameColors(now.Picture, before.Picture));
+        EXPECT_TRUE(before.Mask ? SameFrame(now.Mask, before.Mask) : !now.Mask);
+    }
+
     EffectsSettings effects = Negate();
 };
 
@@ -140,6 +170,66 @@ TEST_P(EveryTool, LeavesTheHistoryIntactAndRestorable)
         editor->Undo();
     EXPECT_TRUE(SameColors(editor->GetVideo(), source));
     EXPECT_TRUE(SameFrame(editor->GetMaskVideo(kNoIndex), MakeMask(kWidth, kHeight, {5, 25, 5, 25})));
+}
+
+TEST_P(EveryTool, AStrokeThatIsNotAppliedRecordsNothing)
+{
+    const Recorded before = Record();
+    Draw();
+    EXPECT_TRUE(editor->PaintStop(10, 10, false));
+    ExpectUnchanged(before);
+
+    // Nor does one that the next stroke ends.
+    Draw();
+    Start();
+    editor->PaintCancel(true);
+    ExpectUnchanged(before);
+    EXPECT_TRUE(editor.Log.Take().Errors.empty());
+}
+
+TEST_P(EveryTool, AStartThatFailsStartsNothing)
+{
+    editor->GetBrush() = nullptr;
+    const Recorded before = Record();
+    editor.Log.Take();
+    try {
+        editor->PaintStart(10, 10);
+        EXPECT_FALSE(GetParam().NeedsBrush) << "a stroke starts without a brush";
+        editor->PaintCancel(true);
+        return;
+    } catch (const LumetraException& error) {
+        EXPECT_TRUE(GetParam().NeedsBrush) << error.what();
+        const auto* code = boost::get_error_info<TagLumetraErrorCode>(error);
+        EXPECT_TRUE(code && *code == LumetraError::InvalidInput) << error.what();
+    }
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), testing::ElementsAre("PAINT_START"));
+
+    // Nothing is left to go on with.
+    EXPECT_FALSE(editor->IsEffectPainter());
+    editor->InvertMask();
+    editor->SetPainterEffect(effects, false);
+    EXPECT_FALSE(editor->Paint(20, 20).Frame);
+    EXPECT_FALSE(editor->PaintStop(kNone, kNone, true));
+    ExpectUnchanged(before);
+    EXPECT_TRUE(editor.Log.Take().Errors.empty());
+}
+
+TEST_P(EveryTool, AStrokeThatFailsChangesNothing)
+{
+    Draw();
+    // The stroke was painted over a picture that is gone.
+    const Proc::SettingsResizer half({kWidth / 2, kHeight / 2}, Proc::SettingsResizer::ResizeMode::Exact);
+    editor->ApplyEffect(EffectsOf(half));
+    Recorded before = Record();
+    before.Picture = Proc::RunEffect(half, source);
+    ASSERT_EQ(before.Step, 1U);
+    editor.Log.Take();
+
+    EXPECT_FALSE(Stop());
+    ExpectUnchanged(before);
+    const EventLog::Events told = editor.Log.Take();
+    EXPECT_THAT(told.ErrorNames(), testing::ElementsAre("PAINT_STOP"));
+    EXPECT_EQ(ErrorCodeOf(told), LumetraError::MaskSizeMismatch);
 }
 
 TEST_P(EveryTool, TheObjectCanBeReleasedDuringAPreview)

@@ -3,6 +3,10 @@
 
 #include <Dravik/Proc/Settings/Blur.h>
 #include <Lumetra/Effects/FacePackage.h>
+#include <Lumetra/Settings/SettingsSave.h>
+
+#include <Dravik/Proc/Settings/Geometry.h>
+#include <Dravik/Tavrin/FormatHelper.h>
 
 namespace Dravik::Test {
 namespace {
@@ -29,7 +33,7 @@ TEST_F(Package, PreviewsOnAnotherThreadAndIsAppliedAnewToTheSamePicture)
         EXPECT_TRUE(editor->IsEffectPainter());
         EXPECT_TRUE(SameColors(Preview(Negate()), Negative(source)));
         EXPECT_NE(events.TemporaryThread, std::this_thread::get_id());
-        Stop(false);
+        Stop();
         EXPECT_EQ(editor->GetCurrentIndex(), stroke);
         EXPECT_TRUE(SameColors(editor->GetVideo(), Negative(source)));
     }
@@ -161,6 +165,23 @@ TEST_F(Package, AStrokeWithoutEffectsRecordsNothing)
         EXPECT_TRUE(Stop());
         EXPECT_FALSE(editor->CanUndo());
     }
+
+    // Nor does one that carries on with the package's own step without giving it effects.
+    for (const char* tool :
+         {SettingsPainterEffectsPackageOneInput::CLASS_ID, SettingsPainterEffectsPackageTwoInput::CLASS_ID}) {
+        SCOPED_TRACE(tool);
+        const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(tool);
+        dynamic_cast<SettingsPainterEffectsPackage&>(*settings).SetPackageName(kPackage);
+        editor->SetPainterSettings(settings);
+        Start();
+        editor->SetPainterEffect(Negate(), true);
+        EXPECT_TRUE(Stop());
+        const std::uint32_t step = editor->GetCurrentIndex();
+        Start();
+        EXPECT_TRUE(Stop());
+        EXPECT_EQ(editor->GetCurrentIndex(), step);
+        EXPECT_FALSE(editor->CanRedo());
+    }
 }
 
 TEST_F(Package, APreviewProcessesOnlyWhatThePictureHasOfItsRegion)
@@ -276,8 +297,12 @@ TEST_P(BlendSourcePackage, RefusesToWorkWithoutARequiredSelection)
     Choose<SettingsPainterEffectsPackageBlendSource>()->SetMaskMode(MaskMode::Required);
     EXPECT_THROW(Start(), LumetraException);
     EXPECT_EQ(TakeErrorCode(), LumetraError::InvalidInput);
+    // A selection made now gives the stroke that failed to start nothing to go on with.
+    Select(Dab(30, 30));
+    editor->SetPainterEffect(NegateUnderSource(0), true);
     EXPECT_FALSE(Stop());
-    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_EQ(editor->GetCurrentIndex(), 0U);
+    EXPECT_TRUE(SameColors(editor->GetVideo(), source));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BlendSourcePackage, testing::Values(PixFmt::Rgb, PixFmt::Bgra),
@@ -308,12 +333,12 @@ TEST_F(MaskedPackage, ADraggedRectangleGetsTheForegroundAndNothingElseChanges)
     Choose<SettingsPainterOneInputEffectRectangle>();
     editor->PaintStart(10, 5);
     EXPECT_TRUE(SameColors(Preview(EffectsOf(Layers(Negate(), true))), source));
-    editor->PaintStop(29, 24, false);
+    editor->PaintStop(29, 24, true);
     EXPECT_TRUE(SameColors(editor->GetVideo(), NegativeIn({{10, 30, 5, 25}})));
 
     // The next stroke finds the package, its base and its mask in the step.
     editor->PaintStart(20, 20);
-    editor->PaintStop(49, 39, false);
+    editor->PaintStop(49, 39, true);
     EXPECT_TRUE(SameColors(editor->GetVideo(), NegativeIn({{10, 30, 5, 25}, {20, 50, 20, 40}})));
     EXPECT_EQ(editor->GetCurrentIndex(), 3U);
     EXPECT_EQ(PackageOf().GetPackageIndex(), 1U);
@@ -337,7 +362,7 @@ TEST_F(MaskedPackage, TheAlphaShapeDecidesWhenNothingIsPainted)
     Choose<SettingsPainterOneInputEffectStub>()->SetROI({30, 60, 2, 20});
     Start();
     EXPECT_TRUE(SameColors(Preview(EffectsOf(package)), NegativeIn({{30, 48, 12, 20}})));
-    Stop(false);
+    Stop();
     EXPECT_TRUE(SameColors(editor->GetVideo(), NegativeIn({{16, 48, 12, 36}})));
     EXPECT_EQ(editor->GetCurrentIndex(), 1U);
 }
@@ -393,6 +418,34 @@ TEST_F(MaskedPackage, LayersAreKeptUntilWhatTheyWereMadeFromChanges)
     EXPECT_EQ(probe.LastInput->GetWidth(), 1024U);
 }
 
+// The host has put a smaller picture in the place of the package's step, whose base is of the old size: the stroke
+// cannot carry on, and what it had recorded before it found that out is taken back.
+TEST_F(MaskedPackage, AStrokeThatFailsHalfWayRecordsNothing)
+{
+    Select(Dab(30, 30));
+    Choose<SettingsPainterOneInputEffectStub>();
+    const EffectsSettings package = EffectsOf(Layers(Negate(), true));
+    Start();
+    editor->SetPainterEffect(package, true);
+    ASSERT_TRUE(Stop());
+
+    const FramePtr smaller = NoiseFrame(PixFmt::Rgb, kWidth / 2, kHeight / 2);
+    editor->ReplaceCurrent(editor->GetSettings(kNoIndex), smaller, MakeMask(kWidth / 2, kHeight / 2, {2, 8, 2, 8}),
+                           {{2, 8, 2, 8}, {}});
+    const std::uint32_t step = editor->GetCurrentIndex();
+    editor.Log.Take();
+    // A new background makes a step of its own before the result.
+    SettingsEffectMaskBlender layers = Layers(Negate(), true);
+    layers.SetBackgroundEffects({EffectOf(Blur(1))});
+    Start();
+    editor->SetPainterEffect(EffectsOf(layers), true);
+    EXPECT_FALSE(Stop());
+    EXPECT_EQ(TakeErrorCode(), LumetraError::MaskSizeMismatch);
+    EXPECT_EQ(editor->GetCurrentIndex(), step);
+    EXPECT_FALSE(editor->CanRedo());
+    EXPECT_TRUE(SameColors(editor->GetVideo(), smaller));
+}
+
 TEST_F(MaskedPackage, WithoutEffectsOnlyTheMaskIsRecorded)
 {
     const auto settings = Choose<SettingsPainterOneInputEffectRectangle>();
@@ -418,21 +471,16 @@ void RunInSelection(ILumetra& editor, const EffectsSettings& effects)
     EXPECT_TRUE(editor.PaintStop(kNoPoint, kNoPoint, true));
 }
 
-TEST_F(MaskedPackage, TheReadmeRecipeChangesTheSelectionOfTheCurrentPictureAndNothingElse)
+// Without a package name one run is not the step that the next carries on with: each starts from the picture before it.
+TEST_F(MaskedPackage, TheReadmeRecipeRunTwiceStartsTheSecondRunFromTheFirstOne)
 {
     editor->ApplyEffect(EffectsOf(Blur(1.5)));
     const FramePtr blurred = editor->GetVideo()->Copy(Proc::CopyMode::Deep);
     Select({10, 30, 5, 25});
     RunInSelection(*editor.Object, Negate());
     const FramePtr first = Patched(blurred, Negative(blurred), {{10, 30, 5, 25}});
-    EXPECT_TRUE(SameColors(editor->GetVideo(), first));
-    // One undo step.
-    editor->Undo();
-    EXPECT_TRUE(SameColors(editor->GetVideo(), blurred));
-    EXPECT_EQ(editor->GetCurrentMaskIndex(), 1U);
-    editor->Redo();
+    ASSERT_TRUE(SameColors(editor->GetVideo(), first));
 
-    // Run again, it starts from what the first run made.
     Select({20, 50, 20, 40});
     RunInSelection(*editor.Object, Negate());
     EXPECT_TRUE(SameColors(editor->GetVideo(), Patched(first, Negative(first), {{20, 50, 20, 40}})));
@@ -440,6 +488,102 @@ TEST_F(MaskedPackage, TheReadmeRecipeChangesTheSelectionOfTheCurrentPictureAndNo
     editor->Undo();
     EXPECT_TRUE(SameColors(editor->GetVideo(), first));
 }
+
+/// An effect inside the selection, as the README shows it, after earlier edits.
+struct RecipeCase
+{
+    const char* Name;
+    std::optional<CropInfo> Selection;
+    bool SelectFirst;
+    bool Resize; ///< To half the size, after the edit and the selection.
+};
+
+void PrintTo(const RecipeCase& test, std::ostream* out)
+{
+    *out << test.Name;
+}
+
+class EffectInsideTheSelection : public EffectStrokes, public testing::WithParamInterface<RecipeCase>
+{
+protected:
+    static constexpr int kHalf = 2;
+
+    /// The README's recipe.
+    bool ApplyInsideTheSelection(const EffectsSettings& foreground)
+    {
+        SettingsEffectMaskBlender package;
+        package.SetForegroundEffects(foreground.EffectsConst());
+        package.SetUseExternalMask(true);
+        editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());
+        editor->PaintStart(kNone, kNone);
+        editor->SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true);
+        return editor->PaintStop(kNone, kNone, true);
+    }
+
+    /// A picture that is `picture` outside the rectangle and its negative inside, but for soft edges `margin` wide.
+    static void ExpectNegatedInside(const FramePtr& result, const FramePtr& picture, const CropInfo& rect,
+                                    std::int64_t margin)
+    {
+        ASSERT_EQ(result->GetFrameInfo(), picture->GetFrameInfo());
+        if (rect.IsEmpty()) {
+            EXPECT_TRUE(SameColors(result, picture));
+            return;
+        }
+        const CropInfo inner = rect.Grown(-margin, picture->GetFrameInfo());
+        EXPECT_TRUE(inner.IsEmpty() || SameColors(result->View(inner), Negative(picture)->View(inner)));
+        EXPECT_TRUE(SameColors(Patched(result, picture, {rect.Grown(margin, picture->GetFrameInfo())}), picture));
+    }
+};
+
+TEST_P(EffectInsideTheSelection, KeepsTheEarlierEditsAndSurvivesAProject)
+{
+    const RecipeCase& test = GetParam();
+    if (test.Selection && test.SelectFirst)
+        Select(*test.Selection);
+    editor->ApplyEffect(test.Selection ? EffectsOf(Proc::SettingsEffectGrayscale()) : EffectsOf(Blur(2)));
+    if (test.Selection && !test.SelectFirst)
+        Select(*test.Selection);
+    CropInfo selected = test.Selection.value_or(CropInfo());
+    if (test.Resize) {
+        editor->ApplyEffect(EffectsOf(
+            Proc::SettingsResizer({kWidth / kHalf, kHeight / kHalf}, Proc::SettingsResizer::ResizeMode::Exact)));
+        selected = {selected.Left / kHalf, selected.Right / kHalf, selected.Top / kHalf, selected.Bottom / kHalf};
+    }
+    const FramePtr edited = editor->GetVideo();
+    const std::uint32_t editedStep = editor->GetCurrentIndex();
+    editor.Log.Take();
+
+    ASSERT_TRUE(ApplyInsideTheSelection(Negate()));
+    EXPECT_TRUE(editor.Log.Take().Errors.empty());
+    const FramePtr result = editor->GetVideo();
+    ExpectNegatedInside(result, edited, selected, test.Resize ? 1 : 0);
+
+    // A project holds the result alone, as its first step.
+    const ioPath project = editor.Folder / "recipe.lumetra";
+    SettingsSave save;
+    save.SetFileName(project.utf8string());
+    save.SetFileExt("lumetra");
+    save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(save.GetFileExt(), false).CodecID);
+    ASSERT_EQ(editor->GetIO().Save(save), ILumetraIO::SaveStatus::Saved);
+    editor->Undo();
+    EXPECT_EQ(editor->GetCurrentIndex(), editedStep) << "one undo step";
+    EXPECT_TRUE(SameColors(editor->GetVideo(), edited));
+
+    editor.Setup.File = project;
+    editor.Setup.InitialFrame = nullptr;
+    editor.Open();
+    EXPECT_TRUE(SameColors(editor->GetVideo(), result));
+}
+
+constexpr RecipeCase kRecipeCases[] = {
+    {"AnEditThenASelection", CropInfo{8, 40, 6, 30}, false, false},
+    {"ASelectionThenAnEdit", CropInfo{8, 40, 6, 30}, true, false},
+    {"NoSelection", std::nullopt, false, false},
+    {"AResizeThatTheSelectionFollows", CropInfo{8, 40, 6, 30}, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Recipe, EffectInsideTheSelection, testing::ValuesIn(kRecipeCases),
+                         [](const auto& test) { return test.param.Name; });
 
 class FacePackage : public EffectStrokes
 {

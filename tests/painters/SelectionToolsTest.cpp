@@ -76,7 +76,7 @@ protected:
 
     using Points = std::vector<std::pair<int, int>>;
 
-    void Stroke(const Points& points, bool apply = false)
+    void Stroke(const Points& points, bool apply = true)
     {
         auto point = points.begin();
         editor->PaintStart(point->first, point->second);
@@ -602,7 +602,7 @@ TEST(PaintingEntryPoints, AStrokeWithoutAToolIsReportedAndRefused)
         EXPECT_FALSE(boost::get_error_info<TagLumetraErrorCode>(error));
     }
     EventLog::Events events = editor.Log.Take();
-    EXPECT_THAT(events.ErrorNames(), testing::ElementsAre(""));
+    EXPECT_THAT(events.ErrorNames(), testing::ElementsAre("PAINT_START"));
     EXPECT_THAT(events.Frames, testing::ElementsAre(ChangeCode::Applied));
     EXPECT_EQ(editor->Paint(10, 10).Frame, nullptr);
     EXPECT_FALSE(editor->PaintStop(10, 10, true));
@@ -746,9 +746,12 @@ TEST_P(RandomStrokes, UndoingThemOrCancellingThemRestoresEveryByte)
         ExpectSame(before);
 
         Draw(points, invert, clear);
-        editor->PaintStop(kNone, kNone, stroke % 3 == 1);
+        const bool apply = stroke % 3 != 0;
+        editor->PaintStop(kNone, kNone, apply);
         Settle();
         const State after = Take();
+        if (!apply)
+            ExpectSame(before);
         changes += after.Step != before.Step || after.MaskStep != before.MaskStep;
         while (editor->GetCurrentIndex() > before.Step || editor->GetCurrentMaskIndex() > before.MaskStep)
             editor->Undo();
