@@ -2,6 +2,7 @@
 
 #include "support/Serialization.h"
 
+#include <Lumetra/Effects/Cut.h>
 #include <Lumetra/Effects/PackageWithBrush.h>
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/Settings/EffectPainterSettings.h>
@@ -64,12 +65,15 @@ enum Kind : std::uint32_t
     kSaveProject,
     kSaveImage,
     kGetters,
+    kPaste,
+    kApplyShapes,
+    kCopyPaste,
     kKinds,
 };
 
 /// How often each kind is drawn, out of the sum.
 constexpr std::uint32_t kWeights[kKinds] = {
-    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3,
+    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 2, 2,
 };
 
 constexpr const char* kTools[] = {
@@ -291,9 +295,18 @@ private:
         seen.Height = picture->GetHeight();
         seen.Mask = HashOf(object.GetMaskVideo(kNoIndex));
         std::ostringstream shapes;
-        for (const ShapeInfo& shape : object.GetVisibleShapes(ShapeType::All))
-            shapes << "[" << shape->Index << ":" << object.GetShapeCurrentIndex(shape->Index) << " "
-                   << std::hex << std::hash<std::string>{}(Core::PropertySerializer::ToJson(Save(shape))) << std::dec << "]";
+        // Every shape, hidden ones too: a hidden shape's new state is a step as well, which the model first missed
+        // when it looked at the visible shapes alone. State 0 is a shape before it was made, which stays in the list
+        // when its making is undone.
+        for (const ShapeInfo& shape : object.GetShapes(ShapeType::All)) {
+            if (object.GetShapeCurrentIndex(shape->Index) == 0)
+                continue;
+            // Whether a shape has gone into a saved file is bookkeeping, not part of the step: leave it out.
+            ShapeInfo unsaved(shape.GetImpl());
+            unsaved->SetSaved(false);
+            shapes << "[" << shape->Index << ":" << object.GetShapeCurrentIndex(shape->Index) << " " << std::hex
+                   << std::hash<std::string>{}(Core::PropertySerializer::ToJson(Save(unsaved))) << std::dec << "]";
+        }
         seen.Shapes = shapes.str();
         return seen;
     }
@@ -564,7 +577,7 @@ private:
         Conf::FrameInfo size = Size();
         if (call.E % 13 == 0) {
             size.Width += 3;
-            size.Height = std::max<std::uint32_t>(1, size.Height - 2);
+            size.Height = size.Height > 3 ? size.Height - 2 : size.Height + 2;
         }
         rect = RectIn(size, call);
         const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
@@ -710,20 +723,41 @@ private:
             break;
         }
         case kAddMask: {
+            // `info.Rect` must cover every pixel that differs from the present mask. The model first gave only the
+            // rectangle that the new mask selects, which leaves the old selection out of the step; now a whole new
+            // mask names the whole picture, and only a mask that adds the rectangle to the present one names that.
             Proc::CropInfo rect;
             const auto [mask, code] = MaskFor(call, rect);
-            Settle(Attempt("editor->AddMask(" + code + ", {" + Rect(rect) + ", {}});",
-                           [&] { Object().AddMask(mask, {rect, {}}); }));
+            const Conf::FrameInfo size = Size();
+            const Proc::CropInfo whole{0, size.Width, 0, size.Height};
+            if (call.C % 2 == 0 || mask->GetWidth() != size.Width || mask->GetHeight() != size.Height) {
+                Settle(Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", {}});",
+                               [&] { Object().AddMask(mask, {whole, {}}); }));
+                break;
+            }
+            const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
+            std::ostringstream statement;
+            statement << "{ FramePtr mask = editor->GetMaskVideo(kNoIndex) ? editor->GetMaskVideo(kNoIndex)->Copy(Proc::CopyMode::Deep) "
+                         ": editor->CreateEmptyMask(); mask->Fill(Proc::Color("
+                      << int(value) << ", " << int(value) << ", " << int(value) << "), " << Rect(rect)
+                      << "); editor->AddMask(mask, {" << Rect(rect) << ", {}}); }";
+            Settle(Attempt(statement.str(), [&] {
+                const FramePtr present = Object().GetMaskVideo(kNoIndex);
+                const FramePtr grown = present ? present->Copy(Proc::CopyMode::Deep) : Object().CreateEmptyMask();
+                grown->Fill(Proc::Color(value, value, value), rect);
+                Object().AddMask(grown, {rect, {}});
+            }));
             break;
         }
         case kAddEmptyMask: {
             const Proc::CropInfo rect = RectIn(Size(), call);
+            const Proc::CropInfo whole{0, Size().Width, 0, Size().Height};
             Settle(Attempt("{ FramePtr mask = editor->CreateEmptyMask(); mask->Fill(Proc::Color(255, 255, 255), " +
-                               Rect(rect) + "); editor->AddMask(mask, {" + Rect(rect) + ", {}}); }",
+                               Rect(rect) + "); editor->AddMask(mask, {" + Rect(whole) + ", {}}); }",
                            [&] {
                                const FramePtr mask = Object().CreateEmptyMask();
                                mask->Fill(Proc::Color(255, 255, 255), rect);
-                               Object().AddMask(mask, {rect, {}});
+                               Object().AddMask(mask, {whole, {}});
                            }));
             break;
         }
@@ -884,6 +918,10 @@ private:
                             Object().SetPainterEffect(effects, storeOnly);
                     });
             Attempt("editor->Paint(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().Paint(x1, y1); });
+            if (call.E % 7 == 1)
+                Attempt("editor->InvertMask();", [&] { Object().InvertMask(); });
+            else if (call.E % 7 == 2)
+                Attempt("editor->ClearMask();", [&] { Object().ClearMask(); });
             if (call.Kind == kRestartedStroke) {
                 // A second start ends the first stroke without applying it.
                 Attempt("editor->PaintStart(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().PaintStart(x1, y1); });
@@ -907,6 +945,17 @@ private:
             Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
             if (started.Threw)
                 Expect(!stopped, "PaintStop after a failed PaintStart returns false");
+            if (stopped && std::string(kTools[call.A % std::size(kTools)]) == SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID) {
+                // The model was wrong to look at the history as soon as PaintStop returned: the refinement of the
+                // edge ends on another thread, and the next PaintStart waits for it.
+                Attempt("editor->PaintStart(kNone, kNone); editor->PaintCancel(true); // Waits for the refinement.", [&] {
+                    try {
+                        Object().PaintStart(kNone, kNone);
+                    } catch (const std::exception&) {
+                    }
+                    Object().PaintCancel(true);
+                });
+            }
             m_last = m_depth > 0 ? m_last : before;
             Settle(outcome, stopped && apply);
             break;
@@ -1086,6 +1135,53 @@ private:
                         Object().IsModified();
                     });
             Settle({}, false);
+            break;
+        }
+        case kPaste: {
+            // A pasted picture, of the picture's size or larger, or none, which is refused.
+            const Conf::FrameInfo size = Size();
+            const std::uint32_t grow = call.B % 3 == 0 ? 8 : 0;
+            const std::uint32_t w = size.Width + grow, h = size.Height;
+            const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
+            const FramePtr picture = call.C % 5 == 0 ? nullptr : NoiseFrame(format, w, h, call.D % 1000 + 2);
+            const std::string pictureCode = picture ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") +
+                                                          ", " + std::to_string(w) + ", " + std::to_string(h) + ", " +
+                                                          std::to_string(call.D % 1000 + 2) + ")"
+                                                    : std::string("nullptr");
+            const double x = (call.A % 100) / 100.0;
+            Settle(Attempt("{ ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE); shape->MoveTo({" +
+                               std::to_string(x) + ", 0.5}); editor->Paste(shape, " + pictureCode + "); }",
+                           [&] {
+                               ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE);
+                               shape->MoveTo({x, 0.5});
+                               Object().Paste(shape, picture);
+                           }));
+            break;
+        }
+        case kApplyShapes: {
+            struct Renderer final : IShapeRenderer
+            {
+                RenderResult RenderShape(FramePtr picture, const ShapeInfo&) override
+                {
+                    picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4});
+                    return {picture, {0, 0, 4, 4}};
+                }
+            } renderer;
+            Settle(Attempt("{ struct Renderer final : IShapeRenderer { RenderResult RenderShape(FramePtr picture, const "
+                           "ShapeInfo&) override { picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4}); return {picture, {0, "
+                           "0, 4, 4}}; } } renderer; editor->ApplyShapes(renderer); }",
+                           [&] { Object().ApplyShapes(renderer); }));
+            break;
+        }
+        case kCopyPaste: {
+            const Proc::CropInfo rect = RectIn(Size(), call);
+            if (call.E % 4 == 0) {
+                Settle(Attempt("editor->CopyPaste(CutSettings::CreateBase());",
+                               [&] { Object().CopyPaste(CutSettings::CreateBase()); }));
+                break;
+            }
+            Settle(Attempt("editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(" + Rect(rect) + ")));",
+                           [&] { Object().CopyPaste(CutSettings::Create(Object().GetRectangleContours(rect))); }));
             break;
         }
         default:
