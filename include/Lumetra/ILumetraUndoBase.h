@@ -61,7 +61,8 @@ public:
     /// Makes one undo step of the changes. Without any, no step is made and the events wait for the next one.
     virtual void CommitTransaction() = 0;
 
-    /// Undoes the changes and makes no step.
+    /// Undoes the changes and makes no step. The outermost rollback leaves the history as it was when the transaction
+    /// began: what could be redone then can be redone again.
     virtual void RollbackTransaction() = 0;
 
     /// Handlers are not owned: unregister one before destroying it.

@@ -24,6 +24,14 @@ public:
     /// Drops the states after the current one.
     virtual void ClearRedo() = 0;
 
+    /// Sets the states after the current one aside, where nothing reaches them, in place of dropping them: for the
+    /// redo cut of an open transaction, which a rollback takes back. ClearRedo meanwhile drops only newer ones.
+    virtual void HoldRedo() { ClearRedo(); }
+
+    /// Ends what HoldRedo began. With `restore`, the states after the current one are dropped and those set aside come
+    /// back in their place; otherwise those set aside are dropped. Without a HoldRedo before, nothing happens.
+    virtual void ReleaseRedo(bool /*restore*/) {}
+
     /// The highest stored frame that the states up to the current one need, or `kNoIndex`.
     virtual std::uint32_t GetLastFrameIndex() const = 0;
 };
@@ -43,7 +51,8 @@ public:
     /// Records that a participant has gained a state: as a step of its own, or as part of the open transaction.
     virtual void AddItem(IMultiUndoItem* item) = 0;
 
-    /// Drops everything that could be redone, with its frames.
+    /// Drops everything that could be redone, with its frames. Within a transaction the participants only hold their
+    /// redo states, and the frames stay, until the transaction ends: a rollback brings them back, a commit drops them.
     virtual void ClearRedo() = 0;
 };
 

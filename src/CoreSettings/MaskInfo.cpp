@@ -23,6 +23,14 @@ void StoredFields(Info& info, const Visit& visit)
     visit(kInfoEx, info.InfoEx);
 }
 
+// A mask that no tool drew, such as one loaded from a file or handed over by the host, names the common base of the
+// tool settings. That is no tool, so the factory does not make it, but the record must read back what it writes.
+Ptr<ISettingsPainter> PainterSettingsFor(const std::string& classId)
+{
+    return classId == SettingsPainter::CLASS_ID ? SettingsPainter::Create()
+                                                : ISettingsPainter::CreatePainterSettings(classId);
+}
+
 } // namespace
 
 void MaskInfo::Serialize(const Tavrin::WriterPtr& writer) const
@@ -45,7 +53,7 @@ void MaskInfo::MaskInfoEx::Serialize(const Tavrin::WriterPtr& writer) const
 void MaskInfo::MaskInfoEx::Deserialize(const Tavrin::ReaderPtr& reader)
 {
     if (const auto child = reader->GetChild(kPainter)) {
-        const auto painter = ISettingsPainter::CreatePainterSettings(child->GetNodeClassId());
+        const auto painter = PainterSettingsFor(child->GetNodeClassId());
         painter->Deserialize(child);
         Painter = painter;
     }

@@ -188,6 +188,24 @@ void LumetraUndo::Participant::ClearRedo()
         steps.GetItem(step).SubHistory.ClearRedo();
 }
 
+// The same states as ClearRedo drops: the steps after the current one, and the undone mask steps of those before.
+void LumetraUndo::Participant::HoldRedo()
+{
+    Steps& steps = m_history.m_steps;
+    steps.HoldRedo();
+    for (std::uint32_t step = 0; step < steps.GetDoneCount(); ++step)
+        steps.GetItem(step).SubHistory.HoldRedo();
+}
+
+// The steps come back first: the mask histories that held anything are those of the steps before them.
+void LumetraUndo::Participant::ReleaseRedo(bool restore)
+{
+    Steps& steps = m_history.m_steps;
+    steps.ReleaseRedo(restore);
+    for (std::uint32_t step = 0; step < steps.GetCount(); ++step)
+        steps.GetItem(step).SubHistory.ReleaseRedo(restore);
+}
+
 std::uint32_t LumetraUndo::Participant::GetLastFrameIndex() const
 {
     return MaxFrameIndex(m_history.m_steps.GetLastFrameIndex(), m_history.m_backgrounds.GetMaxIndex());

@@ -151,6 +151,8 @@ private:
         void Redo() override { m_history.StepForward(); }
         const std::string& GetName() const override;
         void ClearRedo() override;
+        void HoldRedo() override;
+        void ReleaseRedo(bool restore) override;
         std::uint32_t GetLastFrameIndex() const override;
 
     private:

@@ -39,6 +39,8 @@ public:
     void Redo() override;
     const std::string& GetName() const override { return m_name; }
     void ClearRedo() override { m_states.ClearRedo(); }
+    void HoldRedo() override { m_states.HoldRedo(); }
+    void ReleaseRedo(bool restore) override { m_states.ReleaseRedo(restore); }
     std::uint32_t GetLastFrameIndex() const override { return m_states.GetLastFrameIndex(); }
 
     bool IsSaved() const override { return GetShape()->IsSaved(); }

@@ -7,6 +7,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace Dravik::Lumetra {
@@ -111,16 +112,70 @@ void UndoManager::ClearRedo()
     if (m_steps.empty())
         return;
 
+    // The first cut of a transaction only sets the redo part aside, with its frames, for a rollback to bring back.
+    const bool hold = !m_openedAt.empty() && !m_held;
     // Every participant has a say, not only those of the steps that stay: a shape whose creation was undone lives on,
     // hidden, and keeps its pixels.
     std::uint32_t last = kNoIndex;
     for (IMultiUndoItem* item : m_participants) {
-        item->ClearRedo();
+        hold ? item->HoldRedo() : item->ClearRedo();
         last = MaxFrameIndex(last, item->GetLastFrameIndex());
     }
+    if (hold) {
+        const auto count = static_cast<std::uint32_t>(m_frames.GetCount());
+        m_held = HeldRedo{{m_steps.begin() + static_cast<std::ptrdiff_t>(m_doneCount), m_steps.end()},
+                          m_doneCount,
+                          m_participants.size(),
+                          last == kNoIndex ? count : last + 1,
+                          count};
+    } else {
+        RemoveFramesAbove(last);
+    }
+    m_steps.resize(m_doneCount);
+}
+
+/// Frames that the set-aside redo part needs stay.
+void UndoManager::RemoveFramesAbove(std::uint32_t last)
+{
+    if (m_held && m_held->FramesEnd > 0)
+        last = MaxFrameIndex(last, m_held->FramesEnd - 1);
     if (last != kNoIndex)
         m_frames.RemoveFrom(last + 1);
-    m_steps.resize(m_doneCount);
+}
+
+/// At the end of the outermost transaction. A rollback, which has taken back what the transaction added, puts the redo
+/// part back and frees the frames that only the taken-back changes had; participants that came in with the transaction
+/// keep nothing of it to redo. A commit drops the redo part, and with it the frames that its cut would have removed at
+/// once, had it not been in a transaction.
+void UndoManager::ReleaseHeldRedo(bool restore)
+{
+    if (!m_held)
+        return;
+    HeldRedo held = std::move(*m_held);
+    m_held.reset();
+    // An undo within the transaction has moved the history: what was set aside would no longer follow it.
+    restore = restore && m_doneCount == held.DoneCount;
+    std::uint32_t last = kNoIndex;
+    for (std::size_t i = 0; i < m_participants.size(); ++i) {
+        IMultiUndoItem* item = m_participants[i];
+        if (i < held.Participants)
+            item->ReleaseRedo(restore);
+        else if (restore)
+            item->ClearRedo();
+        last = MaxFrameIndex(last, item->GetLastFrameIndex());
+    }
+    if (restore) {
+        m_steps.resize(m_doneCount);
+        m_steps.insert(m_steps.end(), std::make_move_iterator(held.Steps.begin()),
+                       std::make_move_iterator(held.Steps.end()));
+        if (held.FramesEnd > 0)
+            last = MaxFrameIndex(last, held.FramesEnd - 1);
+        if (last != kNoIndex)
+            m_frames.RemoveFrom(last + 1);
+    } else {
+        for (std::uint32_t index = held.FramesBegin; index < held.FramesEnd; ++index)
+            m_frames.ReplaceFrame(index, nullptr);
+    }
 }
 
 void UndoManager::Forget(const IMultiUndoItem* item, std::size_t done, std::size_t undone)
@@ -251,6 +306,7 @@ void UndoManager::CommitTransaction()
         return;
 
     m_events.SetDeferring(false);
+    ReleaseHeldRedo(false);
     if (m_pending.empty())
         return;
     AppendStep(std::exchange(m_pending, {}));
@@ -264,7 +320,8 @@ void UndoManager::RollbackTransaction()
     const std::size_t begin = m_openedAt.empty() ? 0 : m_openedAt.back();
     if (!m_openedAt.empty())
         m_openedAt.pop_back();
-    if (m_openedAt.empty())
+    const bool outermost = m_openedAt.empty();
+    if (outermost)
         m_events.SetDeferring(false);
 
     // No step will name these changes, so a handler that throws must not keep the rest from being taken back.
@@ -278,6 +335,8 @@ void UndoManager::RollbackTransaction()
             firstError = firstError ? firstError : std::current_exception();
         }
     }
+    if (outermost)
+        ReleaseHeldRedo(!firstError);
     if (firstError)
         std::rethrow_exception(firstError);
 }

@@ -6,6 +6,7 @@
 #include <Lumetra/IUndoManager.h>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Dravik::Lumetra {
@@ -63,7 +64,21 @@ private:
     /// A participant appears once for each state that it gained.
     using Step = std::vector<IMultiUndoItem*>;
 
+    /// What the first redo cut of an open transaction has set aside: the steps, where they followed, the participants
+    /// then registered (the first ones, which hold their redo states), and the frames in [FramesBegin, FramesEnd) that
+    /// the cut would have removed.
+    struct HeldRedo
+    {
+        std::vector<Step> Steps;
+        std::size_t DoneCount = 0;
+        std::size_t Participants = 0;
+        std::uint32_t FramesBegin = 0;
+        std::uint32_t FramesEnd = 0;
+    };
+
     void AppendStep(Step step);
+    void RemoveFramesAbove(std::uint32_t last);
+    void ReleaseHeldRedo(bool restore);
     void MoveDeferred(std::int32_t site, const std::function<void()>& move);
     template <class Iterator>
     void MoveAll(Iterator first, Iterator last, void (IMultiUndoItem::*move)(), void (IMultiUndoItem::*back)());
@@ -79,6 +94,7 @@ private:
     Step m_pending;
     /// For each open transaction, outermost first, how many participants were pending when it began.
     std::vector<std::size_t> m_openedAt;
+    std::optional<HeldRedo> m_held; ///< From the first redo cut of a transaction to its end.
 };
 
 } // namespace Dravik::Lumetra

@@ -65,9 +65,9 @@ protected:
         } else if (action < 48) {
             Record([&](Document& document) { ChangeInTransaction(document, true); });
         } else if (action < 52) {
+            // Rolled back, the changes leave the timeline as it was, redo included.
             Document discarded = m_model.Timeline[m_model.Position];
             ChangeInTransaction(discarded, false);
-            m_model.Timeline.resize(m_model.Position + 1);
         } else if (action < 56) {
             Record([&](Document& document) { Reset(document); });
         } else if (action < 58 && m_history->RemoveShapes(ShapeType::All)) {

@@ -327,6 +327,101 @@ TEST(UndoManager, ForgettingStatesNeverDropsTheOpenedImage)
     EXPECT_FALSE(manager.CanUndo());
 }
 
+/// Where the history stands, and what it shows there.
+struct Position
+{
+    std::uint32_t Step;
+    std::uint32_t MaskStep;
+    FramePtr Picture;
+    FramePtr Mask;
+    double ShapeX;
+    std::uint64_t DataSize;
+};
+
+testing::AssertionResult Same(const Position& a, const Position& b)
+{
+    if (a.Step != b.Step || a.MaskStep != b.MaskStep || a.ShapeX != b.ShapeX || a.DataSize != b.DataSize)
+        return testing::AssertionFailure()
+               << "step " << a.Step << "." << a.MaskStep << " with shape at " << a.ShapeX << " and " << a.DataSize
+               << " bytes, not " << b.Step << "." << b.MaskStep << " at " << b.ShapeX << " with " << b.DataSize;
+    if (!a.Mask != !b.Mask || (a.Mask && !SameFrame(a.Mask, b.Mask)))
+        return testing::AssertionFailure() << "another mask";
+    return SameFrame(a.Picture, b.Picture);
+}
+
+// Whatever a transaction changes, a rollback leaves the history as it was before it began: what could be redone
+// then can be redone after, and the frames of what it took back are freed. A commit makes the same cut as the same
+// changes make outside a transaction.
+TEST_F(HistorySteps, ARolledBackTransactionKeepsWhatCouldBeRedone)
+{
+    const auto positionOf = [](const ILumetraUndo& h) {
+        return Position{h.GetCurrentIndex(),
+                        h.GetCurrentMaskIndex(),
+                        h.GetVideo(kNoIndex),
+                        h.GetMaskVideo(kNoIndex),
+                        h.GetShapeInfo(0, kNoIndex)->Position.PositionX,
+                        h.GetDataSize()};
+    };
+    using Change = std::function<void(ILumetraUndo&)>;
+    const std::pair<const char*, Change> undone[] = {
+        {"step", [](ILumetraUndo& h) { h.AddSettings(Edit(), Picture(1), nullptr, {}); }},
+        {"mask step",
+         [](ILumetraUndo& h) {
+             h.AddMaskVideo(Mask({0, 5, 0, 5}));
+         }},
+        {"shape state", [](ILumetraUndo& h) { h.AddShape(Moved(h, 0, 0.3), nullptr); }},
+    };
+    const std::pair<const char*, Change> changes[] = {
+        {"step",
+         [](ILumetraUndo& h) {
+             h.AddSettings(Edit(), Picture(2), Mask({1, 3, 1, 3}), {});
+         }},
+        {"mask step",
+         [](ILumetraUndo& h) {
+             h.AddMaskVideo(Mask({2, 8, 2, 8}));
+         }},
+        {"shape state", [](ILumetraUndo& h) { h.AddShape(Moved(h, 0, 0.6), nullptr); }},
+        {"reset", [](ILumetraUndo& h) { h.Reset(ResetSettings(kNoIndex)); }},
+    };
+    const auto opened = [&] {
+        Ptr<ILumetraUndo> fresh = ILumetraUndo::Create(folder.Path(), NumberedNames());
+        fresh->AddSettings(ResetStep(), Picture(0), nullptr, {});
+        fresh->AddMaskVideo(Mask({4, 6, 4, 6}));
+        fresh->AddShape(NewShape(), Picture(4));
+        return fresh;
+    };
+    for (const auto& [undoneName, undo] : undone) {
+        for (const auto& [changeName, change] : changes) {
+            SCOPED_TRACE(std::string("an undone ") + undoneName + ", then a " + changeName);
+            history = opened();
+            undo(*history);
+            const Position done = positionOf(*history);
+            history->Undo();
+            const Position before = positionOf(*history);
+            {
+                const auto transaction = Transaction(false);
+                change(*history);
+            }
+            EXPECT_TRUE(Same(positionOf(*history), before));
+            EXPECT_TRUE(history->CanRedo());
+            history->Redo();
+            EXPECT_TRUE(Same(positionOf(*history), done));
+
+            const Ptr<ILumetraUndo> plain = opened();
+            undo(*plain);
+            plain->Undo();
+            change(*plain);
+            history->Undo();
+            {
+                const auto transaction = Transaction();
+                change(*history);
+            }
+            EXPECT_FALSE(history->CanRedo());
+            EXPECT_TRUE(Same(positionOf(*history), positionOf(*plain)));
+        }
+    }
+}
+
 TEST(ResetSettings, LoadsWhatItSaved)
 {
     ResetSettings saved(3);

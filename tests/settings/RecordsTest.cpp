@@ -83,8 +83,28 @@ TEST(MaskInfo, KeepsItsPainterWhenTheNodeHasNoneOrAnUnknownOne)
 
     Load(Save(MaskInfo()), info);
     EXPECT_EQ(info.InfoEx.Painter, painter);
-    EXPECT_THROW(Load(Save(MaskInfo({}, {SettingsPainter::Create(), {}})), info), LumetraException);
+    Core::Property unknown = Save(MaskInfo({}, {painter, {}}));
+    unknown["InfoEx"]["Painter"].SetClassId("typePaintUnknown");
+    EXPECT_THROW(Load(unknown, info), LumetraException);
     EXPECT_EQ(info.InfoEx.Painter, painter);
+}
+
+// Masks that no tool drew, loaded from a file or handed over by a host, carry the settings that all tools share.
+TEST(MaskInfo, ReadsBackTheCommonSettingsOfAMaskThatNoToolDrew)
+{
+    const Ptr<ISettingsPainter> painter = SettingsPainter::Create();
+    painter->SetCurrentTool(Tool::OBJECT_ERASE);
+    painter->SetDrawingToolName("file");
+
+    MaskInfo loaded;
+    Load(Save(MaskInfo({}, {painter, {}})), loaded);
+    ASSERT_TRUE(loaded.InfoEx.Painter);
+    EXPECT_NE(loaded.InfoEx.Painter, painter);
+    EXPECT_EQ(loaded.InfoEx.Painter->GetClassId(), SettingsPainter::CLASS_ID);
+    EXPECT_EQ(loaded.InfoEx.Painter->GetCurrentToolID(), Tool::OBJECT_ERASE);
+    EXPECT_EQ(loaded.InfoEx.Painter->GetDrawingToolName(), "file");
+    EXPECT_THROW(ISettingsPainter::CreatePainterSettings(SettingsPainter::CLASS_ID), LumetraException)
+        << "it is still no tool";
 }
 
 TEST(HelperSettings, SavesAllButTheSelectionWhichCopiesShare)
