@@ -117,7 +117,8 @@ std::uint64_t HashOf(const Proc::ConstFramePtr& frame)
 {
     if (!frame)
         return 0;
-    std::uint64_t hash = Mix(Mix(frame->GetWidth(), frame->GetHeight()), static_cast<std::uint64_t>(frame->GetPixelFormat()));
+    std::uint64_t hash =
+        Mix(Mix(frame->GetWidth(), frame->GetHeight()), static_cast<std::uint64_t>(frame->GetPixelFormat()));
     const Proc::ConstPlane plane = frame->GetPlane();
     for (std::uint32_t y = 0; y < plane.Height; ++y) {
         const std::uint8_t* row = plane.Row(y);
@@ -144,8 +145,8 @@ struct Snapshot
     std::string Describe() const
     {
         std::ostringstream out;
-        out << "step " << Step << ", mask step " << MaskStep << ", " << Width << "x" << Height << " picture " << std::hex
-            << Picture << ", mask " << Mask << std::dec << ", shapes " << Shapes;
+        out << "step " << Step << ", mask step " << MaskStep << ", " << Width << "x" << Height << " picture "
+            << std::hex << Picture << ", mask " << Mask << std::dec << ", shapes " << Shapes;
         return out.str();
     }
 };
@@ -231,7 +232,8 @@ std::string Point(int value)
 class Host
 {
 public:
-    Host(const HostOptions& options) : m_options(options), m_editor(NoiseFrame(options.Alpha ? PixFmt::Rgba : PixFmt::Rgb, kWidth, kHeight))
+    Host(const HostOptions& options)
+        : m_options(options), m_editor(NoiseFrame(options.Alpha ? PixFmt::Rgba : PixFmt::Rgb, kWidth, kHeight))
     {
         m_code << "Editor editor(NoiseFrame(PixFmt::" << (options.Alpha ? "Rgba" : "Rgb") << ", " << kWidth << ", "
                << kHeight << "));\n";
@@ -373,7 +375,8 @@ private:
         }
         const Snapshot& before = m_positions[m_current];
         if (outcome.Refused() || !mayChange) {
-            Expect(now == before, outcome.Refused() ? "a refused call changes nothing" : "a call that records nothing changes nothing",
+            Expect(now == before,
+                   outcome.Refused() ? "a refused call changes nothing" : "a call that records nothing changes nothing",
                    "before: " + before.Describe() + "\nafter:  " + now.Describe());
             m_last = now;
             return;
@@ -393,7 +396,8 @@ private:
         std::vector<Snapshot> seen{Observe()};
         for (;;) {
             Expect(static_cast<int>(seen.size()) <= most, "an undo leads back to the earlier state",
-                   "expected " + before.Describe() + "\nafter " + std::to_string(most) + " undos: " + seen.back().Describe());
+                   "expected " + before.Describe() + "\nafter " + std::to_string(most) +
+                       " undos: " + seen.back().Describe());
             Expect(Object().CanUndo(), "CanUndo is true while steps are left", "at " + seen.back().Describe());
             Undo(Object());
             const Snapshot back = Observe();
@@ -540,7 +544,8 @@ private:
         case 4: {
             const std::uint32_t w = value % 11 == 0 ? 0 : 8 + value % 120, h = 6 + (value / 3) % 90;
             std::ostringstream code;
-            code << "EffectsOf(Proc::SettingsResizer({" << w << ", " << h << "}, Proc::SettingsResizer::ResizeMode::Exact))";
+            code << "EffectsOf(Proc::SettingsResizer({" << w << ", " << h
+                 << "}, Proc::SettingsResizer::ResizeMode::Exact))";
             return {EffectsOf(Proc::SettingsResizer({w, h}, Proc::SettingsResizer::ResizeMode::Exact)), code.str()};
         }
         case 5: {
@@ -549,7 +554,8 @@ private:
             for (int i = 0; i < turns; ++i)
                 turn.AddAngle90();
             return {EffectsOf(turn), "[] { Proc::SettingsEffectTranspose turn; for (int i = 0; i < " +
-                                         std::to_string(turns) + "; ++i) turn.AddAngle90(); return EffectsOf(turn); }()"};
+                                         std::to_string(turns) +
+                                         "; ++i) turn.AddAngle90(); return EffectsOf(turn); }()"};
         }
         case 6:
             // A list that holds a null effect: see kApplyEffect.
@@ -636,7 +642,8 @@ private:
     {
         const char* key = kTools[choice % std::size(kTools)];
         const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(key);
-        std::string code = std::string("{ Ptr<ISettingsPainter> tool = ISettingsPainter::CreatePainterSettings(\"") + key + "\");";
+        std::string code =
+            std::string("{ Ptr<ISettingsPainter> tool = ISettingsPainter::CreatePainterSettings(\"") + key + "\");";
         if (auto* face = dynamic_cast<SettingsPainterFace*>(settings.get())) {
             face->SetFaces({Proc::Face()});
             code += " dynamic_cast<SettingsPainterFace&>(*tool).SetFaces({Proc::Face()});";
@@ -654,7 +661,8 @@ private:
         }
         if (choice % 3 == 0) {
             effects.PackageSettings().SetBlendSource(60);
-            effectsCode = "[] { auto effects = " + effectsCode + "; effects.PackageSettings().SetBlendSource(60); return effects; }()";
+            effectsCode = "[] { auto effects = " + effectsCode +
+                          "; effects.PackageSettings().SetBlendSource(60); return effects; }()";
         }
         Attempt(code + " editor->SetPainterSettings(tool); }", [&] { Object().SetPainterSettings(settings); });
         return {effects, effectsCode};
@@ -682,8 +690,8 @@ private:
         case kRedo: {
             const bool undo = call.Kind == kUndo;
             const bool can = undo ? Object().CanUndo() : Object().CanRedo();
-            const Outcome outcome =
-                Attempt(undo ? "editor->Undo();" : "editor->Redo();", [&] { undo ? Object().Undo() : Object().Redo(); });
+            const Outcome outcome = Attempt(undo ? "editor->Undo();" : "editor->Redo();",
+                                            [&] { undo ? Object().Undo() : Object().Redo(); });
             const Snapshot now = Observe();
             if (m_depth > 0) {
                 m_tainted = true;
@@ -691,12 +699,15 @@ private:
                 break;
             }
             const bool modelCan = undo ? m_current > 0 : m_current + 1 < m_positions.size();
-            Expect(can == modelCan, undo ? "CanUndo is true exactly while steps are left" : "CanRedo is true exactly while steps are left",
-                   "the model has " + std::to_string(m_positions.size()) + " positions, at " + std::to_string(m_current));
+            Expect(
+                can == modelCan,
+                undo ? "CanUndo is true exactly while steps are left" : "CanRedo is true exactly while steps are left",
+                "the model has " + std::to_string(m_positions.size()) + " positions, at " + std::to_string(m_current));
             Expect(outcome.Errors.empty() && !outcome.Threw, "Undo and Redo of sound steps succeed", outcome.What);
             if (can)
                 m_current += undo ? -1 : 1;
-            Expect(now == m_positions[m_current], undo ? "an undo leads back to the earlier state" : "undo then redo gives the identical picture",
+            Expect(now == m_positions[m_current],
+                   undo ? "an undo leads back to the earlier state" : "undo then redo gives the identical picture",
                    "expected " + m_positions[m_current].Describe() + "\ngot      " + now.Describe());
             m_last = now;
             break;
@@ -714,8 +725,8 @@ private:
             settings.SetKeepCurrentMask(call.D % 2 == 1);
             std::ostringstream code;
             code << "{ ResetSettings reset(" << (index == kNoIndex ? "kNoIndex" : std::to_string(index))
-                 << "); reset.SetKeepSrcMask(" << (call.C % 2 == 1) << "); reset.SetKeepCurrentMask(" << (call.D % 2 == 1)
-                 << "); editor->Reset(reset); }";
+                 << "); reset.SetKeepSrcMask(" << (call.C % 2 == 1) << "); reset.SetKeepCurrentMask("
+                 << (call.D % 2 == 1) << "); editor->Reset(reset); }";
             const Outcome outcome = Attempt(code.str(), [&] { Object().Reset(settings); });
             if (m_depth > 0)
                 m_tainted = true;
@@ -731,13 +742,15 @@ private:
             const Conf::FrameInfo size = Size();
             const Proc::CropInfo whole{0, size.Width, 0, size.Height};
             if (call.C % 2 == 0 || mask->GetWidth() != size.Width || mask->GetHeight() != size.Height) {
-                Settle(Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", {}});",
-                               [&] { Object().AddMask(mask, {whole, {}}); }));
+                Settle(Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", {}});", [&] {
+                    Object().AddMask(mask, {whole, {}});
+                }));
                 break;
             }
             const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
             std::ostringstream statement;
-            statement << "{ FramePtr mask = editor->GetMaskVideo(kNoIndex) ? editor->GetMaskVideo(kNoIndex)->Copy(Proc::CopyMode::Deep) "
+            statement << "{ FramePtr mask = editor->GetMaskVideo(kNoIndex) ? "
+                         "editor->GetMaskVideo(kNoIndex)->Copy(Proc::CopyMode::Deep) "
                          ": editor->CreateEmptyMask(); mask->Fill(Proc::Color("
                       << int(value) << ", " << int(value) << ", " << int(value) << "), " << Rect(rect)
                       << "); editor->AddMask(mask, {" << Rect(rect) << ", {}}); }";
@@ -782,8 +795,8 @@ private:
             Proc::CropInfo rect;
             const auto [mask, code] = MaskFor(call, rect);
             const ioPath path = m_editor.Folder / "mask.pgm";
-            Settle(Attempt("{ const ioPath path = editor.Folder / \"mask.pgm\"; editor->GetIO().SaveMask(path, " + code +
-                               "); editor->GetIO().LoadMask(path); }",
+            Settle(Attempt("{ const ioPath path = editor.Folder / \"mask.pgm\"; editor->GetIO().SaveMask(path, " +
+                               code + "); editor->GetIO().LoadMask(path); }",
                            [&] {
                                Object().GetIO().SaveMask(path, mask);
                                Object().GetIO().LoadMask(path);
@@ -793,7 +806,8 @@ private:
         case kAddShape: {
             std::string code;
             const ShapeInfo shape = NewShape(call.A, call.B, code);
-            Settle(Attempt("{ " + code + " editor->AddShape(shape, nullptr); }", [&] { Object().AddShape(shape, nullptr); }));
+            Settle(Attempt("{ " + code + " editor->AddShape(shape, nullptr); }",
+                           [&] { Object().AddShape(shape, nullptr); }));
             break;
         }
         case kAddShapeState:
@@ -833,7 +847,9 @@ private:
             const ShapeInfo a = NewShape(call.A, call.B, first), b = NewShape(call.C, call.D, second);
             Settle(Attempt("{ std::vector<ShapeInfo> shapes; { " + first + " shapes.push_back(shape); } { " + second +
                                " shapes.push_back(shape); } editor->AddShapes(shapes); }",
-                           [&] { Object().AddShapes({a, b}); }));
+                           [&] {
+                               Object().AddShapes({a, b});
+                           }));
             break;
         }
         case kRemoveShapes:
@@ -924,7 +940,8 @@ private:
                 Attempt("editor->ClearMask();", [&] { Object().ClearMask(); });
             if (call.Kind == kRestartedStroke) {
                 // A second start ends the first stroke without applying it.
-                Attempt("editor->PaintStart(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().PaintStart(x1, y1); });
+                Attempt("editor->PaintStart(" + Point(x1) + ", " + Point(y1) + ");",
+                        [&] { Object().PaintStart(x1, y1); });
                 Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", false);", [&] {
                     if (Object().IsEffectPainter())
                         Object().SetPainterEffect(effects, false);
@@ -940,21 +957,24 @@ private:
             }
             const bool apply = ending != 2;
             bool stopped = false;
-            const Outcome outcome = Attempt(std::string("editor->PaintStop(kNone, kNone, ") + (apply ? "true" : "false") + ");",
-                                            [&] { stopped = Object().PaintStop(kNone, kNone, apply); });
+            const Outcome outcome =
+                Attempt(std::string("editor->PaintStop(kNone, kNone, ") + (apply ? "true" : "false") + ");",
+                        [&] { stopped = Object().PaintStop(kNone, kNone, apply); });
             Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
             if (started.Threw)
                 Expect(!stopped, "PaintStop after a failed PaintStart returns false");
-            if (stopped && std::string(kTools[call.A % std::size(kTools)]) == SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID) {
+            if (stopped && std::string(kTools[call.A % std::size(kTools)]) ==
+                               SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID) {
                 // The model was wrong to look at the history as soon as PaintStop returned: the refinement of the
                 // edge ends on another thread, and the next PaintStart waits for it.
-                Attempt("editor->PaintStart(kNone, kNone); editor->PaintCancel(true); // Waits for the refinement.", [&] {
-                    try {
-                        Object().PaintStart(kNone, kNone);
-                    } catch (const std::exception&) {
-                    }
-                    Object().PaintCancel(true);
-                });
+                Attempt("editor->PaintStart(kNone, kNone); editor->PaintCancel(true); // Waits for the refinement.",
+                        [&] {
+                            try {
+                                Object().PaintStart(kNone, kNone);
+                            } catch (const std::exception&) {
+                            }
+                            Object().PaintCancel(true);
+                        });
             }
             m_last = m_depth > 0 ? m_last : before;
             Settle(outcome, stopped && apply);
@@ -974,7 +994,8 @@ private:
                 break;
             }
             case 1:
-                Settle(Attempt("editor->Paint(" + Point(x) + ", " + Point(y) + ");", [&] { Object().Paint(x, y); }), false);
+                Settle(Attempt("editor->Paint(" + Point(x) + ", " + Point(y) + ");", [&] { Object().Paint(x, y); }),
+                       false);
                 break;
             default:
                 Settle(Attempt("editor->PaintCancel(false);", [&] { Object().PaintCancel(false); }), false);
@@ -992,14 +1013,16 @@ private:
             Attempt("editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());",
                     [&] { Object().SetPainterSettings(SettingsPainterOneInputEffectStub::Create()); });
             const Snapshot before = Observe();
-            const Outcome started = Attempt("editor->PaintStart(kNone, kNone);", [&] { Object().PaintStart(kNone, kNone); });
-            Attempt("{ SettingsEffectMaskBlender package; "
-                    "package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())}); "
-                    "package.SetUseExternalMask(true); "
-                    "editor->SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true); }",
-                    [&] {
-                        Object().SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true);
-                    });
+            const Outcome started =
+                Attempt("editor->PaintStart(kNone, kNone);", [&] { Object().PaintStart(kNone, kNone); });
+            Attempt(
+                "{ SettingsEffectMaskBlender package; "
+                "package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())}); "
+                "package.SetUseExternalMask(true); "
+                "editor->SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true); }",
+                [&] {
+                    Object().SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true);
+                });
             bool stopped = false;
             const Outcome outcome = Attempt("editor->PaintStop(kNone, kNone, true);",
                                             [&] { stopped = Object().PaintStop(kNone, kNone, true); });
@@ -1011,7 +1034,8 @@ private:
                 const FramePtr result = Object().GetVideo();
                 if (result->GetFrameInfo() == picture->GetFrameInfo() && mask->GetWidth() == picture->GetWidth() &&
                     mask->GetHeight() == picture->GetHeight()) {
-                    const Proc::ConstPlane was = picture->GetPlane(), is = result->GetPlane(), selected = mask->GetPlane();
+                    const Proc::ConstPlane was = picture->GetPlane(), is = result->GetPlane(),
+                                           selected = mask->GetPlane();
                     const std::size_t channels = was.Width / picture->GetWidth();
                     std::uint64_t changed = 0;
                     for (std::uint32_t y = 0; y < picture->GetHeight(); ++y)
@@ -1035,21 +1059,25 @@ private:
             const std::uint32_t w = choice == 1 ? size.Width + 2 : size.Width, h = size.Height;
             const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
             const FramePtr frame = choice == 3 ? nullptr : NoiseFrame(format, w, h, call.B % 1000 + 2);
-            const FramePtr mask = choice == 2 ? MakeMask(w + 1, h) : choice == 4 ? MakeMask(w, h, {0, 5, 0, 5}) : nullptr;
+            const FramePtr mask = choice == 2   ? MakeMask(w + 1, h)
+                                  : choice == 4 ? MakeMask(w, h, {0, 5, 0, 5})
+                                                : nullptr;
             std::ostringstream code;
             code << "editor->" << (replace ? "ReplaceCurrent" : "AddSettings") << "(editor->GetSettings(kNoIndex), "
                  << (frame ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " +
-                                 std::to_string(w) + ", " + std::to_string(h) + ", " + std::to_string(call.B % 1000 + 2) + ")"
+                                 std::to_string(w) + ", " + std::to_string(h) + ", " +
+                                 std::to_string(call.B % 1000 + 2) + ")"
                            : std::string("nullptr"))
                  << ", "
-                 << (choice == 2 ? "MakeMask(" + std::to_string(w + 1) + ", " + std::to_string(h) + ")"
+                 << (choice == 2   ? "MakeMask(" + std::to_string(w + 1) + ", " + std::to_string(h) + ")"
                      : choice == 4 ? "MakeMask(" + std::to_string(w) + ", " + std::to_string(h) + ", {0, 5, 0, 5})"
                                    : std::string("nullptr"))
                  << ", " << (choice == 4 ? "{{0, 5, 0, 5}, {}}" : "{}") << ");";
             const MaskInfo info = choice == 4 ? MaskInfo({0, 5, 0, 5}, {}) : MaskInfo();
             const Outcome outcome = Attempt(code.str(), [&] {
                 const SettingsCore settings = Object().GetSettings(kNoIndex);
-                replace ? Object().ReplaceCurrent(settings, frame, mask, info) : Object().AddSettings(settings, frame, mask, info);
+                replace ? Object().ReplaceCurrent(settings, frame, mask, info)
+                        : Object().AddSettings(settings, frame, mask, info);
             });
             if (replace && !outcome.Refused()) {
                 // The model was wrong to see this as a step: the step is overwritten where it stands, and every
@@ -1111,7 +1139,8 @@ private:
             opened->GetIO().FinishSessionRestore();
             const FramePtr shown = opened->GetVideo();
             Expect(shown != nullptr, "GetVideo is null outside the fatal state");
-            Expect(HashOf(shown) == m_last.Picture || (m_depth > 0 && m_tainted), "a reopened project gives the same picture");
+            Expect(HashOf(shown) == m_last.Picture || (m_depth > 0 && m_tainted),
+                   "a reopened project gives the same picture");
             break;
         }
         case kSaveImage: {
@@ -1120,7 +1149,8 @@ private:
             const Outcome outcome =
                 Attempt("{ ioPath copy; EXPECT_EQ(editor->GetIO().SaveCopy(copy), ILumetraIO::SaveStatus::Saved); }",
                         [&] { status = Object().GetIO().SaveCopy(copy); });
-            Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a copy of the picture saves", outcome.What);
+            Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a copy of the picture saves",
+                   outcome.What);
             Settle(outcome, false);
             break;
         }
@@ -1144,10 +1174,11 @@ private:
             const std::uint32_t w = size.Width + grow, h = size.Height;
             const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
             const FramePtr picture = call.C % 5 == 0 ? nullptr : NoiseFrame(format, w, h, call.D % 1000 + 2);
-            const std::string pictureCode = picture ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") +
-                                                          ", " + std::to_string(w) + ", " + std::to_string(h) + ", " +
-                                                          std::to_string(call.D % 1000 + 2) + ")"
-                                                    : std::string("nullptr");
+            const std::string pictureCode =
+                picture
+                    ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " + std::to_string(w) +
+                          ", " + std::to_string(h) + ", " + std::to_string(call.D % 1000 + 2) + ")"
+                    : std::string("nullptr");
             const double x = (call.A % 100) / 100.0;
             Settle(Attempt("{ ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE); shape->MoveTo({" +
                                std::to_string(x) + ", 0.5}); editor->Paste(shape, " + pictureCode + "); }",
@@ -1167,10 +1198,11 @@ private:
                     return {picture, {0, 0, 4, 4}};
                 }
             } renderer;
-            Settle(Attempt("{ struct Renderer final : IShapeRenderer { RenderResult RenderShape(FramePtr picture, const "
-                           "ShapeInfo&) override { picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4}); return {picture, {0, "
-                           "0, 4, 4}}; } } renderer; editor->ApplyShapes(renderer); }",
-                           [&] { Object().ApplyShapes(renderer); }));
+            Settle(Attempt(
+                "{ struct Renderer final : IShapeRenderer { RenderResult RenderShape(FramePtr picture, const "
+                "ShapeInfo&) override { picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4}); return {picture, {0, "
+                "0, 4, 4}}; } } renderer; editor->ApplyShapes(renderer); }",
+                [&] { Object().ApplyShapes(renderer); }));
             break;
         }
         case kCopyPaste: {
@@ -1252,7 +1284,8 @@ std::pair<std::vector<HostCall>, HostFailure> Shrink(std::vector<HostCall> calls
         for (std::size_t start = 0; start < calls.size();) {
             std::vector<HostCall> candidate(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(start));
             candidate.insert(candidate.end(),
-                             calls.begin() + static_cast<std::ptrdiff_t>(std::min(calls.size(), start + chunk)), calls.end());
+                             calls.begin() + static_cast<std::ptrdiff_t>(std::min(calls.size(), start + chunk)),
+                             calls.end());
             if (!candidate.empty() && stillFails(candidate))
                 calls = std::move(candidate);
             else

@@ -42,9 +42,9 @@ bool RunSeed(std::uint64_t seed, std::size_t fewest, std::size_t most, bool shri
     return false;
 }
 
-/// The seeds that CI runs, unless RANDOM_HOST_FIRST and RANDOM_HOST_SEEDS choose others. RANDOM_HOST_SECONDS goes on from
-/// the first seed until that time has passed; RANDOM_HOST_FEWEST and RANDOM_HOST_MOST bound the calls of each seed, and
-/// RANDOM_HOST_SHRINK=0 prints a failing sequence whole.
+/// The seeds that CI runs, unless RANDOM_HOST_FIRST and RANDOM_HOST_SEEDS choose others. RANDOM_HOST_SECONDS goes on
+/// from the first seed until that time has passed; RANDOM_HOST_FEWEST and RANDOM_HOST_MOST bound the calls of each
+/// seed, and RANDOM_HOST_SHRINK=0 prints a failing sequence whole.
 TEST(RandomHost, KeepsThePromisesOfTheHeadersOverManySequences)
 {
     const std::uint64_t first = Knob("RANDOM_HOST_FIRST", 1);
