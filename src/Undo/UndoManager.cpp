@@ -172,7 +172,10 @@ void UndoManager::ReleaseHeldRedo(bool restore)
             last = MaxFrameIndex(last, held.FramesEnd - 1);
         if (last != kNoIndex)
             m_frames.RemoveFrom(last + 1);
+    } else if (m_frames.GetCount() == held.FramesEnd) {
+        m_frames.RemoveFrom(held.FramesBegin);
     } else {
+        // Later frames keep their indices.
         for (std::uint32_t index = held.FramesBegin; index < held.FramesEnd; ++index)
             m_frames.ReplaceFrame(index, nullptr);
     }
