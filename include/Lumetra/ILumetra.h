@@ -67,6 +67,21 @@ public:
         std::string VersionNumber;
         /// With a SessionFolder, names the session. If that session has been saved it is restored, whatever image
         /// File names: give each document a name of its own, or delete `SessionFolder/SessionName.json` first.
+        ///
+        /// An object holds its session, by a lock on `SessionName.records`, from Create until its last Release, or
+        /// until its process dies. While it does, Create refuses every other object on the same folder and name, in
+        /// this process or another, with an OpenExceptionSorvane that says the session is in use, and touches nothing
+        /// of the folder. A second window on a document needs a session name of its own.
+        ///
+        /// A saved session that cannot be restored (its dump cannot be read or is another product's, or the record of
+        /// its current picture or selection cannot be read) is kept aside, never saved over: its dump becomes
+        /// `SessionName.unrestorable.json`, and `SessionName.unrestorable.records` lists its records, which are never
+        /// deleted while that file exists. A further one gets `SessionName.unrestorable-2` and so on. They stay until
+        /// the host deletes the dump; the next start of the session then deletes the records and the ledger. Create
+        /// then opens File as a new session, and ILumetraIO::FinishSessionRestore tells the host, once, by an OnThrow
+        /// named "RESTORE" whose error is an OpenExceptionSorvane that gives the reason and, as its TagFilename, the
+        /// dump kept aside. If the session cannot be kept aside either, Create throws an IOExceptionSorvane of
+        /// LumetraError::StorageFailed that says both reasons, and the folder keeps the session as it was.
         std::string SessionName;
         /// An image, or a project. A project needs a session, which it replaces.
         ioPath File;
@@ -88,7 +103,7 @@ public:
 
     /// Restores the session or, if there is none that can be read, opens the file. After a restore, or an attempt at
     /// one, call ILumetraIO::FinishSessionRestore. Throws Tavrin::ImageLoaderException for a file that cannot be
-    /// opened.
+    /// opened, and OpenExceptionSorvane for a session that another object holds (see Initializer::SessionName).
     static Ptr<ILumetra> Create(const Initializer& initializer);
 
     /// The settings of a step that follows `current`: the request's effects, and its resolution and background where

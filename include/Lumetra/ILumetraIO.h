@@ -56,7 +56,9 @@ public:
     /// state. A failure throws Core::IOException, carrying `LumetraError::StorageFailed` when the history's frames
     /// could not be written, and leaves the session saved before whole and the object as it was.
     virtual void SaveSession() = 0;
-    /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws.
+    /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws. Register the
+    /// core event handler first: if the last session could not be restored, this reports why, once, as a "RESTORE"
+    /// error event (see ILumetra::Initializer::SessionName).
     virtual void FinishSessionRestore() = 0;
     virtual ioPath GetSessionFolder() const = 0;
     virtual const std::string& GetSessionName() const = 0;

@@ -215,6 +215,8 @@ void LumetraImpl::SaveSession()
 void LumetraImpl::FinishSessionRestore()
 {
     m_restoring = false;
+    if (const std::exception_ptr failure = m_session.TakeRestoreFailure())
+        m_events->PublishError({failure, "RESTORE", GetErrorParameters()});
     PublishFrame(ChangeCode::ResetToStep);
 }
 

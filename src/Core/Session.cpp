@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <string_view>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -24,6 +25,8 @@ using Core::PropertySerializer;
 
 constexpr char kDumpExtension[] = ".json";
 constexpr char kLedgerExtension[] = ".records";
+/// Added to a session's name for the dump and ledger of its last session, which could not be restored.
+constexpr char kAsideName[] = ".unrestorable";
 constexpr char kDumpRoot[] = "LumetraDump";
 constexpr char kVersionNumber[] = "VersionNumber";
 constexpr char kFile[] = "File";
@@ -141,6 +144,19 @@ Session::Session(const ILumetra::Initializer& initializer)
 {
     if (!m_folder.empty() && !m_folder.create_directory())
         DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed) << TagDescription("Cannot create temp folder"));
+    if (!IsEnabled())
+        return;
+    // Another object on the session would take the records that this one needs for the leftovers of a crash.
+    try {
+        m_nameLock = std::make_unique<Core::FileLock>(GetLedgerPath());
+    } catch (const Core::FileLockedException&) {
+        DRAVIK_THROW(OpenExceptionSorvane() << TagDescription("The session " + m_name + " in " + m_folder.utf8string() +
+                                                              " is in use by another editing object")
+                                            << TagFilename(GetDumpPath().utf8string()));
+    } catch (const Core::IOException& error) {
+        // A holder keeps the ledger, so nobody holds a session whose ledger cannot be created.
+        LOG(WARNING) << GetDescription(error);
+    }
 }
 
 ioPath Session::GetDumpPath() const
@@ -163,7 +179,7 @@ Ptr<LumetraUndo> Session::CreateSessionHistory() const
     return MakeRef<LumetraUndo>(m_folder, m_nameGenerator, LumetraUndo::kSwapThreshold, GetLedgerPath());
 }
 
-Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const
+Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring)
 {
     // A project is no image: when it cannot be restored, opening it as one would only hide why.
     const bool project = IsProject(initializer.File);
@@ -186,6 +202,7 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
             if (dump.ChildExists(kUISettings))
                 document.UISettings->CopyDataFrom(dump[kUISettings]);
             LOG(INFO) << "Last session loaded";
+            ForgetDeletedAsides();
             return document;
         }
     } catch (const Tavrin::WrongPasswordException&) {
@@ -195,11 +212,13 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
         LOG(WARNING) << GetDumpPath() << ": " << (reason.empty() ? "Unknown exception" : reason);
         if (project)
             RefuseProject(initializer.File, reason);
+        KeepAside(reason.empty() ? "Unknown exception" : reason);
     }
 
     LOG(INFO) << "Trying to create new session";
     Document document = OpenImage(initializer);
     LOG(INFO) << "New session created";
+    ForgetDeletedAsides();
     return document;
 }
 
@@ -251,6 +270,62 @@ void Session::DeserializeProject(const ioPath& file) const
             folder.Discard(record);
 }
 
+/// Moves the dump to a name that tells the host what it is, and lists its records in a ledger of its own, which spares
+/// them: they stay until the host deletes them. The ledger comes first, so that from then on no start of the session
+/// can tidy them away, and the dump is removed last, so that until then a start finds it and tries again.
+void Session::KeepAside(const std::string& reason)
+{
+    const ioPath dump = GetDumpPath();
+    const auto aside = [&](int number, const char* extension) {
+        std::string name = m_name + kAsideName;
+        if (number > 1)
+            name.append(1, '-').append(std::to_string(number));
+        return m_folder / name.append(extension);
+    };
+    int number = 1;
+    while (aside(number, kDumpExtension).exists() || aside(number, kLedgerExtension).exists())
+        ++number;
+    const ioPath asideDump = aside(number, kDumpExtension);
+    try {
+        RecordFolder(m_folder, GetLedgerPath()).ListElsewhere(aside(number, kLedgerExtension), RecordsOf(dump));
+        Core::ReplaceFile(asideDump, Core::ReadFile(dump)->GetBytes());
+        if (!dump.remove())
+            DRAVIK_THROW(Core::IOException() << TagDescription("Cannot remove " + dump.utf8string()));
+    } catch (const Core::IOException& error) {
+        DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed)
+                     << TagDescription("The last session in " + dump.utf8string() + " cannot be restored (" + reason +
+                                       "), nor kept aside: " + GetDescription(error)));
+    }
+    LOG(WARNING) << "The last session is kept as " << asideDump;
+    m_restoreFailure = std::make_exception_ptr(
+        OpenExceptionSorvane() << TagDescription("The last session cannot be restored: " + reason + ". It is kept as " +
+                                                 asideDump.utf8string() + ", with its records, until it is deleted")
+                               << TagFilename(asideDump.utf8string()));
+}
+
+/// A session kept aside lasts as long as its dump: once the host has deleted that, its records and its ledger go.
+void Session::ForgetDeletedAsides() const
+{
+    const std::string prefix = m_name + kAsideName;
+    for (const std::string& name : Core::ListFiles(m_folder)) {
+        const ioPath ledger = m_folder / name;
+        const std::string stem = ledger.stem().utf8string();
+        const std::string_view number = std::string_view(stem).substr(std::min(stem.size(), prefix.size() + 1));
+        const bool aside =
+            stem.starts_with(prefix) && ledger.extension().utf8string() == kLedgerExtension &&
+            (stem == prefix || (stem[prefix.size()] == '-' && !number.empty() &&
+                                std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })));
+        if (!aside || (m_folder / (stem + kDumpExtension)).exists())
+            continue;
+        try {
+            const Core::FileLock held(ledger); // Not while a session of that name is in use.
+            RecordFolder(m_folder, ledger).Tidy();
+        } catch (const Core::IOException& error) {
+            LOG(WARNING) << GetDescription(error);
+        }
+    }
+}
+
 Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const
 {
     if (dump->Get(Settings::PRODUCT_ID, m_productId) != m_productId)
@@ -267,8 +342,6 @@ Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document docume
     const Ptr<LumetraUndo> history = CreateSessionHistory();
     document.History = history;
     dump->Get(Settings::UNDO, *history);
-    // All that the dump names is known now, so what else the session has left can go.
-    history->TidyFolder();
     document.History->GetVideo(kNoIndex);
     document.History->GetMaskVideo(kNoIndex);
 
@@ -286,6 +359,9 @@ Document Session::LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document docume
         document.PainterSettings = ISettingsPainter::CreatePainterSettings(node->GetNodeClassId());
         document.PainterSettings->Deserialize(node);
     }
+    // The session is restored, and all that its dump names is known, so what else it has left can go. Not before: a
+    // session that cannot be restored is kept whole.
+    history->TidyFolder();
     return document;
 }
 

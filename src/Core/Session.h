@@ -3,6 +3,9 @@
 #include <Lumetra/ILumetra.h>
 #include <Lumetra/ILumetraUndo.h>
 
+#include <Dravik/Core/Files.h>
+
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -27,7 +30,8 @@ struct Document
 class Session
 {
 public:
-    /// Creates the folder.
+    /// Creates the folder, and holds the session's name for as long as it lives: throws OpenExceptionSorvane while
+    /// another object holds it, in this process or another. The name is held by a lock on the ledger.
     explicit Session(const ILumetra::Initializer& initializer);
 
     const ioPath& GetFolder() const { return m_folder; }
@@ -39,8 +43,12 @@ public:
     ioPath GetLedgerPath() const;
 
     /// The last session, or a project, if it can be read whole; otherwise the file as a new one. `restoring` is set
-    /// when a dump was found that is ours in form, whether or not it could be used.
-    Document LoadSession(const ILumetra::Initializer& initializer, bool& restoring) const;
+    /// when a dump was found that is ours in form, whether or not it could be used. A last session that cannot be
+    /// restored is first kept aside, with its records, or this throws and the folder stays as it was.
+    Document LoadSession(const ILumetra::Initializer& initializer, bool& restoring);
+
+    /// Why the last session was not restored, once; null if it was, or if there was none.
+    std::exception_ptr TakeRestoreFailure() { return std::exchange(m_restoreFailure, nullptr); }
 
     /// The dump's text; empty, with the reason logged, when it cannot be made. The history's frames are on disk by
     /// then. A null history or null settings are left out.
@@ -52,6 +60,8 @@ public:
 private:
     Ptr<LumetraUndo> CreateSessionHistory() const;
     void DeserializeProject(const ioPath& file) const;
+    void KeepAside(const std::string& reason);
+    void ForgetDeletedAsides() const;
     Document LoadSessionImpl(const Tavrin::ReaderPtr& dump, Document document) const;
     Document OpenImage(const ILumetra::Initializer& initializer) const;
 
@@ -60,6 +70,8 @@ private:
     std::string m_name;
     ioPath m_folder;
     FileNameGenerator m_nameGenerator;
+    std::unique_ptr<Core::FileLock> m_nameLock; ///< Null without a session, or where the folder has no locks.
+    std::exception_ptr m_restoreFailure;
 };
 
 /// The picture in an image file, or `initial` in its place, without alpha unless it has some.

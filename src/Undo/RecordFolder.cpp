@@ -7,6 +7,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace Dravik::Lumetra {
@@ -16,9 +17,35 @@ namespace {
 constexpr char kListed = '+';
 constexpr char kUnlisted = '-';
 
+/// Below this a ledger is never rewritten: a few lines are not worth a synced write.
+constexpr std::uint64_t kSmallLedger = 1024;
+
+/// Serialises the writes of all ledgers, which the histories of one session share and write from several threads: a
+/// rewrite must not drop a line that is appended meanwhile.
+std::mutex& LedgerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string LedgerText(const RecordFolder::Names& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text.append(1, kListed).append(name).append(1, '\n');
+    return text;
+}
+
+/// A ledger that has been rewritten to `size` bytes is rewritten again when it has doubled.
+std::uint64_t CompactionSize(std::uint64_t size)
+{
+    return std::max(kSmallLedger, 2 * size);
+}
+
 } // namespace
 
-RecordFolder::RecordFolder(ioPath path, ioPath ledger) : m_path(std::move(path)), m_ledger(std::move(ledger))
+RecordFolder::RecordFolder(ioPath path, ioPath ledger)
+    : m_path(std::move(path)), m_ledger(std::move(ledger)), m_compactAt(CompactionSize(m_ledger.file_size()))
 {
     if (!m_ledger.empty())
         m_reserved.insert(m_ledger.filename().utf8string());
@@ -82,24 +109,38 @@ void RecordFolder::Tidy() const
 {
     if (m_ledger.empty() || !m_ledger.exists())
         return;
+    const std::scoped_lock lock(LedgerMutex());
+    const std::optional<Names> listed = ReadLedger(m_ledger);
+    if (!listed)
+        return; // Rewritten, it would lose what it lists.
     // Deleted first: should this stop halfway, the ledger still lists what is left.
     const Names others = OtherSessionsClaims();
-    for (const std::string& name : ReadLedger(m_ledger))
+    for (const std::string& name : *listed)
         if (!m_listed.contains(name) && !others.contains(name) && IsPlainFileName(name) && Contains(name) &&
             !PathOf(name).remove())
             VLOG(20) << "Cannot remove " << PathOf(name);
 
-    std::string kept;
-    for (const std::string& name : m_listed)
-        kept.append(1, kListed).append(name).append(1, '\n');
+    const std::string kept = LedgerText(m_listed);
     try {
-        if (kept.empty())
+        // One that the session holds stays, empty, since it guards the session's name.
+        if (kept.empty() && !Core::FileLock::IsHeld(m_ledger))
             std::ignore = m_ledger.remove();
         else
             Core::ReplaceFile(m_ledger, kept);
     } catch (const Core::IOException& error) {
         LOG(WARNING) << GetDescription(error);
     }
+    m_compactAt = CompactionSize(m_ledger.file_size());
+}
+
+void RecordFolder::ListElsewhere(const ioPath& other, const Names& more) const
+{
+    Names names = more;
+    if (!m_ledger.empty()) {
+        const std::scoped_lock lock(LedgerMutex());
+        names.merge(ReadLedger(m_ledger).value_or(Names()));
+    }
+    Core::ReplaceFile(other, LedgerText(names));
 }
 
 void RecordFolder::Remove(const std::string& name) const
@@ -120,15 +161,34 @@ void RecordFolder::AppendToLedger(char change, const std::string& name) const
 {
     if (m_ledger.empty() || name.find('\n') != std::string::npos)
         return;
+    const std::scoped_lock lock(LedgerMutex());
     try {
         Core::AppendFile(m_ledger, std::string(1, change).append(name).append(1, '\n'));
     } catch (const Core::IOException& error) {
         LOG(WARNING) << GetDescription(error);
+        return;
     }
+    if (m_ledger.file_size() >= m_compactAt)
+        Compact();
+}
+
+/// Puts one line for each listed name in place of the claims and withdrawals that led to them. The ledger is replaced
+/// whole, so a crash leaves the old one or the new one, which list the same. Needs the ledgers' lock.
+void RecordFolder::Compact() const
+{
+    if (const std::optional<Names> listed = ReadLedger(m_ledger)) {
+        try {
+            Core::ReplaceFile(m_ledger, LedgerText(*listed));
+        } catch (const Core::IOException& error) {
+            LOG(WARNING) << GetDescription(error);
+        }
+    }
+    // Also after a failure, which is not tried again at every line.
+    m_compactAt = CompactionSize(m_ledger.file_size());
 }
 
 /// The names that a ledger lists; a damaged line counts as none.
-RecordFolder::Names RecordFolder::ReadLedger(const ioPath& ledger)
+std::optional<RecordFolder::Names> RecordFolder::ReadLedger(const ioPath& ledger)
 {
     Names listed;
     try {
@@ -144,6 +204,7 @@ RecordFolder::Names RecordFolder::ReadLedger(const ioPath& ledger)
         }
     } catch (const Core::IOException& error) {
         LOG(WARNING) << GetDescription(error);
+        return std::nullopt;
     }
     return listed;
 }
@@ -155,7 +216,7 @@ RecordFolder::Names RecordFolder::OtherSessionsClaims() const
     const std::string extension = m_ledger.extension().utf8string();
     for (const std::string& name : Core::ListFiles(m_path))
         if (name != own && ioPath(name).extension().utf8string() == extension)
-            claims.merge(ReadLedger(PathOf(name)));
+            claims.merge(ReadLedger(PathOf(name)).value_or(Names()));
     return claims;
 }
 

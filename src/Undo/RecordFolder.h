@@ -2,7 +2,9 @@
 
 #include <Dravik/Core/Path.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -19,7 +21,11 @@ using RecordRenamer = std::function<std::string(const std::string&)>;
 /// created and unlisted after it is deleted, so a crash can leave a claim without a file but never a file without a
 /// claim. Another session may then take that name; tidying spares it, since that session's ledger lists it.
 ///
-/// Not locked. `Contains`, `GetPath`, `PathOf` and `Claim` read nothing that changes, so any thread may call them.
+/// The ledger is rewritten, one line for each name that it lists, when it has grown to twice that, so that it stays in
+/// proportion to the records that may exist however long a session runs.
+///
+/// Not locked. `Contains`, `GetPath`, `PathOf` and `Claim` read nothing that changes, so any thread may call them; the
+/// writes of every folder's ledger are kept apart by one lock of their own.
 class RecordFolder
 {
 public:
@@ -55,18 +61,25 @@ public:
     /// folder creates any record, with the session's index noted if it has one.
     void Tidy() const;
 
+    /// Writes a ledger at `other` that lists what this one lists and `more`, so that tidying spares them while it
+    /// exists. Throws IOException.
+    void ListElsewhere(const ioPath& other, const Names& more) const;
+
 private:
     void Remove(const std::string& name) const;
     void AppendToLedger(char change, const std::string& name) const;
-    static Names ReadLedger(const ioPath& ledger);
+    void Compact() const;
+    /// Nothing when it cannot be read.
+    static std::optional<Names> ReadLedger(const ioPath& ledger);
     Names OtherSessionsClaims() const;
 
     const ioPath m_path;
     const ioPath m_ledger;
     Names m_reserved;
-    Names m_listed;    ///< Named by any index that may be on disk.
-    Names m_latest;    ///< Named by the latest index.
-    Names m_discarded; ///< Listed, and otherwise due for deletion.
+    Names m_listed;                    ///< Named by any index that may be on disk.
+    Names m_latest;                    ///< Named by the latest index.
+    Names m_discarded;                 ///< Listed, and otherwise due for deletion.
+    mutable std::uint64_t m_compactAt; ///< The ledger's size from which it is rewritten; under the ledgers' lock.
 };
 
 } // namespace Dravik::Lumetra

@@ -128,7 +128,17 @@ TEST(Session, ReopensWithItsRedoEvenWhenEditingWentOn)
     EXPECT_THAT(ListFolder(editor.Folder.Path()), ElementsAre("work"));
 }
 
-TEST(Session, OneThatCannotBeReadGivesANewOneWithNothingOfTheOld)
+/// The names and contents of the files in a folder.
+std::map<std::string, std::string> ContentOf(const ioPath& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : ListFolder(folder))
+        files[name] = ReadText(folder / name);
+    return files;
+}
+
+/// Ways in which the dump of a saved session may come to be unusable, while its records are still there.
+std::vector<std::function<void(const ioPath&)>> SessionDamages()
 {
     const auto replaceInDump = [](const char* from, const char* to) {
         return [=](const ioPath& dump) {
@@ -136,17 +146,31 @@ TEST(Session, OneThatCannotBeReadGivesANewOneWithNothingOfTheOld)
             WriteText(dump, text.replace(text.find(from), std::strlen(from), to));
         };
     };
-    const std::function<void(const ioPath&)> damages[] = {
+    return {
         [](const ioPath& dump) { std::filesystem::resize_file(dump.c_str(), dump.file_size() / 2); },
-        [](const ioPath& dump) {
-            for (const std::string& name : ListFolder(dump.parent_path()))
-                std::ignore = name == dump.filename() || (dump.parent_path() / name).remove();
-        },
         replaceInDump("LumetraDump", "Other"),
         replaceInDump("\"test\"", "\"another product\""),
         replaceInDump("\"Undo\"", "\"Missing\""),
         replaceInDump(SettingsPainterSelBrush::CLASS_ID, "typePaintUnknown"),
+        [](const ioPath& dump) { // The record of the current picture is cut short.
+            const Core::Property history = Core::PropertySerializer::FromJson(ReadText(dump))["Undo"];
+            const auto frame = history["Items"][static_cast<std::size_t>(history["Index"].GetInt())]["FrameIndex"];
+            const ioPath record =
+                dump.parent_path() /
+                history["Frames"]["StorageItems"][static_cast<std::size_t>(frame.GetInt())]["StorageItem"]["FileName"]
+                    .GetString();
+            std::filesystem::resize_file(record.c_str(), record.file_size() - 1);
+        },
     };
+}
+
+TEST(Session, OneThatCannotBeReadGivesANewOneWithNothingOfTheOld)
+{
+    std::vector<std::function<void(const ioPath&)>> damages = SessionDamages();
+    damages.emplace_back([](const ioPath& dump) {
+        for (const std::string& name : ListFolder(dump.parent_path()))
+            std::ignore = name == dump.filename() || (dump.parent_path() / name).remove();
+    });
     for (const auto& damage : damages) {
         Editor editor(Picture());
         editor->GetUISettings()->Set("zoom", 1.5);
@@ -162,6 +186,102 @@ TEST(Session, OneThatCannotBeReadGivesANewOneWithNothingOfTheOld)
         EXPECT_EQ(editor->GetIO().GetSettingsSave().GetFileExt(), "tif");
         EXPECT_FALSE(editor->GetUISettings()->HasKey("zoom"));
     }
+}
+
+TEST(Session, OneThatCannotBeRestoredIsToldAndKeptAsideWithItsRecords)
+{
+    for (std::size_t index = 0; const auto& damage : SessionDamages()) {
+        SCOPED_TRACE(index++);
+        Editor editor(Picture());
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        editor->SetPainterSettings(SettingsPainterSelBrush::Create());
+        editor->GetIO().SaveSession();
+        editor.Object = nullptr;
+        const ioPath folder = editor.Setup.SessionFolder;
+        damage(folder / "session.json");
+        // The dump and its records, but not the ledger, which the session that follows keeps.
+        std::map<std::string, std::string> kept = ContentOf(folder);
+        kept["session.unrestorable.json"] = kept.at("session.json");
+        kept.erase("session.json");
+        kept.erase("session.records");
+
+        // The host is told when it finishes the restore, and goes on with the picture.
+        editor.Setup.InitialFrame = Picture(2);
+        editor.Object = ILumetra::Create(editor.Setup);
+        editor->RegisterCoreEventHandler(&editor.Log);
+        editor->GetIO().FinishSessionRestore();
+        const auto told = editor.Log.Take();
+        ASSERT_THAT(told.ErrorNames(), ElementsAre("RESTORE"));
+        EXPECT_EQ(CodeOf(told.Errors[0]), LumetraError::OpenFailed);
+        EXPECT_THAT(DescriptionOf(told.Errors[0]),
+                    testing::HasSubstr((folder / "session.unrestorable.json").utf8string()));
+        EXPECT_TRUE(SameColors(editor->GetVideo(), Picture(2)));
+
+        // The new session is saved, edited, saved over and restored, and leaves the old one where it was.
+        editor->ApplyEffect(EffectsOf(SettingsEffectBlur()));
+        editor->GetIO().SaveSession();
+        editor->Undo();
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        editor->GetIO().SaveSession();
+        editor.Object = nullptr;
+        editor.Object = ILumetra::Create(editor.Setup);
+        editor->RegisterCoreEventHandler(&editor.Log);
+        editor->GetIO().FinishSessionRestore();
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+        EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+        const std::map<std::string, std::string> now = ContentOf(folder);
+        EXPECT_TRUE(now.contains("session.unrestorable.records"));
+        for (const auto& [name, content] : kept)
+            EXPECT_TRUE(now.contains(name) && now.at(name) == content) << name;
+
+        // Once the host has deleted the dump kept aside, the next start lets its records go too.
+        (folder / "session.unrestorable.json").remove();
+        editor.Open();
+        EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+        for (const auto& [name, content] : kept)
+            EXPECT_FALSE((folder / name).exists()) << name;
+        EXPECT_FALSE((folder / "session.unrestorable.records").exists());
+    }
+}
+
+// Two windows on one document, or two instances that restore the same session.
+TEST(Session, IsHeldByOneObjectAtATime)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    editor->GetIO().SaveSession();
+    // A save that fails at the dump leaves a record that only the object knows of.
+    editor->ApplyEffect(EffectsOf(SettingsEffectBlur()));
+    const FramePtr blurred = editor->GetVideo();
+    editor->GetUISettings()->Set("notes", std::string(100000, 'x'));
+    {
+        const FileSizeLimit full(50000);
+        ASSERT_NE(SessionSaveFailure(editor), std::nullopt);
+    }
+
+    const ioPath folder = editor.Setup.SessionFolder;
+    const auto before = ContentOf(folder);
+    try {
+        ILumetra::Create(editor.Setup);
+        ADD_FAILURE() << "A second object took the session";
+    } catch (const OpenExceptionSorvane& error) {
+        EXPECT_THAT(GetDescription(error), testing::HasSubstr("in use"));
+    }
+    EXPECT_TRUE(ContentOf(folder) == before);
+    ILumetra::Initializer other = editor.Setup;
+    other.SessionName = "other";
+    other.InitialFrame = Picture(2);
+    EXPECT_TRUE(SameColors(ILumetra::Create(other)->GetVideo(), Picture(2))) << "another name is another session";
+
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), blurred));
+    editor->Undo();
+    editor->Redo();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), blurred));
+    EXPECT_EQ(SessionSaveFailure(editor), std::nullopt);
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    editor.Open();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), blurred));
+    EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "also after a restore, which tidies";
 }
 
 // Other versions of the library read this dump: its keys and their order stay, and painter state is written only
@@ -217,7 +337,29 @@ TEST(Session, ItsRecordsGoWithTheDumpThatNamesThem)
     editor.Setup.File = editor.Folder / "photo.png";
     editor.Setup.InitialFrame = Picture(2);
     editor.Open();
+    EXPECT_THAT(ListFolder(editor.Setup.SessionFolder), ElementsAre("session.records")) << "empty, it holds the name";
+    editor.Object = nullptr;
     EXPECT_THAT(ListFolder(editor.Setup.SessionFolder), IsEmpty());
+}
+
+TEST(Session, ItsLedgerStaysInProportionToItsRecordsAndHoldsTheSessionThroughout)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    // Each round writes a record for the step that the next one cuts off, and deletes it: 60 would take 3.4 KB.
+    const ioPath ledger = editor.Setup.SessionFolder / "session.records";
+    std::uint64_t largest = 0;
+    for (int round = 0; round < 60; ++round) {
+        editor->ApplyEffect(EffectsOf(SettingsEffectBlur()));
+        editor->Undo();
+        editor->GetIO().SaveSession();
+        largest = std::max(largest, ledger.file_size());
+    }
+    EXPECT_LT(largest, 2048U);
+    EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "the rewritten ledger is held too";
+    editor.Open();
+    EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+    EXPECT_TRUE(editor->CanRedo());
 }
 
 TEST(Session, GoesOnInTheFormatOfItsLastSave)
@@ -241,7 +383,14 @@ TEST(Session, AFailedSaveIsToldAndLeavesTheOldSessionAndTheObjectAsTheyWere)
         const FileSizeLimit full(100);
         EXPECT_EQ(SessionSaveFailure(editor), LumetraError::StorageFailed);
     }
-    EXPECT_TRUE(SameFrame(ILumetra::Create(editor.Setup)->GetVideo(), original)) << "the old session is whole";
+    {
+        // Elsewhere, since the object holds the session.
+        const TempDir elsewhere;
+        ILumetra::Initializer copy = editor.Setup;
+        copy.SessionFolder = elsewhere / "work";
+        std::filesystem::copy(editor.Setup.SessionFolder.c_str(), copy.SessionFolder.c_str());
+        EXPECT_TRUE(SameFrame(ILumetra::Create(copy)->GetVideo(), original)) << "the old session is whole";
+    }
 
     ioPath copy;
     EXPECT_EQ(editor->GetIO().SaveCopy(copy), Status::Saved);
@@ -699,7 +848,7 @@ TEST(Project, ReopensAloneWithPictureAndShapes)
         picture = editor->GetVideo();
 
         ASSERT_EQ(editor->GetIO().Save(SaveTo(project)), Status::Saved);
-        EXPECT_THAT(ListFolder(editor.Setup.SessionFolder), IsEmpty());
+        EXPECT_THAT(ListFolder(editor.Setup.SessionFolder), ElementsAre("session.records")) << "which holds the name";
         EXPECT_EQ(editor->GetIO().GetSettingsSave().GetFileExt(), "png");
         EXPECT_FALSE(editor->GetIO().IsSaved());
     }
@@ -821,14 +970,6 @@ void PackPlain(const ioPath& project, const Entries& entries)
 }
 
 /// Every file of a folder with its content.
-std::map<std::string, std::string> ContentOf(const ioPath& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const std::string& name : ListFolder(folder))
-        files[name] = ReadText(folder / name);
-    return files;
-}
-
 TEST(Project, UnpacksItsRecordsUnderNewNamesAndNothingElse)
 {
     auto [entries, picture] = MakeProject();

@@ -187,6 +187,30 @@ TEST_F(FrameStorageTest, TheSessionsNextStartDeletesTheRecordsThatItLeftAndNoInd
     EXPECT_THAT(Files(), ElementsAre("4", "foreign", "other.records"));
 }
 
+TEST_F(FrameStorageTest, TheLedgerStaysAsLargeAsWhatItListsAndStillListsAllOfIt)
+{
+    const ioPath ledger = folder / "session.records";
+    store.emplace(folder.Path(), NumberedNames(), ledger);
+    store->SetSynchronous(true);
+    AddPictures(2);
+    store->SwapOut({0, 1});
+    // Each edit writes a record and the next one deletes it, which adds two lines: 6000 would take 34 KB.
+    std::uint64_t largest = 0;
+    for (int edit = 0; edit < 3000; ++edit) {
+        store->Add(Picture(2));
+        store->SwapOut({2});
+        store->RemoveFrom(2);
+        largest = std::max(largest, ledger.file_size());
+    }
+    EXPECT_LT(largest, 2048U);
+    EXPECT_THAT(Files(), ElementsAre("0", "1", "session.records"));
+
+    // The process ends without a word, and the next one starts afresh: the ledger still knows both records.
+    FrameStorage next(folder.Path(), NumberedNames(), ledger);
+    next.TidyFolder();
+    EXPECT_THAT(Files(), IsEmpty());
+}
+
 TEST_F(FrameStorageTest, FramesThatCannotBeWrittenInTheBackgroundStayAndTheFailureIsToldOnce)
 {
     WriteText(folder / "foreign", "keep");

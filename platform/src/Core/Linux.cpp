@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace Dravik::Core {
 namespace {
@@ -230,6 +232,8 @@ public:
     Claim& operator=(const Claim&) = delete;
     ~Claim() { ::close(m_descriptor); }
 
+    int Descriptor() const { return m_descriptor; }
+
 private:
     int m_descriptor;
 };
@@ -260,6 +264,61 @@ void SyncDirectory(const ioPath& directory)
         ::fsync(descriptor);
         ::close(descriptor);
     }
+}
+
+bool IsFile(const struct stat& status, dev_t device, ino_t inode)
+{
+    return status.st_dev == device && status.st_ino == inode;
+}
+
+/// A file that a FileLock holds, and the descriptor that holds it. ReplaceFile puts another file in its place.
+struct HeldFile
+{
+    ioPath Path;
+    int Descriptor = -1;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+/// Every file that a FileLock of this process holds. Never destroyed, so that a lock may outlive the statics.
+struct HeldFiles
+{
+    std::mutex Mutex;
+    std::vector<HeldFile*> Files; ///< Guarded by Mutex, and so is each one's descriptor and identity.
+
+    HeldFile* Find(dev_t device, ino_t inode) const
+    {
+        const auto held = std::ranges::find_if(
+            Files, [&](const HeldFile* file) { return file->Device == device && file->Inode == inode; });
+        return held == Files.end() ? nullptr : *held;
+    }
+};
+
+HeldFiles& Held()
+{
+    static auto* const held = new HeldFiles;
+    return *held;
+}
+
+/// After a rename has put a new file in the place of `replaced`, moves the hold of a lock on that one to the new one,
+/// which `descriptor` holds already: at no moment is the name free for somebody else to take.
+void HandOverHold(const struct stat& replaced, int descriptor)
+{
+    HeldFiles& held = Held();
+    const std::scoped_lock lock(held.Mutex);
+    HeldFile* const file = held.Find(replaced.st_dev, replaced.st_ino);
+    if (!file)
+        return;
+    struct stat now = {};
+    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 || ::fstat(copy, &now) != 0) {
+        if (copy >= 0)
+            ::close(copy);
+        return; // Out of descriptors: the new file is held until the save lets go of it, and then no longer.
+    }
+    ::close(std::exchange(file->Descriptor, copy));
+    file->Device = now.st_dev;
+    file->Inode = now.st_ino;
 }
 
 } // namespace
@@ -302,7 +361,72 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
         ::unlink(temporary.c_str());
         throw;
     }
+    if (exists)
+        HandOverHold(old, claim.Descriptor());
     SyncDirectory(target.parent_path());
+}
+
+struct FileLock::Hold : HeldFile
+{
+    bool Locked = false; ///< False where the file system has no locks.
+};
+
+FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
+{
+    // A holder may replace the file, or remove it as it lets go: what was opened counts only if it still has the name.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0;; ++attempt) {
+        int descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (descriptor < 0 && errno == ENOENT)
+            descriptor = TEMP_FAILURE_RETRY(
+                ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode));
+        if (descriptor < 0)
+            Fail("Cannot open", path);
+        const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno == EWOULDBLOCK) {
+            ::close(descriptor);
+            DRAVIK_THROW(FileLockedException()
+                         << TagDescription(path.utf8string() + " is in use") << TagFilename(path.utf8string()));
+        }
+        struct stat opened = {};
+        struct stat named = {};
+        if (::fstat(descriptor, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            IsFile(named, opened.st_dev, opened.st_ino)) {
+            *m_hold = {{path, descriptor, opened.st_dev, opened.st_ino}, locked};
+            break;
+        }
+        ::close(descriptor);
+        if (attempt == kAttempts)
+            Fail("Cannot open", path, EAGAIN);
+    }
+    if (m_hold->Locked) {
+        HeldFiles& held = Held();
+        const std::scoped_lock lock(held.Mutex);
+        held.Files.push_back(m_hold.get());
+    }
+}
+
+FileLock::~FileLock()
+{
+    HeldFiles& held = Held();
+    const std::scoped_lock lock(held.Mutex);
+    std::erase(held.Files, m_hold.get());
+    // Removed while held, so that whoever opened it meanwhile finds it gone and starts again.
+    struct stat named = {};
+    if (m_hold->Locked && ::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, m_hold->Device, m_hold->Inode) &&
+        named.st_size == 0)
+        ::unlink(m_hold->Path.c_str());
+    ::close(m_hold->Descriptor);
+}
+
+bool FileLock::IsHeld(const ioPath& path)
+{
+    struct stat named = {};
+    if (::stat(path.c_str(), &named) != 0)
+        return false;
+    HeldFiles& held = Held();
+    const std::scoped_lock lock(held.Mutex);
+    return held.Find(named.st_dev, named.st_ino) != nullptr;
 }
 
 void AppendFile(const ioPath& path, std::string_view content)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,33 @@ namespace Dravik::Core {
 /// The file could be opened, but did not take all of its data: the disk is full, say.
 class DRAVIK_API ShortWriteException : public virtual IOException
 {};
+
+/// Another FileLock holds the file.
+class DRAVIK_API FileLockedException : public virtual IOException
+{};
+
+/// Holds a file for one owner at a time, in this process and in every other, until it is destroyed or its process
+/// ends. Taking it creates the file, empty, if need be. `ReplaceFile` of a held file hands the hold over to the new
+/// file before the old one is let go, so that nobody can take it in between.
+///
+/// Where the file system has no locks, the file is opened but not held, and nothing is refused.
+class DRAVIK_API FileLock
+{
+public:
+    /// Throws FileLockedException when another lock holds the file, IOException when it cannot be opened.
+    explicit FileLock(const ioPath& path);
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    /// Removes the file if it is still the one held and is empty, so that a lock that was never used leaves nothing.
+    ~FileLock();
+
+    /// Whether a FileLock of this process holds the file at `path`.
+    static bool IsHeld(const ioPath& path);
+
+private:
+    struct Hold;
+    std::unique_ptr<Hold> m_hold;
+};
 
 /// Gives `path` the content that `write` produces, or throws and leaves it as it was, with no temporary file.
 ///
