@@ -39,12 +39,15 @@ public:
 /// LumetraException of LumetraError::Busy, on the calling thread.
 ///
 /// Frames that cannot be swapped out to the session folder stay in memory; the host hears of it once, as a "SWAP" error
-/// event with `LumetraError::StorageFailed`.
+/// event with `LumetraError::StorageFailed`. Frames leave memory only when the history holds 250 MiB of them, and the
+/// current picture never does, so it outlives the removal of the session folder, by a cleaner of temporary files or
+/// by the user; the next SaveSession makes the folder again.
 ///
 /// The object enters a fatal state, for good, only when a request for the current picture fails: its frame, its mask,
 /// the painter's working picture or the selection blended over it cannot be produced (the "FATAL_ERROR" event tells
-/// why). From then on it gives no current picture, saves no session, answers CanUndo and CanRedo with false, and Undo,
-/// Redo and Reset with a "FATAL_ERROR" event. The getters of settings, steps, shapes and files, and Release, still
+/// why). From then on it gives no current picture, answers Save with Failed and a "SAVE" error event and SaveSession
+/// with a Core::IOException, answers CanUndo and CanRedo with false, and Undo, Redo and Reset with a "FATAL_ERROR"
+/// event. The getters of settings, steps, shapes and files, and Release, still
 /// work. A step whose picture, or a selection step whose mask, cannot be read is no fatal state: Undo or Redo to it
 /// fails with an "UNDO" or "REDO" error event and the object stays where it was, and CanUndo or CanRedo answers false
 /// for it once the damage is known.

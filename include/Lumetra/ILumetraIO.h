@@ -40,7 +40,9 @@ public:
     /// Whether those settings name a format that can be read but not written.
     virtual bool IsFormatFlagSet() const = 0;
 
-    /// Writes the finished picture, or a project, to the settings' file. A failure is also a "SAVE" error event.
+    /// Writes the finished picture, or a project, to the settings' file. A failure is also a "SAVE" error event, and
+    /// so is a save that writes nothing because there is no picture: in the fatal state, or when the host's
+    /// IFullVideoProvider renders none. It then gives Failed.
     /// Settings that do not wait write no file and give Failed: the bytes arrive as ICoreEventHandler::OnSaved, or the
     /// failure as one "SAVE" error event in its place.
     virtual SaveStatus Save(const SettingsSave& settings) = 0;
@@ -52,9 +54,12 @@ public:
     virtual void SaveToFile(ICoreEventHandler::SavedEvent& result, const Proc::FramePtr& frame,
                             const SettingsSave& settings) = 0;
 
-    /// Saves all that a later ILumetra::Create needs to go on from here. Does nothing without a session or in the fatal
-    /// state. A failure throws Core::IOException, carrying `LumetraError::StorageFailed` when the history's frames
-    /// could not be written, and leaves the session saved before whole and the object as it was.
+    /// Saves all that a later ILumetra::Create needs to go on from here, and returns only when it has. Does nothing
+    /// without a session. A failure throws Core::IOException whose description gives the system's reason ("No space
+    /// left on device", "Permission denied"), carrying `LumetraError::StorageFailed` when the history's frames could
+    /// not be written, when a frame that the history still needs has gone, and in the fatal state; it leaves the
+    /// session saved before whole and the object as it was. It makes the folder again if it has gone, and moves no
+    /// frame out of memory.
     virtual void SaveSession() = 0;
     /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws. Register the
     /// core event handler first: if the last session could not be restored, this reports why, once, as a "RESTORE"

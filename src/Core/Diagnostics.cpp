@@ -19,4 +19,19 @@ std::string DescribeCurrentException()
     }
 }
 
+std::string ReasonOf(const std::exception_ptr& error)
+{
+    constexpr char kUnknown[] = "Unknown error";
+    if (!error)
+        return kUnknown;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        const std::string description = GetDescription(failure);
+        return description.empty() ? failure.what() : description;
+    } catch (...) {
+        return kUnknown;
+    }
+}
+
 } // namespace Dravik::Lumetra

@@ -1,5 +1,6 @@
 #include "Core/LumetraImpl.h"
 
+#include "Core/Diagnostics.h"
 #include "CoreUtil/SerializerHelper.h"
 
 #include <Lumetra/IUndoManager.h>
@@ -112,9 +113,10 @@ bool LumetraImpl::SaveImpl(const SettingsSave& settings)
     lock.unlock();
     VLOG(31) << CoreUtil::SerializerHelper::SerializeToString(settings);
 
+    // The host has heard why there is no picture, but not yet that this save wrote nothing.
     const FramePtr picture = GetVideoFullTry({});
     if (!picture)
-        return false;
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("There is no picture to save"));
     ICoreEventHandler::SavedEvent encoded;
     SaveToFile(encoded, picture, settings);
     if (!encoded.Blob)
@@ -199,15 +201,25 @@ ILumetraIO::SaveStatus LumetraImpl::SaveCopy(ioPath& path)
 void LumetraImpl::SaveSession()
 {
     const Lock lock = BeginChange();
-    if (m_fatal || !m_session.IsEnabled())
+    if (!m_session.IsEnabled())
         return;
     // The session on disk stays as it was, and so does the object: a later save may find room. Hosts already catch
     // this type for the dump's own write.
-    const std::string dump = m_session.WriteSessionDump(m_document);
-    if (dump.empty())
+    const auto refuse = [&](const std::string& reason) {
         DRAVIK_THROW(Core::IOException() << TagLumetraErrorCode(LumetraError::StorageFailed)
                                          << TagDescription("The session cannot be saved in " +
-                                                           m_session.GetFolder().utf8string()));
+                                                           m_session.GetFolder().utf8string() + ": " + reason));
+    };
+    // Without its picture the object has no session to save, and returning would tell the host that it had saved one.
+    if (m_fatal)
+        refuse(ReasonOf(m_fatalError));
+    // Somebody may have removed the folder; what the history holds in memory can still go into a new one.
+    if (!m_session.GetFolder().create_directory())
+        refuse("the folder cannot be created");
+    std::string reason;
+    const std::string dump = m_session.WriteSessionDump(m_document, &reason);
+    if (dump.empty())
+        refuse(reason);
     Core::ReplaceFile(m_session.GetDumpPath(), dump);
     m_undo->ConfirmSessionSaved();
 }

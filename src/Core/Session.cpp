@@ -252,12 +252,17 @@ void Session::DeserializeProject(const ioPath& file) const
     // The dump comes last: until all that it names is there, the folder still holds the session that it had.
     const RecordFolder::Names replaced = RecordsOf(GetDumpPath());
     try {
+        // Written in place, as the history writes its records: what a crash leaves under a fresh name that the ledger
+        // claims goes at the next start, where a temporary file beside it would stay for good.
+        RecordFolder::Names unpackedNames;
         for (const auto& unpacked : records) {
             folder.Claim(unpacked.second);
-            Core::ReplaceFile(m_folder / unpacked.second, [&](const Ptr<Core::IDataOutput>& output) {
-                archive->ReadEntry(unpacked.first, output);
-            });
+            const Ptr<Core::IDataOutput> output = Core::DataOutputFile::Create(m_folder / unpacked.second);
+            archive->ReadEntry(unpacked.first, output);
+            output->Close();
+            unpackedNames.insert(unpacked.second);
         }
+        folder.Sync(unpackedNames);
         Core::ReplaceFile(GetDumpPath(), PropertySerializer::ToJson(dump));
     } catch (...) {
         for (const auto& [entry, record] : records)
@@ -394,7 +399,7 @@ Document Session::OpenImage(const ILumetra::Initializer& initializer) const
     return document;
 }
 
-std::string Session::WriteSessionDump(const Document& document) const
+std::string Session::WriteSessionDump(const Document& document, std::string* reason) const
 try {
     Core::Property tree(kDumpRoot);
     const Tavrin::WriterPtr dump = Tavrin::SerializerProperty::Create(tree);
@@ -414,6 +419,8 @@ try {
     return PropertySerializer::ToJson(tree);
 } catch (...) {
     LOG(ERROR) << DescribeCurrentException();
+    if (reason)
+        *reason = ReasonOf(std::current_exception());
     return {};
 }
 

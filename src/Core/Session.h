@@ -50,9 +50,9 @@ public:
     /// Why the last session was not restored, once; null if it was, or if there was none.
     std::exception_ptr TakeRestoreFailure() { return std::exchange(m_restoreFailure, nullptr); }
 
-    /// The dump's text; empty, with the reason logged, when it cannot be made. The history's frames are on disk by
-    /// then. A null history or null settings are left out.
-    std::string WriteSessionDump(const Document& document) const;
+    /// The dump's text; empty, with the reason logged and put in `reason`, when it cannot be made. The history's
+    /// frames are on disk by then. A null history or null settings are left out.
+    std::string WriteSessionDump(const Document& document, std::string* reason = nullptr) const;
 
     /// An empty history that keeps its frames in the folder.
     Ptr<ILumetraUndo> CreateHistory() const;

@@ -47,8 +47,9 @@ Ptr<Core::IDataOutput> CreateRecordFile(const ioPath& folder, const ioPath& name
     return Core::DataOutputFile::Create(folder / name);
 }
 
-bool WriteRecord(const Proc::FramePtr& frame, const IDataOutputable::DataOutputFactory& factory, const ioPath& folder,
-                 const std::string& name)
+/// Why the record could not be written; empty when it was.
+std::string WriteRecord(const Proc::FramePtr& frame, const IDataOutputable::DataOutputFactory& factory,
+                        const ioPath& folder, const std::string& name)
 {
     VLOG(30) << "Trying to save " << name;
     try {
@@ -56,11 +57,12 @@ bool WriteRecord(const Proc::FramePtr& frame, const IDataOutputable::DataOutputF
         CoreUtil::SaveRawFrame(frame, output);
         output->Close();
     } catch (...) {
-        LOG(ERROR) << DescribeFailure();
-        return false;
+        std::string failure = DescribeFailure();
+        LOG(ERROR) << failure;
+        return failure;
     }
     VLOG(30) << "Saving " << name << " done";
-    return true;
+    return {};
 }
 
 Proc::FramePtr ReadRecord(const ioPath& path, const Conf::FrameInfo& expected)
@@ -261,7 +263,7 @@ void FrameStorage::SwapOutWhere(const std::function<bool(std::uint32_t)>& isCand
         const std::string name = m_generator();
         const std::scoped_lock lock(m_mutex);
         probing = m_writesFailing;
-        if (NeedSave(m_items[index], name))
+        if (NeedSave(m_items[index], name, true))
             batch.push_back({index, m_items[index].Revision, m_folder.Reserve(name)});
     }
     if (batch.empty())
@@ -280,8 +282,9 @@ void FrameStorage::SwapOutWhere(const std::function<bool(std::uint32_t)>& isCand
     m_batchChanged.notify_all();
 }
 
-/// Whether the frame has to be written to leave memory. One that has a record already leaves here and now.
-bool FrameStorage::NeedSave(FrameItem& item, const std::string& name) const
+/// Whether the frame has to be written to have a record. One that has a record already leaves memory here and now if
+/// `release` says so.
+bool FrameStorage::NeedSave(FrameItem& item, const std::string& name, bool release) const
 {
     if (!item.Frame) {
         VLOG(30) << "Checking for save " << name << ": no frame";
@@ -293,7 +296,8 @@ bool FrameStorage::NeedSave(FrameItem& item, const std::string& name) const
     }
     if (m_folder.Contains(item.Record)) {
         VLOG(30) << "Checking for save " << name << ": already saved as " << item.Record;
-        item.Frame = nullptr;
+        if (release)
+            item.Frame = nullptr;
         return false;
     }
     VLOG(30) << "Checking for save " << name << ": need save";
@@ -318,8 +322,8 @@ void FrameStorage::RunSwapThread()
         lock.unlock();
         LOG(INFO) << "Swap started";
         for (const Job& job : m_batch)
-            if (!Save(job))
-                NoteBackgroundFailure();
+            if (std::string failure; !Save(job, &failure))
+                NoteBackgroundFailure(failure);
         LOG(INFO) << "Swap done";
         lock.lock();
 
@@ -328,8 +332,8 @@ void FrameStorage::RunSwapThread()
     }
 }
 
-/// The frames stay in memory, so the failure costs memory, not pictures; the host hears of it once.
-void FrameStorage::NoteBackgroundFailure()
+/// The frames stay in memory, so the failure costs memory, not pictures; the host hears of it once, and why.
+void FrameStorage::NoteBackgroundFailure(const std::string& reason)
 {
     m_failed = true;
     const std::scoped_lock lock(m_mutex);
@@ -338,7 +342,7 @@ void FrameStorage::NoteBackgroundFailure()
     const std::string folder = m_folder.GetPath().utf8string();
     LOG(ERROR) << "Frames cannot be written to " << folder << "; they stay in memory";
     try {
-        ThrowStorageFailed("Frames cannot be written to " + folder + ", so they stay in memory");
+        ThrowStorageFailed("Frames cannot be written to " + folder + ", so they stay in memory: " + reason);
     } catch (...) {
         m_undelivered = std::current_exception();
     }
@@ -374,9 +378,9 @@ FrameStorage::FrameItem* FrameStorage::FindItem(const Job& job) const
     return job.Index < m_items.size() && m_items[job.Index].Revision == job.Revision ? &m_items[job.Index] : nullptr;
 }
 
-/// False when the write failed. The frame leaves memory only for a record that it can be read back from: a replaced
-/// factory may have put the record somewhere else.
-bool FrameStorage::Save(const Job& job) const
+/// False when the write failed, and then `failure` says why. The frame leaves memory only for a record that it can be
+/// read back from, since a replaced factory may have put the record somewhere else, and only if the job says so.
+bool FrameStorage::Save(const Job& job, std::string* failure) const
 {
     std::unique_lock lock(m_mutex);
     FrameItem* item = FindItem(job);
@@ -388,7 +392,8 @@ bool FrameStorage::Save(const Job& job) const
     const DataOutputFactory factory = m_factory;
 
     lock.unlock();
-    const bool written = WriteRecord(frame, factory, m_folder.GetPath(), job.Name);
+    std::string writeFailure = WriteRecord(frame, factory, m_folder.GetPath(), job.Name);
+    const bool written = writeFailure.empty();
     const bool readable = written && m_folder.Contains(job.Name);
     lock.lock();
 
@@ -400,10 +405,13 @@ bool FrameStorage::Save(const Job& job) const
     if (item && readable) {
         m_folder.Discard(std::exchange(item->Record, job.Name));
         item->Info = frame->GetFrameInfo();
-        item->Frame = nullptr;
+        if (job.Release)
+            item->Frame = nullptr;
     } else {
         m_folder.Discard(job.Name);
     }
+    if (failure)
+        *failure = std::move(writeFailure);
     return written;
 }
 
@@ -415,15 +423,17 @@ std::string FrameStorage::SaveForIndex(std::uint32_t index) const
     // record, which a saved session may need, is still whole.
     const bool mustExport = m_factoryReplaced && Load(index);
 
+    // Writing a session moves nothing out of memory: the memory budget alone does that, and it keeps the current
+    // picture, which the host must still be shown should the folder go.
     std::unique_lock lock(m_mutex);
     FrameItem& item = m_items[index];
-    if (!mustExport && !NeedSave(item, proposal))
+    if (!mustExport && !NeedSave(item, proposal, false))
         return item.Record;
-    const Job job{index, item.Revision, m_folder.Reserve(proposal)};
+    const Job job{index, item.Revision, m_folder.Reserve(proposal), false};
     lock.unlock();
 
-    if (!Save(job))
-        ThrowStorageFailed("Write to temporary storage failed");
+    if (std::string failure; !Save(job, &failure))
+        ThrowStorageFailed(failure);
     return job.Name;
 }
 

@@ -65,7 +65,8 @@ public:
     void SetSynchronous(bool synchronous) override { m_synchronous = synchronous; }
     void SetFailureHandler(FailureHandler handler);
 
-    /// Swaps everything out and lists the records, or throws.
+    /// Writes a record of every frame that has none and lists the records, or throws with the reason. What is in
+    /// memory stays there.
     void Serialize(const Tavrin::WriterPtr& writer) const override;
 
     /// A listed record that is not a whole frame of its listed size makes only that frame unreadable.
@@ -98,21 +99,22 @@ private:
         std::uint32_t Index = 0;
         std::uint64_t Revision = 0;
         std::string Name;
+        bool Release = true; ///< The frame leaves memory once it is written.
     };
 
     // These three need m_mutex held.
     void Assign(FrameItem& item, Proc::FramePtr frame) const;
     FrameItem* FindItem(const Job& job) const;
-    bool NeedSave(FrameItem& item, const std::string& name) const;
+    bool NeedSave(FrameItem& item, const std::string& name, bool release) const;
 
     FrameItem Snapshot(std::uint32_t index) const;
     Proc::FramePtr Load(std::uint32_t index) const;
-    bool Save(const Job& job) const;
+    bool Save(const Job& job, std::string* failure = nullptr) const;
     bool SaveAll(const std::vector<Job>& batch) const;
     std::string SaveForIndex(std::uint32_t index) const;
     void SwapOutWhere(const std::function<bool(std::uint32_t)>& isCandidate);
     void RunSwapThread();
-    void NoteBackgroundFailure();
+    void NoteBackgroundFailure(const std::string& reason);
     void DeliverFailure(std::unique_lock<std::mutex>& lock);
 
     const FileNameGenerator m_generator;

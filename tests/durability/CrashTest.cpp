@@ -1,6 +1,7 @@
-// A child process edits a session and saves an image, a project or the session, and is failed or killed at each call
-// that changes a file in turn, and at random moments. Whatever happened, the file must be the old one or the new one,
-// a failure must have been reported as one, and the session must reopen whole.
+// A child process edits a session and saves an image, a project or the session, or opens a project in place of the
+// session, and is failed or killed at each call that changes a file in turn, and at random moments. Whatever happened,
+// the file must be the old one or the new one, a failure must have been reported as one, and the session must reopen
+// whole, with nothing left beside it.
 
 #include "durability/Scenario.h"
 #include "support/Files.h"
@@ -291,10 +292,10 @@ protected:
             EXPECT_FALSE(outcome.Killed);
         }
         const int saved =
-            SavesSession(GetParam()) ? static_cast<int>(SessionOutcome::Saved) : static_cast<int>(Status::Saved);
+            ChangesSession(GetParam()) ? static_cast<int>(SessionOutcome::Saved) : static_cast<int>(Status::Saved);
         const bool reportedSaved = outcome.Reported && outcome.Status == saved;
         const std::string file = ContentOf(TargetFile(folder));
-        if (SavesSession(GetParam())) {
+        if (ChangesSession(GetParam())) {
             const SessionState state = Reopen(folder);
             const bool isNew = state == newSession;
             EXPECT_TRUE(isNew || state == oldSession) << "The session is neither the old one nor the new one";
@@ -375,7 +376,7 @@ protected:
 
 TEST_P(Crash, EachFailedWriteLeavesTheOldStateAndIsReported)
 {
-    if (SavesSession(GetParam())) {
+    if (ChangesSession(GetParam())) {
         ASSERT_NE(oldSession, newSession);
     } else {
         ASSERT_NE(oldFile, newFile);

@@ -20,9 +20,11 @@ enum class Target
     Project,
     Session,
     FirstSession, ///< The session, but its dump has been deleted: the child starts a new one.
+    OpenProject,  ///< Not a save: the child opens the project, which unpacks into the session folder and replaces it.
 };
 
-inline constexpr Target kTargets[] = {Target::Image, Target::Project, Target::Session, Target::FirstSession};
+inline constexpr Target kTargets[] = {Target::Image, Target::Project, Target::Session, Target::FirstSession,
+                                      Target::OpenProject};
 
 /// The child's arguments: the folder, then this stage or the name of a target.
 inline constexpr char kPrepare[] = "prepare";
@@ -30,7 +32,7 @@ inline constexpr char kPrepare[] = "prepare";
 /// The child prints this line just before it saves.
 inline constexpr char kSaving[] = "saving";
 
-/// What the child reports for a session save.
+/// What the child reports for a session save or a project's opening.
 enum class SessionOutcome
 {
     Saved = 0,
@@ -40,13 +42,14 @@ enum class SessionOutcome
 
 inline const char* NameOf(Target target)
 {
-    constexpr const char* kNames[] = {"image", "project", "session", "first_session"};
+    constexpr const char* kNames[] = {"image", "project", "session", "first_session", "open_project"};
     return kNames[static_cast<int>(target)];
 }
 
-inline bool SavesSession(Target target)
+/// Whether the child changes the session rather than a file; it then reports a SessionOutcome.
+inline bool ChangesSession(Target target)
 {
-    return target == Target::Session || target == Target::FirstSession;
+    return target == Target::Session || target == Target::FirstSession || target == Target::OpenProject;
 }
 
 inline constexpr char kSessionName[] = "session";

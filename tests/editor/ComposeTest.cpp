@@ -114,7 +114,8 @@ TEST(Video, AProviderWithoutAPictureFailsTheSave)
     Editor editor(Picture());
     editor->SetFullVideoProvider(&provider);
     EXPECT_EQ(editor->GetIO().Save(editor->GetIO().GetSettingsSave()), ILumetraIO::SaveStatus::Failed);
-    EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("SCENE_RENDERING"));
+    // Why there is no picture, and that the save has written nothing.
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("SCENE_RENDERING", "SAVE"));
 }
 
 TEST(Selection, ContourQueriesTakeEmptyAndOutsideInput)

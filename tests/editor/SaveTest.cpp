@@ -76,14 +76,20 @@ std::string DescriptionOf(const ICoreEventHandler::ThrowEvent& event)
     }
 }
 
-/// The code that a session save throws with, 0 for none; nothing if it does not throw.
-std::optional<LumetraError> SessionSaveFailure(const Editor& editor)
+struct SessionFailure
+{
+    LumetraError Code{}; ///< 0 for none.
+    std::string Description;
+};
+
+/// What a session save throws; nothing if it does not throw.
+std::optional<SessionFailure> SessionSaveFailure(const Editor& editor)
 {
     try {
         editor->GetIO().SaveSession();
     } catch (const Core::IOException& error) {
         const auto* code = boost::get_error_info<TagLumetraErrorCode>(error);
-        return code ? *code : LumetraError{};
+        return SessionFailure{code ? *code : LumetraError{}, GetDescription(error)};
     }
     return std::nullopt;
 }
@@ -381,7 +387,13 @@ TEST(Session, AFailedSaveIsToldAndLeavesTheOldSessionAndTheObjectAsTheyWere)
     const FramePtr negative = editor->GetVideo();
     {
         const FileSizeLimit full(100);
-        EXPECT_EQ(SessionSaveFailure(editor), LumetraError::StorageFailed);
+        const std::optional<SessionFailure> failure = SessionSaveFailure(editor);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Code, LumetraError::StorageFailed);
+        // The host is told why, not only where.
+        EXPECT_THAT(failure->Description, testing::StartsWith("The session cannot be saved in " +
+                                                              editor.Setup.SessionFolder.utf8string() + ": "));
+        EXPECT_THAT(failure->Description, testing::HasSubstr("File too large"));
     }
     {
         // Elsewhere, since the object holds the session.
@@ -400,11 +412,60 @@ TEST(Session, AFailedSaveIsToldAndLeavesTheOldSessionAndTheObjectAsTheyWere)
     EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
     EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
 
-    EXPECT_EQ(SessionSaveFailure(editor), std::nullopt);
+    EXPECT_FALSE(SessionSaveFailure(editor));
     editor.Open();
     EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
     editor->Undo();
     EXPECT_TRUE(SameFrame(editor->GetVideo(), original));
+}
+
+// A cleaner of temporary files, or the user, may take the session folder away at any moment.
+TEST(Session, ASaveKeepsThePicturesInMemorySoThatTheyOutliveTheFolder)
+{
+    Editor editor(Picture());
+    const FramePtr original = editor->GetVideo();
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    const FramePtr negative = editor->GetVideo();
+    const std::uint64_t inMemory = editor->GetDataSize();
+    editor->GetIO().SaveSession();
+    EXPECT_EQ(editor->GetDataSize(), inMemory) << "only the memory budget moves pictures out";
+
+    std::filesystem::remove_all(editor.Setup.SessionFolder.c_str());
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+    EXPECT_EQ(editor->GetIO().Save(SaveTo(editor.Folder / "photo.bmp")), Status::Saved);
+    editor->Undo();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), original));
+    editor->Redo();
+    EXPECT_FALSE(SessionSaveFailure(editor)) << "the folder is made again, with all that the session needs";
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+
+    editor.Open();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+    editor->Undo();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), original));
+}
+
+TEST(Session, OnceThePictureIsLostNoSaveReturnsAsIfItHadWritten)
+{
+    // The picture and its selection fill the memory that the history keeps frames in, so the selection goes to disk.
+    constexpr std::uint32_t kWidth = 8000;
+    constexpr std::uint32_t kHeight = 7000;
+    const CropInfo all{0, kWidth, 0, kHeight};
+    Editor editor(DataVideoFF::Create(PixFmt::Bgra, {kWidth, kHeight}, Color::Gray(100)));
+    const Ptr<ISettingsPainter> painter = SettingsPainter::Create();
+    painter->SetCurrentTool(editor->GetCurrentTool());
+    editor->AddMask(MakeMask(kWidth, kHeight, all, 90), MaskInfo(all, MaskInfo::MaskInfoEx(painter, {})));
+    editor->GetIO().SaveSession(); // Once the selection has been written.
+    std::filesystem::remove_all(editor.Setup.SessionFolder.c_str());
+
+    EXPECT_FALSE(editor->GetVideoMasked());
+    EXPECT_EQ(editor->GetIO().Save(SaveTo(editor.Folder / "photo.bmp")), Status::Failed);
+    const std::optional<SessionFailure> failure = SessionSaveFailure(editor);
+    ASSERT_TRUE(failure) << "the session that the host would go on from is not on disk";
+    EXPECT_EQ(failure->Code, LumetraError::StorageFailed);
+    EXPECT_THAT(failure->Description, testing::HasSubstr("No such file or directory"));
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("FATAL_ERROR", "SAVE"));
+    EXPECT_FALSE((editor.Folder / "photo.bmp").exists());
 }
 
 TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
@@ -435,6 +496,7 @@ TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
         ASSERT_THAT(told.ErrorNames(), ElementsAre("SWAP"));
         EXPECT_EQ(CodeOf(told.Errors[0]), LumetraError::StorageFailed);
         EXPECT_THAT(DescriptionOf(told.Errors[0]), testing::HasSubstr(editor.Setup.SessionFolder.utf8string()));
+        EXPECT_THAT(DescriptionOf(told.Errors[0]), testing::HasSubstr("File too large"));
 
         for (std::uint32_t step = 10; step-- > 0;) {
             editor->Undo();

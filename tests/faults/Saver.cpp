@@ -1,14 +1,15 @@
 // The child process of the crash tests: edits the session in a folder and saves, while the test fails or kills it.
 //
-// Usage: saver FOLDER prepare|image|project|session|first_session
-// It prints "saving", then one line: the save's status (for a session, a SessionOutcome), the names of the error
-// events, the number of calls that changed files so far, and the save's time in microseconds.
+// Usage: saver FOLDER prepare|image|project|session|first_session|open_project
+// It prints "saving", then one line: the save's status (for a session or a project's opening, a SessionOutcome), the
+// number of calls that changed files so far, the save's time in microseconds, and the names of the error events.
 
 #include "durability/Scenario.h"
 #include "support/Editor.h"
 
 #include <Dravik/Proc/Settings/Blur.h>
 #include <Dravik/Proc/Settings/Tone.h>
+#include <Dravik/Tavrin/ImageLoader.h>
 
 #include <dlfcn.h>
 #include <glog/logging.h>
@@ -64,19 +65,51 @@ int Save(ILumetra& editor, Target target, const ioPath& folder)
         }
         editor.Undo();
         return static_cast<int>(SessionOutcome::Saved);
+    case Target::OpenProject:
+        break; // There is nothing to save.
     }
     return -1;
 }
 
+void Report(int status, std::chrono::steady_clock::time_point start, const std::vector<std::string>& errors)
+{
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    std::cout << status << ' ' << WritesSoFar() << ' ' << micros;
+    for (const std::string& name : errors)
+        std::cout << ' ' << name;
+    std::cout << std::endl;
+}
+
+/// Opens the project in place of the session, as a host does when the user opens a project file.
+int OpenProject(const ioPath& folder)
+{
+    ILumetra::Initializer setup = SetupFor(folder);
+    setup.File = ProjectPath(folder);
+    setup.InitialFrame = nullptr;
+    std::cout << kSaving << std::endl;
+    const auto start = std::chrono::steady_clock::now();
+    int status = static_cast<int>(SessionOutcome::Saved);
+    try {
+        ILumetra::Create(setup)->GetIO().FinishSessionRestore();
+    } catch (const Tavrin::ImageLoaderException&) {
+        status = static_cast<int>(SessionOutcome::Threw);
+    }
+    Report(status, start, {});
+    return 0;
+}
+
 int Run(const ioPath& folder, const std::string& stage)
 {
+    const auto* named = std::ranges::find(kTargets, stage, NameOf);
+    if (named != std::end(kTargets) && *named == Target::OpenProject)
+        return OpenProject(folder);
+
     EventLog log;
     const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
     editor->GetIO().FinishSessionRestore();
     if (stage == kPrepare)
         return Prepare(*editor, folder);
-
-    const auto* named = std::ranges::find(kTargets, stage, NameOf);
     if (named == std::end(kTargets))
         return 2;
     const Target target = *named;
@@ -87,18 +120,13 @@ int Run(const ioPath& folder, const std::string& stage)
     std::cout << kSaving << std::endl;
     const auto start = std::chrono::steady_clock::now();
     int status = Save(*editor, target, folder);
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     editor->UnregisterCoreEventHandler(&log);
 
     const std::vector<std::string> errors = log.Take().ErrorNames();
-    if (SavesSession(target) && status == static_cast<int>(SessionOutcome::Saved) &&
+    if (ChangesSession(target) && status == static_cast<int>(SessionOutcome::Saved) &&
         std::ranges::find(errors, "FATAL_ERROR") != errors.end())
         status = static_cast<int>(SessionOutcome::Fatal);
-    std::cout << status << ' ' << WritesSoFar() << ' ' << micros;
-    for (const std::string& name : errors)
-        std::cout << ' ' << name;
-    std::cout << std::endl;
+    Report(status, start, errors);
     return 0;
 }
 
@@ -108,7 +136,7 @@ int Run(const ioPath& folder, const std::string& stage)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::cerr << "Usage: " << argv[0] << " FOLDER prepare|image|project|session|first_session\n";
+        std::cerr << "Usage: " << argv[0] << " FOLDER prepare|image|project|session|first_session|open_project\n";
         return 2;
     }
     ::alarm(Dravik::Test::Crash::kTimeLimitSeconds);

@@ -167,7 +167,8 @@ TEST_F(HistoryEvents, AThrowingHandlerLeavesTheHistoryWhole)
 TEST_F(HistoryEvents, AFailedUndoStopsDeferring)
 {
     Select({0, 2, 0, 2});
-    Save(*history);
+    history = Reopen(Save(*history)); // With nothing in memory.
+    history->RegisterEventHandler(&events);
     for (const std::string& name : ListFolder(folder.Path()))
         (folder / name).remove();
 

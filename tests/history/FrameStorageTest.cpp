@@ -269,6 +269,7 @@ TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameCostsThatFrameAlone)
         Open();
         AddPictures(2);
         const Core::Property index = Save(*store);
+        store->SwapOutAllExcept({}); // Saving leaves the frames in memory, and their records are what is to be read.
         WriteText(folder / index["StorageItems"][0]["StorageItem"]["FileName"].GetString(), content);
 
         // Found out when it is read, the loss blocks saving.
@@ -289,6 +290,7 @@ TEST_F(FrameStorageTest, SavingNoticesRecordsThatHaveVanished)
 {
     AddPictures(2);
     Save(*store);
+    store->SwapOutAllExcept({});
     store->GetFrame(0);
     (folder / "0").remove();
     ExpectPictures(Save(*store), 2); // It was still in memory.

@@ -154,10 +154,11 @@ TEST_F(HistorySteps, RevisionsChangeWithThePixelsAndNeverReturn)
     Select({0, 2, 0, 2});
     EXPECT_TRUE(isNew(history->GetMaskRevision(1)));
 
+    const std::uint64_t inMemory = history->GetDataSize();
     Save(*history);
     EXPECT_FALSE(isNew(history->GetVideoRevision(1)) || isNew(history->GetMaskRevision(1)));
     EXPECT_TRUE(history->HasMask(1));
-    EXPECT_EQ(history->GetDataSize(), 0U);
+    EXPECT_EQ(history->GetDataSize(), inMemory) << "saving moves nothing out of memory";
 
     history->Undo();
     EXPECT_TRUE(isNew(history->GetMaskRevision(1)));
