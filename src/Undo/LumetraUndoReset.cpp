@@ -12,11 +12,13 @@ void LumetraUndo::AddMask(const Proc::FramePtr& mask, const MaskInfo& info)
     const std::scoped_lock lock(m_mutex);
     RequireMaskSize(mask, m_frames.GetFrameInfo(FrameOf(kNoIndex)));
     MaskUndo& masks = CurrentMasks();
+    // What records nothing must not cut the steps that could be redone either.
+    if (!masks.Records(info, mask))
+        return;
     MaskInfo stored = info;
 
     m_manager->ClearRedo();
-    if (!masks.AddMask(std::move(stored), mask))
-        return;
+    masks.AddMask(std::move(stored), mask);
     m_manager->AddItem(&m_participant);
     CheckMemory();
     NotifyChanged(ChangeCode::StepAdded);

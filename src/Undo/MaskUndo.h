@@ -43,6 +43,11 @@ public:
 
     /// Makes `mask`, which differs only within `info.Rect`, the live mask; null clears. False if nothing was recorded.
     bool AddMask(MaskInfo info, const Proc::FramePtr& mask);
+    /// Whether AddMask would record a step.
+    bool Records(const MaskInfo& info, const Proc::FramePtr& mask) const
+    {
+        return !GetRecordedRect(info.Rect, mask).IsEmpty();
+    }
 
     /// A step to the live mask `Mask` that changes `Info.Rect`.
     struct Change

@@ -279,6 +279,19 @@ TEST_P(BlendSourcePackage, TakesItsTwoPicturesFromTheStepOfItsPackage)
     EXPECT_TRUE(SameColors(editor->GetVideo(), Negative(source)));
 }
 
+TEST_P(BlendSourcePackage, WithoutANameItTakesNoPlainStepForItsPackage)
+{
+    editor->ApplyEffect(Negate());
+    Select(Dab(30, 30));
+    const auto settings = SettingsPainterEffectsPackageBlendSource::Create();
+    settings->SetMaskMode(MaskMode::Optional);
+    editor->SetPainterSettings(settings);
+    Start();
+    editor->SetPainterEffect(BlendSource(255), false);
+    EXPECT_TRUE(Stop());
+    EXPECT_TRUE(SameColors(editor->GetVideo(), Negative(source)));
+}
+
 TEST_P(BlendSourcePackage, RefusesToWorkWithoutARequiredSelection)
 {
     Choose<SettingsPainterEffectsPackageBlendSource>()->SetMaskMode(MaskMode::Required);
@@ -443,6 +456,37 @@ TEST_F(MaskedPackage, WithoutEffectsOnlyTheMaskIsRecorded)
         EXPECT_EQ(editor->GetMaskInfo(kNoIndex).Rect, (CropInfo{10, 10 * stroke + 10, 10, 20}));
         settings->SetInitialEffectSettings(EffectsPackageWithBrushSettings::Create(Layers({}, true)));
     }
+}
+
+/// The README's way to run effects inside the selection, word for word: a tool of no package name.
+void RunInSelection(ILumetra& editor, const EffectsSettings& effects)
+{
+    SettingsEffectMaskBlender package;
+    package.SetForegroundEffects(effects.EffectsConst());
+    package.SetUseExternalMask(true);
+    constexpr int kNoPoint = ILumetraDrawerPainter::MAX_POS;
+    editor.SetPainterSettings(SettingsPainterOneInputEffectStub::Create());
+    editor.PaintStart(kNoPoint, kNoPoint);
+    editor.SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true);
+    EXPECT_TRUE(editor.PaintStop(kNoPoint, kNoPoint, true));
+}
+
+// Without a package name one run is not the step that the next carries on with: each starts from the picture before it.
+TEST_F(MaskedPackage, TheReadmeRecipeRunTwiceStartsTheSecondRunFromTheFirstOne)
+{
+    editor->ApplyEffect(EffectsOf(Blur(1.5)));
+    const FramePtr blurred = editor->GetVideo()->Copy(Proc::CopyMode::Deep);
+    Select({10, 30, 5, 25});
+    RunInSelection(*editor.Object, Negate());
+    const FramePtr first = Patched(blurred, Negative(blurred), {{10, 30, 5, 25}});
+    ASSERT_TRUE(SameColors(editor->GetVideo(), first));
+
+    Select({20, 50, 20, 40});
+    RunInSelection(*editor.Object, Negate());
+    EXPECT_TRUE(SameColors(editor->GetVideo(), Patched(first, Negative(first), {{20, 50, 20, 40}})));
+    editor->Undo();
+    editor->Undo();
+    EXPECT_TRUE(SameColors(editor->GetVideo(), first));
 }
 
 /// An effect inside the selection, as the README shows it, after earlier edits.

@@ -505,6 +505,28 @@ TEST_F(SelectionTools, UndoRestoresTheSelectionThatAPreparedMaskReplaced)
     EXPECT_TRUE(SameFrame(Mask(), selection));
 }
 
+// Found by the random host: an eraser over nothing, or a cleared selection that was clear, records no step, and so
+// must leave what could be redone.
+TEST_F(SelectionTools, WhatRecordsNothingLeavesTheStepsToRedo)
+{
+    Choose<SettingsPainterSelBrush>();
+    Stroke({{10, 10}, {20, 10}}, true);
+    const FramePtr selection = Mask();
+    editor->Undo();
+    ASSERT_TRUE(editor->CanRedo());
+
+    for (const char* tool : {SettingsPainterSelEraser::CLASS_ID, SettingsPainterSelEraserRemoveBackground::CLASS_ID}) {
+        SCOPED_TRACE(tool);
+        editor->SetPainterSettings(ISettingsPainter::CreatePainterSettings(tool));
+        Stroke({{60, 40}, {70, 40}}, true);
+        EXPECT_TRUE(editor->CanRedo());
+    }
+    editor->AddMask(nullptr, {{0, kWidth, 0, kHeight}, {}});
+    EXPECT_TRUE(editor->CanRedo());
+    editor->Redo();
+    EXPECT_TRUE(SameFrame(Mask(), selection));
+}
+
 TEST_F(SelectionTools, ResizingTheSelectionIsUndoable)
 {
     editor->AddMask(MakeMask(kWidth, kHeight, {20, 40, 20, 40}), {{20, 40, 20, 40}, {}});

@@ -1,0 +1,1301 @@
+#include "random_host/RandomHost.h"
+
+#include "support/Serialization.h"
+
+#include <Lumetra/Effects/Cut.h>
+#include <Lumetra/Effects/PackageWithBrush.h>
+#include <Lumetra/Exceptions.h>
+#include <Lumetra/Settings/EffectPainterSettings.h>
+#include <Lumetra/Shapes.h>
+
+#include <Dravik/Proc/Settings/Blur.h>
+#include <Dravik/Proc/Settings/Geometry.h>
+#include <Dravik/Proc/Settings/Tone.h>
+#include <Dravik/Tavrin/FormatHelper.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace Dravik::Test {
+namespace {
+
+using namespace Lumetra;
+using Proc::FramePtr;
+
+constexpr std::uint32_t kWidth = 97;
+constexpr std::uint32_t kHeight = 61;
+constexpr int kNone = ILumetraDrawerPainter::MAX_POS;
+
+enum Kind : std::uint32_t
+{
+    kApplyEffect,
+    kUndo,
+    kRedo,
+    kUndoAll,
+    kReset,
+    kAddMask,
+    kAddEmptyMask,
+    kResetMask,
+    kInvertMask,
+    kResizePaintedArea,
+    kLoadMask,
+    kAddShape,
+    kAddShapeState,
+    kChangeShape,
+    kAddShapes,
+    kRemoveShapes,
+    kBegin,
+    kCommit,
+    kRollback,
+    kStroke,
+    kRestartedStroke,
+    kStrayStroke,
+    kRecipe,
+    kAddSettings,
+    kReplaceCurrent,
+    kSaveSession,
+    kSaveProject,
+    kSaveImage,
+    kGetters,
+    kPaste,
+    kApplyShapes,
+    kCopyPaste,
+    kKinds,
+};
+
+/// How often each kind is drawn, out of the sum.
+constexpr std::uint32_t kWeights[kKinds] = {
+    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 2, 2,
+};
+
+constexpr const char* kTools[] = {
+    "typePaintPaintClone",
+    "typePaintColorBrush",
+    "typePaintEdgeRemove",
+    "typePaintEffectBlenderWithBrush",
+    "typePaintEffectBlenderWithErase",
+    "typePaintEffectBrush",
+    "typePaintEffectsPackageBlendSource",
+    "typePaintEffectsPackage",
+    "typePaintEffectsPackageTwoInput",
+    "typePaintFace",
+    "typePaintEffectsPackageBrush",
+    "typePaintEffectsPackageEraser",
+    "typePaintEffectsPackageLasso",
+    "typePaintEffectsPackagePolygon",
+    "typePaintEffectsPackageStub",
+    "typePaintEffectsPackageRectangle",
+    "typePaintEffectsPackageWand",
+    "typePaintSelBrush",
+    "typePaintSelBrushBackground",
+    "typePaintSelBrushForeground",
+    "typePaintSelBrushRefine",
+    "typePaintSelEraser",
+    "typePaintSelEraserBackground",
+    "typePaintSelLasso",
+    "typePaintSelPolygon",
+    "typePaintSelSmoothRemoveBackgroundErase",
+    "typePaintSelSmoothRemoveBackgroundSelect",
+    "typePaintSelWand",
+};
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t value)
+{
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+std::uint64_t HashOf(const Proc::ConstFramePtr& frame)
+{
+    if (!frame)
+        return 0;
+    std::uint64_t hash =
+        Mix(Mix(frame->GetWidth(), frame->GetHeight()), static_cast<std::uint64_t>(frame->GetPixelFormat()));
+    const Proc::ConstPlane plane = frame->GetPlane();
+    for (std::uint32_t y = 0; y < plane.Height; ++y) {
+        const std::uint8_t* row = plane.Row(y);
+        std::uint64_t fnv = 1469598103934665603ULL;
+        for (std::uint32_t x = 0; x < plane.Width; ++x)
+            fnv = (fnv ^ row[x]) * 1099511628211ULL;
+        hash = Mix(hash, fnv);
+    }
+    return hash | 1;
+}
+
+/// What a host can see of one position in the history.
+struct Snapshot
+{
+    std::uint32_t Step = 0;
+    std::uint32_t MaskStep = 0;
+    std::uint64_t Picture = 0;
+    std::uint32_t Width = 0, Height = 0;
+    std::uint64_t Mask = 0;
+    std::string Shapes;
+
+    bool operator==(const Snapshot&) const = default;
+
+    std::string Describe() const
+    {
+        std::ostringstream out;
+        out << "step " << Step << ", mask step " << MaskStep << ", " << Width << "x" << Height << " picture "
+            << std::hex << Picture << ", mask " << Mask << std::dec << ", shapes " << Shapes;
+        return out.str();
+    }
+};
+
+/// Raised by a check; it ends the run.
+struct Broken
+{
+    std::string Check;
+    std::string Details;
+};
+
+/// Ends the process if a call does not return in time: a hang is a failure too, and it must not stall CI.
+class Watchdog
+{
+public:
+    Watchdog()
+        : m_thread([this] {
+              std::unique_lock lock(m_mutex);
+              while (!m_stop) {
+                  if (m_armed && std::chrono::steady_clock::now() > m_deadline) {
+                      std::cerr << "A call has not returned in " << kBound.count() << " s. The calls so far:\n"
+                                << m_trace << std::endl;
+                      std::abort();
+                  }
+                  m_changed.wait_for(lock, std::chrono::seconds(1));
+              }
+          })
+    {}
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    void Arm(const std::string& trace)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_armed = true;
+        m_trace = trace;
+        m_deadline = std::chrono::steady_clock::now() + kBound;
+    }
+    void Disarm()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_armed = false;
+    }
+
+private:
+    static constexpr std::chrono::seconds kBound{180};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_stop = false;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::string m_trace;
+    std::thread m_thread;
+};
+
+Watchdog& TheWatchdog()
+{
+    static Watchdog watchdog;
+    return watchdog;
+}
+
+std::string Rect(const Proc::CropInfo& rect)
+{
+    std::ostringstream out;
+    out << "{" << rect.Left << ", " << rect.Right << ", " << rect.Top << ", " << rect.Bottom << "}";
+    return out.str();
+}
+
+std::string Point(int value)
+{
+    return value == kNone ? "kNone" : std::to_string(value);
+}
+
+class Host
+{
+public:
+    Host(const HostOptions& options)
+        : m_options(options), m_editor(NoiseFrame(options.Alpha ? PixFmt::Rgba : PixFmt::Rgb, kWidth, kHeight))
+    {
+        m_code << "Editor editor(NoiseFrame(PixFmt::" << (options.Alpha ? "Rgba" : "Rgb") << ", " << kWidth << ", "
+               << kHeight << "));\n";
+        m_positions.push_back(Observe());
+    }
+
+    std::optional<HostFailure> Run(const std::vector<HostCall>& calls)
+    {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            try {
+                TheWatchdog().Arm(m_code.str());
+                Make(calls[i]);
+                TheWatchdog().Disarm();
+            } catch (const Broken& broken) {
+                TheWatchdog().Disarm();
+                return HostFailure{broken.Check, i, broken.Details, m_code.str()};
+            }
+        }
+        try {
+            TheWatchdog().Arm(m_code.str());
+            Say("// At the end: every step undoes, and redoes.");
+            if (m_depth == 0)
+                CheckWholeHistory(*m_editor.Object);
+            UndoAll();
+            TheWatchdog().Disarm();
+        } catch (const Broken& broken) {
+            TheWatchdog().Disarm();
+            return HostFailure{broken.Check, calls.size(), broken.Details, m_code.str()};
+        }
+        return std::nullopt;
+    }
+
+private:
+    ILumetra& Object() const { return *m_editor.Object; }
+    Conf::FrameInfo Size() const { return Object().GetVideoInfo(kNoIndex); }
+
+    void Say(const std::string& statement) { m_code << statement << "\n"; }
+
+    [[noreturn]] static void Fail(const std::string& check, const std::string& details = {})
+    {
+        throw Broken{check, details};
+    }
+
+    static void Expect(bool holds, const std::string& check, const std::string& details = {})
+    {
+        if (!holds)
+            Fail(check, details);
+    }
+
+    Snapshot Observe() const { return ObserveIn(Object()); }
+
+    static Snapshot ObserveIn(ILumetra& object)
+    {
+        Snapshot seen;
+        seen.Step = object.GetCurrentIndex();
+        seen.MaskStep = object.GetCurrentMaskIndex();
+        const FramePtr picture = object.GetVideo();
+        Expect(picture != nullptr, "GetVideo is null outside the fatal state");
+        seen.Picture = HashOf(picture);
+        seen.Width = picture->GetWidth();
+        seen.Height = picture->GetHeight();
+        seen.Mask = HashOf(object.GetMaskVideo(kNoIndex));
+        std::ostringstream shapes;
+        // Every shape, hidden ones too: a hidden shape's new state is a step as well, which the model first missed
+        // when it looked at the visible shapes alone. State 0 is a shape before it was made, which stays in the list
+        // when its making is undone.
+        for (const ShapeInfo& shape : object.GetShapes(ShapeType::All)) {
+            if (object.GetShapeCurrentIndex(shape->Index) == 0)
+                continue;
+            // Whether a shape has gone into a saved file is bookkeeping, not part of the step: leave it out.
+            ShapeInfo unsaved(shape.GetImpl());
+            unsaved->SetSaved(false);
+            shapes << "[" << shape->Index << ":" << object.GetShapeCurrentIndex(shape->Index) << " " << std::hex
+                   << std::hash<std::string>{}(Core::PropertySerializer::ToJson(Save(unsaved))) << std::dec << "]";
+        }
+        seen.Shapes = shapes.str();
+        return seen;
+    }
+
+    /// Runs one host call, and records whether it was refused: an exception, or an error event.
+    struct Outcome
+    {
+        bool Threw = false;
+        std::string What;
+        std::vector<std::string> Errors;
+        bool Refused() const { return Threw || !Errors.empty(); }
+    };
+
+    template <class Call>
+    Outcome Attempt(const std::string& statement, Call&& call)
+    {
+        Say(statement);
+        Outcome outcome;
+        try {
+            call();
+        } catch (const std::exception& error) {
+            outcome.Threw = true;
+            outcome.What = error.what();
+        }
+        m_editor.WaitForApply();
+        for (const auto& error : m_editor.Log.Take().Errors) {
+            std::string text = error.Name;
+            try {
+                if (error.Error)
+                    std::rethrow_exception(error.Error);
+            } catch (const std::exception& thrown) {
+                text += std::string(": ") + thrown.what();
+            }
+            outcome.Errors.push_back(text);
+        }
+        if (outcome.Threw)
+            Say("// threw: " + OneLine(outcome.What));
+        for (const std::string& error : outcome.Errors)
+            Say("// error event: " + OneLine(error));
+        return outcome;
+    }
+
+    static std::string OneLine(std::string text)
+    {
+        for (char& c : text)
+            if (c == '\n')
+                c = ' ';
+        return text.substr(0, 300);
+    }
+
+    /// After a call: a refused one changes nothing; one that changed the history added steps that undo back to where
+    /// it was, and redo to the same pictures.
+    void Settle(const Outcome& outcome, bool mayChange = true)
+    {
+        const Snapshot now = Observe();
+        if (m_depth > 0) {
+            // Inside a transaction the steps only take shape at the commit; what is checked here is that a refusal
+            // changes nothing.
+            if (outcome.Refused() || !mayChange)
+                Expect(now == m_last, "a refused call changes nothing",
+                       "before: " + m_last.Describe() + "\nafter:  " + now.Describe());
+            m_last = now;
+            return;
+        }
+        const Snapshot& before = m_positions[m_current];
+        if (outcome.Refused() || !mayChange) {
+            Expect(now == before,
+                   outcome.Refused() ? "a refused call changes nothing" : "a call that records nothing changes nothing",
+                   "before: " + before.Describe() + "\nafter:  " + now.Describe());
+            m_last = now;
+            return;
+        }
+        if (now == before) {
+            m_last = now;
+            return;
+        }
+        Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
+        LearnNewSteps(before, 6);
+    }
+
+    /// Undoes until the history is back at `before`, then redoes to where it was, and takes the positions passed into
+    /// the model.
+    void LearnNewSteps(const Snapshot& before, int most)
+    {
+        std::vector<Snapshot> seen{Observe()};
+        for (;;) {
+            Expect(static_cast<int>(seen.size()) <= most, "an undo leads back to the earlier state",
+                   "expected " + before.Describe() + "\nafter " + std::to_string(most) +
+                       " undos: " + seen.back().Describe());
+            Expect(Object().CanUndo(), "CanUndo is true while steps are left", "at " + seen.back().Describe());
+            Undo(Object());
+            const Snapshot back = Observe();
+            if (back == before)
+                break;
+            seen.push_back(back);
+        }
+        for (std::size_t i = seen.size(); i-- > 0;) {
+            Expect(Object().CanRedo(), "CanRedo is true while steps are left", "towards " + seen[i].Describe());
+            Redo(Object());
+            const Snapshot again = Observe();
+            Expect(again == seen[i], "undo then redo gives the identical picture",
+                   "expected " + seen[i].Describe() + "\ngot      " + again.Describe());
+        }
+        Expect(!Object().CanRedo(), "CanRedo is false at the end of the history");
+        m_positions.resize(m_current + 1);
+        for (std::size_t i = seen.size(); i-- > 0;)
+            m_positions.push_back(seen[i]);
+        m_current = m_positions.size() - 1;
+        m_last = m_positions.back();
+    }
+
+    static void Undo(ILumetra& object) { object.Undo(); }
+    static void Redo(ILumetra& object) { object.Redo(); }
+
+    /// Walks the object's whole history, from its current position to the start and to the end, against the model.
+    void CheckWholeHistory(ILumetra& object) const
+    {
+        Expect(ObserveIn(object) == m_positions[m_current], "the current position is the model's",
+               "model: " + m_positions[m_current].Describe() + "\nobject: " + ObserveIn(object).Describe());
+        for (std::size_t i = m_current; i-- > 0;) {
+            Expect(object.CanUndo(), "CanUndo is true while steps are left", "towards " + m_positions[i].Describe());
+            object.Undo();
+            const Snapshot seen = ObserveIn(object);
+            Expect(seen == m_positions[i], "an undo leads back to the earlier state",
+                   "expected " + m_positions[i].Describe() + "\ngot      " + seen.Describe());
+        }
+        Expect(!object.CanUndo(), "CanUndo is false at the start of the history");
+        for (std::size_t i = 1; i < m_positions.size(); ++i) {
+            Expect(object.CanRedo(), "CanRedo is true while steps are left", "towards " + m_positions[i].Describe());
+            object.Redo();
+            const Snapshot seen = ObserveIn(object);
+            Expect(seen == m_positions[i], "undo then redo gives the identical picture",
+                   "expected " + m_positions[i].Describe() + "\ngot      " + seen.Describe());
+        }
+        Expect(!object.CanRedo(), "CanRedo is false at the end of the history");
+        for (std::size_t i = m_positions.size() - 1; i > m_current; --i)
+            object.Undo();
+        Expect(ObserveIn(object) == m_positions[m_current], "the walk ends where it began");
+    }
+
+    /// Learns the history afresh by walking it, where a call may change positions other than the current one.
+    void Relearn()
+    {
+        std::vector<Snapshot> back{Observe()};
+        for (std::size_t n = 0; Object().CanUndo(); ++n) {
+            Expect(n < 100000, "while (CanUndo()) Undo(); ends");
+            Object().Undo();
+            back.push_back(Observe());
+        }
+        std::vector<Snapshot> positions(back.rbegin(), back.rend());
+        const std::size_t current = positions.size() - 1;
+        for (std::size_t i = 0; i < current; ++i) {
+            Object().Redo();
+            Expect(Observe() == positions[i + 1], "undo then redo gives the identical picture",
+                   "expected " + positions[i + 1].Describe() + "\ngot      " + Observe().Describe());
+        }
+        for (std::size_t n = 0; Object().CanRedo(); ++n) {
+            Expect(n < 100000, "while (CanRedo()) Redo(); ends");
+            Object().Redo();
+            positions.push_back(Observe());
+        }
+        for (std::size_t i = positions.size() - 1; i > current; --i)
+            Object().Undo();
+        m_positions = std::move(positions);
+        m_current = current;
+        m_last = m_positions[m_current];
+    }
+
+    void UndoAll()
+    {
+        Say("while (editor->CanUndo()) editor->Undo();");
+        std::size_t n = 0;
+        while (Object().CanUndo()) {
+            Expect(n++ < m_positions.size() + 1000, "while (CanUndo()) Undo(); ends");
+            Object().Undo();
+        }
+        m_editor.Log.Take();
+    }
+
+    static Proc::CropInfo RectIn(const Conf::FrameInfo& size, const HostCall& call)
+    {
+        const auto at = [](std::uint32_t side, std::uint32_t share) { return side * (share % 101) / 100; };
+        std::uint32_t left = at(size.Width, call.A), right = at(size.Width, call.B);
+        std::uint32_t top = at(size.Height, call.C), bottom = at(size.Height, call.D);
+        if (left > right)
+            std::swap(left, right);
+        if (top > bottom)
+            std::swap(top, bottom);
+        left = std::min(left, size.Width - 1);
+        top = std::min(top, size.Height - 1);
+        return {left, std::max(right, left + 1), top, std::max(bottom, top + 1)};
+    }
+
+    int Coordinate(std::uint32_t side, std::uint32_t value) const
+    {
+        if (value % 17 == 0)
+            return kNone;
+        return static_cast<int>(value % (side + 20)) - 10;
+    }
+
+    /// The effects of a request: several kinds, some with settings that their effect refuses.
+    std::pair<EffectsSettings, std::string> EffectsFor(std::uint32_t choice, std::uint32_t value) const
+    {
+        const Conf::FrameInfo size = Size();
+        switch (choice % 9) {
+        case 0:
+            return {EffectsOf(Proc::SettingsEffectNegateVideo()), "EffectsOf(Proc::SettingsEffectNegateVideo())"};
+        case 1: {
+            Proc::SettingsEffectBlur blur;
+            const double deviation = value % 5 == 0 ? -1.0 : 0.5 + value % 4;
+            blur.SetDevX(deviation);
+            blur.SetDevY(deviation);
+            std::ostringstream code;
+            code << "[] { Proc::SettingsEffectBlur blur; blur.SetDevX(" << deviation << "); blur.SetDevY(" << deviation
+                 << "); return EffectsOf(blur); }()";
+            return {EffectsOf(blur), code.str()};
+        }
+        case 2: {
+            Proc::SettingsEffectPosterize posterize;
+            const int levels = value % 4 == 0 ? 1 : 2 + value % 6;
+            posterize.SetColorsNumber(levels);
+            return {EffectsOf(posterize), "[] { Proc::SettingsEffectPosterize posterize; posterize.SetColorsNumber(" +
+                                              std::to_string(levels) + "); return EffectsOf(posterize); }()"};
+        }
+        case 3: {
+            // A crop, sometimes reaching out of the picture.
+            const std::uint32_t x = value % (size.Width / 2 + 1), y = (value / 7) % (size.Height / 2 + 1);
+            const std::uint32_t w = 1 + (value / 3) % size.Width, h = 1 + (value / 5) % size.Height;
+            std::ostringstream code;
+            code << "EffectsOf(Proc::SettingsEffectCrop(" << x << ", " << y << ", " << w << ", " << h << "))";
+            return {EffectsOf(Proc::SettingsEffectCrop(x, y, w, h)), code.str()};
+        }
+        case 4: {
+            const std::uint32_t w = value % 11 == 0 ? 0 : 8 + value % 120, h = 6 + (value / 3) % 90;
+            std::ostringstream code;
+            code << "EffectsOf(Proc::SettingsResizer({" << w << ", " << h
+                 << "}, Proc::SettingsResizer::ResizeMode::Exact))";
+            return {EffectsOf(Proc::SettingsResizer({w, h}, Proc::SettingsResizer::ResizeMode::Exact)), code.str()};
+        }
+        case 5: {
+            Proc::SettingsEffectTranspose turn;
+            const int turns = 1 + static_cast<int>(value % 3);
+            for (int i = 0; i < turns; ++i)
+                turn.AddAngle90();
+            return {EffectsOf(turn), "[] { Proc::SettingsEffectTranspose turn; for (int i = 0; i < " +
+                                         std::to_string(turns) +
+                                         "; ++i) turn.AddAngle90(); return EffectsOf(turn); }()"};
+        }
+        case 6:
+            // A list that holds a null effect: see kApplyEffect.
+            return {EffectsOf(Proc::SettingsEffectNegateVideo()), ""};
+        case 7: {
+            Proc::SettingsEffectBlur blur;
+            blur.SetDevX(1.5);
+            blur.SetDevY(1.5);
+            return {EffectsOf(Proc::SettingsEffectNegateVideo(), blur),
+                    "[] { Proc::SettingsEffectBlur blur; blur.SetDevX(1.5); blur.SetDevY(1.5); return "
+                    "EffectsOf(Proc::SettingsEffectNegateVideo(), blur); }()"};
+        }
+        default: {
+            EffectsSettings effects;
+            effects.PackageSettings().SetBlendSource(static_cast<int>(value % 101));
+            return {effects, "[] { EffectsSettings effects; effects.PackageSettings().SetBlendSource(" +
+                                 std::to_string(value % 101) + "); return effects; }()"};
+        }
+        }
+    }
+
+    /// The mask of a rectangle, sometimes of another size than the picture.
+    std::pair<FramePtr, std::string> MaskFor(const HostCall& call, Proc::CropInfo& rect) const
+    {
+        Conf::FrameInfo size = Size();
+        if (call.E % 13 == 0) {
+            size.Width += 3;
+            size.Height = size.Height > 3 ? size.Height - 2 : size.Height + 2;
+        }
+        rect = RectIn(size, call);
+        const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
+        std::ostringstream code;
+        code << "MakeMask(" << size.Width << ", " << size.Height << ", " << Rect(rect) << ", " << int(value) << ")";
+        return {MakeMask(size.Width, size.Height, rect, value), code.str()};
+    }
+
+    ShapeInfo NewShape(std::uint32_t choice, std::uint32_t value, std::string& code) const
+    {
+        const double x = (value % 100) / 100.0, y = ((value / 100) % 100) / 100.0;
+        std::ostringstream made;
+        ShapeInfo shape;
+        switch (choice % 4) {
+        case 0:
+            shape = RectangleInfo::Create(IToolsId::Value::NONE);
+            made << "ShapeInfo shape = RectangleInfo::Create(IToolsId::Value::NONE);";
+            break;
+        case 1:
+            shape = LineInfo::Create(IToolsId::Value::NONE);
+            made << "ShapeInfo shape = LineInfo::Create(IToolsId::Value::NONE);";
+            break;
+        case 2:
+            shape = EllipseInfo::Create(IToolsId::Value::NONE);
+            made << "ShapeInfo shape = EllipseInfo::Create(IToolsId::Value::NONE);";
+            break;
+        default:
+            shape = GroupInfo::Create(IToolsId::Value::NONE);
+            shape->ToGroupInfo().Rendering.Items.push_back(LineInfo::Create(IToolsId::Value::NONE));
+            made << "ShapeInfo shape = GroupInfo::Create(IToolsId::Value::NONE); "
+                    "shape->ToGroupInfo().Rendering.Items.push_back(LineInfo::Create(IToolsId::Value::NONE));";
+            break;
+        }
+        shape->MoveTo({x, y});
+        made << " shape->MoveTo({" << x << ", " << y << "});";
+        code = made.str();
+        return shape;
+    }
+
+    static ShapeType KindsOf(std::uint32_t value)
+    {
+        constexpr ShapeType kinds[] = {ShapeType::All, ShapeType::Rectangle, ShapeType::Line, ShapeType::Group,
+                                       ShapeType::Ellipse | ShapeType::Line};
+        return kinds[value % std::size(kinds)];
+    }
+
+    static std::string KindsCode(std::uint32_t value)
+    {
+        constexpr const char* kinds[] = {"ShapeType::All", "ShapeType::Rectangle", "ShapeType::Line",
+                                         "ShapeType::Group", "ShapeType::Ellipse | ShapeType::Line"};
+        return kinds[value % std::size(kinds)];
+    }
+
+    /// Chooses a tool, and the effects that its stroke is given.
+    std::pair<EffectsSettings, std::string> ChooseTool(std::uint32_t choice)
+    {
+        const char* key = kTools[choice % std::size(kTools)];
+        const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(key);
+        std::string code =
+            std::string("{ Ptr<ISettingsPainter> tool = ISettingsPainter::CreatePainterSettings(\"") + key + "\");";
+        if (auto* face = dynamic_cast<SettingsPainterFace*>(settings.get())) {
+            face->SetFaces({Proc::Face()});
+            code += " dynamic_cast<SettingsPainterFace&>(*tool).SetFaces({Proc::Face()});";
+        }
+        EffectsSettings effects = EffectsOf(Proc::SettingsEffectNegateVideo());
+        std::string effectsCode = "EffectsOf(Proc::SettingsEffectNegateVideo())";
+        if (dynamic_cast<SettingsPainterEffectsPackageWithBrush*>(settings.get())) {
+            SettingsEffectMaskBlender package;
+            package.SetForegroundEffects(effects.EffectsConst());
+            package.SetUseExternalMask(true);
+            effects = EffectsOf(package);
+            effectsCode = "[] { SettingsEffectMaskBlender package; "
+                          "package.SetForegroundEffects(EffectsOf(Proc::SettingsEffectNegateVideo()).EffectsConst()); "
+                          "package.SetUseExternalMask(true); return EffectsOf(package); }()";
+        }
+        if (choice % 3 == 0) {
+            effects.PackageSettings().SetBlendSource(60);
+            effectsCode = "[] { auto effects = " + effectsCode +
+                          "; effects.PackageSettings().SetBlendSource(60); return effects; }()";
+        }
+        Attempt(code + " editor->SetPainterSettings(tool); }", [&] { Object().SetPainterSettings(settings); });
+        return {effects, effectsCode};
+    }
+
+    void Make(const HostCall& call)
+    {
+        switch (call.Kind) {
+        case kApplyEffect: {
+            const auto [effects, code] = EffectsFor(call.A, call.B);
+            if (code.empty()) {
+                Settle(Attempt("{ EffectsSettings effects = EffectsOf(Proc::SettingsEffectNegateVideo()); "
+                               "effects.Effects().push_back(nullptr); editor->ApplyEffect(effects); }",
+                               [&] {
+                                   EffectsSettings withNull = effects;
+                                   withNull.Effects().push_back(nullptr);
+                                   Object().ApplyEffect(withNull);
+                               }));
+                break;
+            }
+            Settle(Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); }));
+            break;
+        }
+        case kUndo:
+        case kRedo: {
+            const bool undo = call.Kind == kUndo;
+            const bool can = undo ? Object().CanUndo() : Object().CanRedo();
+            const Outcome outcome = Attempt(undo ? "editor->Undo();" : "editor->Redo();",
+                                            [&] { undo ? Object().Undo() : Object().Redo(); });
+            const Snapshot now = Observe();
+            if (m_depth > 0) {
+                m_tainted = true;
+                m_last = now;
+                break;
+            }
+            const bool modelCan = undo ? m_current > 0 : m_current + 1 < m_positions.size();
+            Expect(
+                can == modelCan,
+                undo ? "CanUndo is true exactly while steps are left" : "CanRedo is true exactly while steps are left",
+                "the model has " + std::to_string(m_positions.size()) + " positions, at " + std::to_string(m_current));
+            Expect(outcome.Errors.empty() && !outcome.Threw, "Undo and Redo of sound steps succeed", outcome.What);
+            if (can)
+                m_current += undo ? -1 : 1;
+            Expect(now == m_positions[m_current],
+                   undo ? "an undo leads back to the earlier state" : "undo then redo gives the identical picture",
+                   "expected " + m_positions[m_current].Describe() + "\ngot      " + now.Describe());
+            m_last = now;
+            break;
+        }
+        case kUndoAll:
+            if (m_depth > 0)
+                break;
+            Say("// The whole history, undone and redone.");
+            CheckWholeHistory(Object());
+            break;
+        case kReset: {
+            std::uint32_t index = call.A % 5 == 0 ? kNoIndex : call.B % (Object().GetCurrentIndex() + 2);
+            ResetSettings settings(index);
+            settings.SetKeepSrcMask(call.C % 2 == 1);
+            settings.SetKeepCurrentMask(call.D % 2 == 1);
+            std::ostringstream code;
+            code << "{ ResetSettings reset(" << (index == kNoIndex ? "kNoIndex" : std::to_string(index))
+                 << "); reset.SetKeepSrcMask(" << (call.C % 2 == 1) << "); reset.SetKeepCurrentMask("
+                 << (call.D % 2 == 1) << "); editor->Reset(reset); }";
+            const Outcome outcome = Attempt(code.str(), [&] { Object().Reset(settings); });
+            if (m_depth > 0)
+                m_tainted = true;
+            Settle(outcome);
+            break;
+        }
+        case kAddMask: {
+            // `info.Rect` must cover every pixel that differs from the present mask. The model first gave only the
+            // rectangle that the new mask selects, which leaves the old selection out of the step; now a whole new
+            // mask names the whole picture, and only a mask that adds the rectangle to the present one names that.
+            Proc::CropInfo rect;
+            const auto [mask, code] = MaskFor(call, rect);
+            const Conf::FrameInfo size = Size();
+            const Proc::CropInfo whole{0, size.Width, 0, size.Height};
+            if (call.C % 2 == 0 || mask->GetWidth() != size.Width || mask->GetHeight() != size.Height) {
+                Settle(Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", {}});", [&] {
+                    Object().AddMask(mask, {whole, {}});
+                }));
+                break;
+            }
+            const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
+            std::ostringstream statement;
+            statement << "{ FramePtr mask = editor->GetMaskVideo(kNoIndex) ? "
+                         "editor->GetMaskVideo(kNoIndex)->Copy(Proc::CopyMode::Deep) "
+                         ": editor->CreateEmptyMask(); mask->Fill(Proc::Color("
+                      << int(value) << ", " << int(value) << ", " << int(value) << "), " << Rect(rect)
+                      << "); editor->AddMask(mask, {" << Rect(rect) << ", {}}); }";
+            Settle(Attempt(statement.str(), [&] {
+                const FramePtr present = Object().GetMaskVideo(kNoIndex);
+                const FramePtr grown = present ? present->Copy(Proc::CopyMode::Deep) : Object().CreateEmptyMask();
+                grown->Fill(Proc::Color(value, value, value), rect);
+                Object().AddMask(grown, {rect, {}});
+            }));
+            break;
+        }
+        case kAddEmptyMask: {
+            const Proc::CropInfo rect = RectIn(Size(), call);
+            const Proc::CropInfo whole{0, Size().Width, 0, Size().Height};
+            Settle(Attempt("{ FramePtr mask = editor->CreateEmptyMask(); mask->Fill(Proc::Color(255, 255, 255), " +
+                               Rect(rect) + "); editor->AddMask(mask, {" + Rect(whole) + ", {}}); }",
+                           [&] {
+                               const FramePtr mask = Object().CreateEmptyMask();
+                               mask->Fill(Proc::Color(255, 255, 255), rect);
+                               Object().AddMask(mask, {whole, {}});
+                           }));
+            break;
+        }
+        case kResetMask: {
+            const std::uint32_t index = call.A % (Object().GetCurrentMaskIndex() + 3);
+            Settle(Attempt("editor->ResetMask(" + std::to_string(index) + ");", [&] { Object().ResetMask(index); }));
+            break;
+        }
+        case kInvertMask:
+            // Without a stroke there is no mask to act on.
+            Settle(Attempt(call.A % 2 ? "editor->InvertMask();" : "editor->ClearMask();",
+                           [&] { call.A % 2 ? Object().InvertMask() : Object().ClearMask(); }),
+                   false);
+            break;
+        case kResizePaintedArea: {
+            const int delta = static_cast<int>(call.A % 7) - 3;
+            Settle(Attempt("editor->ResizePaintedArea(" + std::to_string(delta) + ");",
+                           [&] { Object().ResizePaintedArea(delta); }));
+            break;
+        }
+        case kLoadMask: {
+            Proc::CropInfo rect;
+            const auto [mask, code] = MaskFor(call, rect);
+            const ioPath path = m_editor.Folder / "mask.pgm";
+            Settle(Attempt("{ const ioPath path = editor.Folder / \"mask.pgm\"; editor->GetIO().SaveMask(path, " +
+                               code + "); editor->GetIO().LoadMask(path); }",
+                           [&] {
+                               Object().GetIO().SaveMask(path, mask);
+                               Object().GetIO().LoadMask(path);
+                           }));
+            break;
+        }
+        case kAddShape: {
+            std::string code;
+            const ShapeInfo shape = NewShape(call.A, call.B, code);
+            Settle(Attempt("{ " + code + " editor->AddShape(shape, nullptr); }",
+                           [&] { Object().AddShape(shape, nullptr); }));
+            break;
+        }
+        case kAddShapeState:
+        case kChangeShape: {
+            const std::uint64_t count = Object().GetShapeCount(ShapeType::All);
+            const std::uint32_t index = static_cast<std::uint32_t>(call.A % (count + 1));
+            const double x = (call.B % 100) / 100.0, y = (call.C % 100) / 100.0;
+            const bool change = call.Kind == kChangeShape;
+            std::ostringstream code;
+            code << "{ ShapeInfo shape(editor->GetShapeInfo(" << index << ", kNoIndex).GetImpl()); shape->MoveTo({" << x
+                 << ", " << y << "});" << (call.D % 4 == 0 ? " shape->Visible = false;" : "")
+                 << (change ? " editor->ChangeShape(shape); }" : " editor->AddShape(shape, nullptr); }");
+            const Outcome outcome = Attempt(code.str(), [&] {
+                ShapeInfo shape(Object().GetShapeInfo(index, kNoIndex).GetImpl());
+                shape->MoveTo({x, y});
+                if (call.D % 4 == 0)
+                    shape->Visible = false;
+                change ? Object().ChangeShape(shape) : Object().AddShape(shape, nullptr);
+            });
+            if (change && !outcome.Refused()) {
+                // The model was wrong to see this as a step: a change replaces the shape's state wherever the history
+                // shows that state, earlier positions included, and adds none.
+                Expect(Object().GetCurrentIndex() == m_last.Step, "a shape change adds no step");
+                if (m_depth > 0) {
+                    m_tainted = true;
+                    m_last = Observe();
+                } else {
+                    Relearn();
+                }
+                break;
+            }
+            Settle(outcome);
+            break;
+        }
+        case kAddShapes: {
+            std::string first, second;
+            const ShapeInfo a = NewShape(call.A, call.B, first), b = NewShape(call.C, call.D, second);
+            Settle(Attempt("{ std::vector<ShapeInfo> shapes; { " + first + " shapes.push_back(shape); } { " + second +
+                               " shapes.push_back(shape); } editor->AddShapes(shapes); }",
+                           [&] {
+                               Object().AddShapes({a, b});
+                           }));
+            break;
+        }
+        case kRemoveShapes:
+            Settle(Attempt("editor->RemoveShapes(" + KindsCode(call.A) + ");",
+                           [&] { Object().RemoveShapes(KindsOf(call.A)); }));
+            break;
+        case kBegin: {
+            const Snapshot before = Observe();
+            Attempt("editor->GetUndoTransactionManager().BeginTransaction();",
+                    [&] { Object().GetUndoTransactionManager().BeginTransaction(); });
+            if (m_depth == 0) {
+                m_outerPositions = m_positions;
+                m_outerCurrent = m_current;
+                m_tainted = false;
+            }
+            m_begun.push_back(before);
+            m_last = before;
+            ++m_depth;
+            Expect(Observe() == before, "beginning a transaction changes nothing");
+            break;
+        }
+        case kCommit:
+        case kRollback: {
+            const bool commit = call.Kind == kCommit;
+            const Outcome outcome = Attempt(commit ? "editor->GetUndoTransactionManager().CommitTransaction();"
+                                                   : "editor->GetUndoTransactionManager().RollbackTransaction();",
+                                            [&] {
+                                                IUndoTransactionManager& manager = Object().GetUndoTransactionManager();
+                                                commit ? manager.CommitTransaction() : manager.RollbackTransaction();
+                                            });
+            if (m_depth == 0) {
+                // Without a transaction there is nothing to end.
+                Settle(outcome, false);
+                break;
+            }
+            const Snapshot began = m_begun.back();
+            m_begun.pop_back();
+            --m_depth;
+            const Snapshot now = Observe();
+            if (!commit && !m_tainted)
+                Expect(now == began, "a rollback takes back the changes since its transaction began",
+                       "began at " + began.Describe() + "\nnow      " + now.Describe());
+            m_last = now;
+            if (m_depth > 0)
+                break;
+            if (m_tainted) {
+                Relearn();
+                break;
+            }
+            m_positions = m_outerPositions;
+            m_current = m_outerCurrent;
+            if (!commit) {
+                CheckWholeHistory(Object());
+                break;
+            }
+            if (!(now == m_positions[m_current])) {
+                Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
+                LearnNewSteps(m_positions[m_current], 2);
+            }
+            break;
+        }
+        case kStroke:
+        case kRestartedStroke: {
+            const auto [effects, effectsCode] = ChooseTool(call.A);
+            SettingsBrush brush;
+            brush.SetSize(2 + static_cast<int>(call.E % 20));
+            Attempt("{ SettingsBrush brush; brush.SetSize(" + std::to_string(brush.GetSize()) +
+                        "); editor->SetBrushSettings(brush); }",
+                    [&] { Object().SetBrushSettings(brush); });
+            const Conf::FrameInfo size = Size();
+            const int x0 = Coordinate(size.Width, call.B), y0 = Coordinate(size.Height, call.C);
+            const int x1 = Coordinate(size.Width, call.C * 7 + 3), y1 = Coordinate(size.Height, call.D);
+            const int x2 = Coordinate(size.Width, call.D * 5 + 1), y2 = Coordinate(size.Height, call.B * 3 + 2);
+            const Snapshot before = Observe();
+            const Outcome started = Attempt("editor->PaintStart(" + Point(x0) + ", " + Point(y0) + ");",
+                                            [&] { Object().PaintStart(x0, y0); });
+            const bool storeOnly = call.E % 5 == 0;
+            Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", " +
+                        (storeOnly ? "true" : "false") + ");",
+                    [&] {
+                        if (Object().IsEffectPainter())
+                            Object().SetPainterEffect(effects, storeOnly);
+                    });
+            Attempt("editor->Paint(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().Paint(x1, y1); });
+            if (call.E % 7 == 1)
+                Attempt("editor->InvertMask();", [&] { Object().InvertMask(); });
+            else if (call.E % 7 == 2)
+                Attempt("editor->ClearMask();", [&] { Object().ClearMask(); });
+            if (call.Kind == kRestartedStroke) {
+                // A second start ends the first stroke without applying it.
+                Attempt("editor->PaintStart(" + Point(x1) + ", " + Point(y1) + ");",
+                        [&] { Object().PaintStart(x1, y1); });
+                Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", false);", [&] {
+                    if (Object().IsEffectPainter())
+                        Object().SetPainterEffect(effects, false);
+                });
+            }
+            Attempt("editor->Paint(" + Point(x2) + ", " + Point(y2) + ");", [&] { Object().Paint(x2, y2); });
+            const int ending = static_cast<int>(call.D % 4);
+            if (ending == 3) {
+                Settle(Attempt(std::string("editor->PaintCancel(") + (call.B % 2 ? "true" : "false") + ");",
+                               [&] { Object().PaintCancel(call.B % 2 == 1); }),
+                       false);
+                break;
+            }
+            const bool apply = ending != 2;
+            bool stopped = false;
+            const Outcome outcome =
+                Attempt(std::string("editor->PaintStop(kNone, kNone, ") + (apply ? "true" : "false") + ");",
+                        [&] { stopped = Object().PaintStop(kNone, kNone, apply); });
+            Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
+            if (started.Threw)
+                Expect(!stopped, "PaintStop after a failed PaintStart returns false");
+            if (stopped && std::string(kTools[call.A % std::size(kTools)]) ==
+                               SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID) {
+                // The model was wrong to look at the history as soon as PaintStop returned: the refinement of the
+                // edge ends on another thread, and the next PaintStart waits for it.
+                Attempt("editor->PaintStart(kNone, kNone); editor->PaintCancel(true); // Waits for the refinement.",
+                        [&] {
+                            try {
+                                Object().PaintStart(kNone, kNone);
+                            } catch (const std::exception&) {
+                            }
+                            Object().PaintCancel(true);
+                        });
+            }
+            m_last = m_depth > 0 ? m_last : before;
+            Settle(outcome, stopped && apply);
+            break;
+        }
+        case kStrayStroke: {
+            // Calls out of order, with no stroke begun.
+            const int x = Coordinate(Size().Width, call.B), y = Coordinate(Size().Height, call.C);
+            switch (call.A % 3) {
+            case 0: {
+                bool stopped = false;
+                Attempt("editor->PaintStop(" + Point(x) + ", " + Point(y) + ", true);",
+                        [&] { stopped = Object().PaintStop(x, y, true); });
+                Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
+                Expect(!stopped, "PaintStop without a stroke returns false");
+                Settle({}, false);
+                break;
+            }
+            case 1:
+                Settle(Attempt("editor->Paint(" + Point(x) + ", " + Point(y) + ");", [&] { Object().Paint(x, y); }),
+                       false);
+                break;
+            default:
+                Settle(Attempt("editor->PaintCancel(false);", [&] { Object().PaintCancel(false); }), false);
+                break;
+            }
+            break;
+        }
+        case kRecipe: {
+            // The README's way to run effects inside the selection.
+            const FramePtr picture = Object().GetVideo()->Copy(Proc::CopyMode::Deep);
+            const FramePtr mask = Object().GetMaskVideo(kNoIndex);
+            SettingsEffectMaskBlender package;
+            package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())});
+            package.SetUseExternalMask(true);
+            Attempt("editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());",
+                    [&] { Object().SetPainterSettings(SettingsPainterOneInputEffectStub::Create()); });
+            const Snapshot before = Observe();
+            const Outcome started =
+                Attempt("editor->PaintStart(kNone, kNone);", [&] { Object().PaintStart(kNone, kNone); });
+            Attempt(
+                "{ SettingsEffectMaskBlender package; "
+                "package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())}); "
+                "package.SetUseExternalMask(true); "
+                "editor->SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true); }",
+                [&] {
+                    Object().SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true);
+                });
+            bool stopped = false;
+            const Outcome outcome = Attempt("editor->PaintStop(kNone, kNone, true);",
+                                            [&] { stopped = Object().PaintStop(kNone, kNone, true); });
+            Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
+            if (started.Threw)
+                Expect(!stopped, "PaintStop after a failed PaintStart returns false");
+            if (stopped && mask && m_depth == 0) {
+                // Outside the selection the picture stays as the earlier edits left it.
+                const FramePtr result = Object().GetVideo();
+                if (result->GetFrameInfo() == picture->GetFrameInfo() && mask->GetWidth() == picture->GetWidth() &&
+                    mask->GetHeight() == picture->GetHeight()) {
+                    const Proc::ConstPlane was = picture->GetPlane(), is = result->GetPlane(),
+                                           selected = mask->GetPlane();
+                    const std::size_t channels = was.Width / picture->GetWidth();
+                    std::uint64_t changed = 0;
+                    for (std::uint32_t y = 0; y < picture->GetHeight(); ++y)
+                        for (std::uint32_t x = 0; x < picture->GetWidth(); ++x)
+                            if (selected.Row(y)[x] == 0)
+                                for (std::size_t c = 0; c < channels; ++c)
+                                    changed += was.Row(y)[x * channels + c] != is.Row(y)[x * channels + c];
+                    Expect(changed == 0, "effects inside the selection leave the rest of the picture as it was",
+                           std::to_string(changed) + " bytes outside the selection changed");
+                }
+            }
+            m_last = m_depth > 0 ? m_last : before;
+            Settle(outcome, stopped);
+            break;
+        }
+        case kAddSettings:
+        case kReplaceCurrent: {
+            const Conf::FrameInfo size = Size();
+            const bool replace = call.Kind == kReplaceCurrent;
+            const std::uint32_t choice = call.A % 5;
+            const std::uint32_t w = choice == 1 ? size.Width + 2 : size.Width, h = size.Height;
+            const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
+            const FramePtr frame = choice == 3 ? nullptr : NoiseFrame(format, w, h, call.B % 1000 + 2);
+            const FramePtr mask = choice == 2   ? MakeMask(w + 1, h)
+                                  : choice == 4 ? MakeMask(w, h, {0, 5, 0, 5})
+                                                : nullptr;
+            std::ostringstream code;
+            code << "editor->" << (replace ? "ReplaceCurrent" : "AddSettings") << "(editor->GetSettings(kNoIndex), "
+                 << (frame ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " +
+                                 std::to_string(w) + ", " + std::to_string(h) + ", " +
+                                 std::to_string(call.B % 1000 + 2) + ")"
+                           : std::string("nullptr"))
+                 << ", "
+                 << (choice == 2   ? "MakeMask(" + std::to_string(w + 1) + ", " + std::to_string(h) + ")"
+                     : choice == 4 ? "MakeMask(" + std::to_string(w) + ", " + std::to_string(h) + ", {0, 5, 0, 5})"
+                                   : std::string("nullptr"))
+                 << ", " << (choice == 4 ? "{{0, 5, 0, 5}, {}}" : "{}") << ");";
+            const MaskInfo info = choice == 4 ? MaskInfo({0, 5, 0, 5}, {}) : MaskInfo();
+            const Outcome outcome = Attempt(code.str(), [&] {
+                const SettingsCore settings = Object().GetSettings(kNoIndex);
+                replace ? Object().ReplaceCurrent(settings, frame, mask, info)
+                        : Object().AddSettings(settings, frame, mask, info);
+            });
+            if (replace && !outcome.Refused()) {
+                // The model was wrong to see this as a step: the step is overwritten where it stands, and every
+                // position that shows its picture shows the new one.
+                Expect(Object().GetCurrentIndex() == m_last.Step, "ReplaceCurrent adds no step");
+                if (m_depth > 0) {
+                    m_tainted = true;
+                    m_last = Observe();
+                } else {
+                    Relearn();
+                }
+                break;
+            }
+            Settle(outcome);
+            break;
+        }
+        case kSaveSession: {
+            const Outcome outcome = Attempt("editor->GetIO().SaveSession();", [&] { Object().GetIO().SaveSession(); });
+            Expect(!outcome.Refused(), "a session saves", outcome.What);
+            Settle(outcome, false);
+            if (m_depth > 0 || !m_options.CheckSessions)
+                break;
+            // A new object restores the session at the same step, with the same pictures, selection, shapes and steps
+            // to redo; the host goes on with it.
+            Say("editor.Open(); // Releases the object and restores the session in a new one.");
+            m_editor.Object = nullptr;
+            m_editor.Object = ILumetra::Create(m_editor.Setup);
+            Object().GetIO().FinishSessionRestore();
+            Object().RegisterCoreEventHandler(&m_editor.Log);
+            Object().RegisterDrawerEventHandler(&m_editor.Log);
+            m_editor.Log.Take();
+            CheckWholeHistory(Object());
+            break;
+        }
+        case kSaveProject: {
+            const ioPath project = m_editor.Folder / "work.lumetra";
+            SettingsSave settings;
+            settings.SetFileName(project.utf8string());
+            settings.SetFileExt("lumetra");
+            settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension("lumetra", false).CodecID);
+            ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
+            const Outcome outcome = Attempt(
+                "{ SettingsSave save; save.SetFileName((editor.Folder / \"work.lumetra\").utf8string()); "
+                "save.SetFileExt(\"lumetra\"); "
+                "save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"lumetra\", false).CodecID); "
+                "EXPECT_EQ(editor->GetIO().Save(save), ILumetraIO::SaveStatus::Saved); }",
+                [&] { status = Object().GetIO().Save(settings); });
+            Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a project saves", outcome.What);
+            Settle(outcome, false);
+            // A new object on the project, in a session folder of its own, gives the same picture.
+            TempDir other;
+            ILumetra::Initializer setup;
+            setup.ProductID = m_editor.Setup.ProductID;
+            setup.SessionFolder = other / "work";
+            setup.SessionName = "project";
+            setup.File = project;
+            Say("// A new object opens the project, in another session folder, and shows the same picture.");
+            const Ptr<ILumetra> opened = ILumetra::Create(setup);
+            opened->GetIO().FinishSessionRestore();
+            const FramePtr shown = opened->GetVideo();
+            Expect(shown != nullptr, "GetVideo is null outside the fatal state");
+            Expect(HashOf(shown) == m_last.Picture || (m_depth > 0 && m_tainted),
+                   "a reopened project gives the same picture");
+            break;
+        }
+        case kSaveImage: {
+            ioPath copy;
+            ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
+            const Outcome outcome =
+                Attempt("{ ioPath copy; EXPECT_EQ(editor->GetIO().SaveCopy(copy), ILumetraIO::SaveStatus::Saved); }",
+                        [&] { status = Object().GetIO().SaveCopy(copy); });
+            Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a copy of the picture saves",
+                   outcome.What);
+            Settle(outcome, false);
+            break;
+        }
+        case kGetters: {
+            Attempt("editor->GetVideoMasked(); editor->GetVideoWithAlpha(); editor->GetVideoFull({}); "
+                    "editor->HasSelection({}); editor->IsModified();",
+                    [&] {
+                        Object().GetVideoMasked();
+                        Object().GetVideoWithAlpha();
+                        Object().GetVideoFull({});
+                        Object().HasSelection({});
+                        Object().IsModified();
+                    });
+            Settle({}, false);
+            break;
+        }
+        case kPaste: {
+            // A pasted picture, of the picture's size or larger, or none, which is refused.
+            const Conf::FrameInfo size = Size();
+            const std::uint32_t grow = call.B % 3 == 0 ? 8 : 0;
+            const std::uint32_t w = size.Width + grow, h = size.Height;
+            const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
+            const FramePtr picture = call.C % 5 == 0 ? nullptr : NoiseFrame(format, w, h, call.D % 1000 + 2);
+            const std::string pictureCode =
+                picture
+                    ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " + std::to_string(w) +
+                          ", " + std::to_string(h) + ", " + std::to_string(call.D % 1000 + 2) + ")"
+                    : std::string("nullptr");
+            const double x = (call.A % 100) / 100.0;
+            Settle(Attempt("{ ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE); shape->MoveTo({" +
+                               std::to_string(x) + ", 0.5}); editor->Paste(shape, " + pictureCode + "); }",
+                           [&] {
+                               ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE);
+                               shape->MoveTo({x, 0.5});
+                               Object().Paste(shape, picture);
+                           }));
+            break;
+        }
+        case kApplyShapes: {
+            struct Renderer final : IShapeRenderer
+            {
+                RenderResult RenderShape(FramePtr picture, const ShapeInfo&) override
+                {
+                    picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4});
+                    return {picture, {0, 0, 4, 4}};
+                }
+            } renderer;
+            Settle(Attempt(
+                "{ struct Renderer final : IShapeRenderer { RenderResult RenderShape(FramePtr picture, const "
+                "ShapeInfo&) override { picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4}); return {picture, {0, "
+                "0, 4, 4}}; } } renderer; editor->ApplyShapes(renderer); }",
+                [&] { Object().ApplyShapes(renderer); }));
+            break;
+        }
+        case kCopyPaste: {
+            const Proc::CropInfo rect = RectIn(Size(), call);
+            if (call.E % 4 == 0) {
+                Settle(Attempt("editor->CopyPaste(CutSettings::CreateBase());",
+                               [&] { Object().CopyPaste(CutSettings::CreateBase()); }));
+                break;
+            }
+            Settle(Attempt("editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(" + Rect(rect) + ")));",
+                           [&] { Object().CopyPaste(CutSettings::Create(Object().GetRectangleContours(rect))); }));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    HostOptions m_options;
+    Editor m_editor;
+    std::ostringstream m_code;
+    /// The model: what every position of the history shows, and where the object is.
+    std::vector<Snapshot> m_positions;
+    std::size_t m_current = 0;
+    Snapshot m_last;
+    /// Transactions that are open, with what was shown when each began.
+    int m_depth = 0;
+    std::vector<Snapshot> m_begun;
+    std::vector<Snapshot> m_outerPositions;
+    std::size_t m_outerCurrent = 0;
+    /// Whether an open transaction has moved the history in a way that the model does not follow step by step.
+    bool m_tainted = false;
+};
+
+} // namespace
+
+std::vector<HostCall> CallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most)
+{
+    std::mt19937_64 random(seed);
+    std::uint32_t total = 0;
+    for (const std::uint32_t weight : kWeights)
+        total += weight;
+    const std::size_t count = fewest + random() % (most - fewest + 1);
+    std::vector<HostCall> calls(count);
+    for (HostCall& call : calls) {
+        std::uint32_t pick = static_cast<std::uint32_t>(random() % total);
+        while (pick >= kWeights[call.Kind])
+            pick -= kWeights[call.Kind++];
+        call.A = static_cast<std::uint32_t>(random() % 10007);
+        call.B = static_cast<std::uint32_t>(random() % 10007);
+        call.C = static_cast<std::uint32_t>(random() % 10007);
+        call.D = static_cast<std::uint32_t>(random() % 10007);
+        call.E = static_cast<std::uint32_t>(random() % 10007);
+    }
+    return calls;
+}
+
+std::optional<HostFailure> RunHost(const std::vector<HostCall>& calls, const HostOptions& options)
+{
+    Host host(options);
+    return host.Run(calls);
+}
+
+std::pair<std::vector<HostCall>, HostFailure> Shrink(std::vector<HostCall> calls, const HostOptions& options,
+                                                     const HostFailure& failure)
+{
+    HostFailure last = failure;
+    // A failure shows at its call: what follows it is not needed.
+    calls.resize(std::min(calls.size(), failure.Call + 1));
+    const auto stillFails = [&](const std::vector<HostCall>& candidate) {
+        const std::optional<HostFailure> seen = RunHost(candidate, options);
+        if (seen && seen->Check == failure.Check) {
+            last = *seen;
+            return true;
+        }
+        return false;
+    };
+    for (std::size_t chunk = std::max<std::size_t>(calls.size() / 2, 1);; chunk /= 2) {
+        for (std::size_t start = 0; start < calls.size();) {
+            std::vector<HostCall> candidate(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(start));
+            candidate.insert(candidate.end(),
+                             calls.begin() + static_cast<std::ptrdiff_t>(std::min(calls.size(), start + chunk)),
+                             calls.end());
+            if (!candidate.empty() && stillFails(candidate))
+                calls = std::move(candidate);
+            else
+                start += chunk;
+        }
+        if (chunk == 1)
+            break;
+    }
+    stillFails(calls);
+    return {calls, last};
+}
+
+} // namespace Dravik::Test
