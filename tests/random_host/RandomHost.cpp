@@ -449,6 +449,19 @@ private:
         Expect(ObserveIn(object) == m_positions[m_current], "the walk ends where it began");
     }
 
+    /// After a call that changed positions in place and added no step (`check`): the history is learnt afresh, or,
+    /// within a transaction that may still be rolled back, only where it stands, and the rest is no longer known.
+    void RelearnInPlace(const char* check)
+    {
+        Expect(Object().GetCurrentIndex() == m_last.Step, check);
+        if (m_depth > 0) {
+            m_tainted = true;
+            m_last = Observe();
+        } else {
+            Relearn();
+        }
+    }
+
     /// Learns the history afresh by walking it, where a call may change positions other than the current one.
     void Relearn()
     {
@@ -830,13 +843,7 @@ private:
             if (change && !outcome.Refused()) {
                 // The model was wrong to see this as a step: a change replaces the shape's state wherever the history
                 // shows that state, earlier positions included, and adds none.
-                Expect(Object().GetCurrentIndex() == m_last.Step, "a shape change adds no step");
-                if (m_depth > 0) {
-                    m_tainted = true;
-                    m_last = Observe();
-                } else {
-                    Relearn();
-                }
+                RelearnInPlace("a shape change adds no step");
                 break;
             }
             Settle(outcome);
@@ -1082,13 +1089,7 @@ private:
             if (replace && !outcome.Refused()) {
                 // The model was wrong to see this as a step: the step is overwritten where it stands, and every
                 // position that shows its picture shows the new one.
-                Expect(Object().GetCurrentIndex() == m_last.Step, "ReplaceCurrent adds no step");
-                if (m_depth > 0) {
-                    m_tainted = true;
-                    m_last = Observe();
-                } else {
-                    Relearn();
-                }
+                RelearnInPlace("ReplaceCurrent adds no step");
                 break;
             }
             Settle(outcome);
