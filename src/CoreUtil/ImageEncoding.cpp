@@ -137,9 +137,8 @@ Ptr<IBlob> EncodeFrame(const Proc::ConstFramePtr& frame, const SettingsSave& set
                              : ReplaceTransparentPixels(frame, Proc::Color::White(Proc::Color::Opacity::Transparent));
         return EncodeWithEffect(*OpenStream(*clean, settings), settings, encoderMutex);
     };
-    const Ptr<IBlob> blob = encoder
-                                ? TryEncoder([&] { return EncodeWithCodec(*encoder, *stream, encoderMutex); }, failure)
-                                : TryEncoder(withEffect, failure);
+    Ptr<IBlob> blob = encoder ? TryEncoder([&] { return EncodeWithCodec(*encoder, *stream, encoderMutex); }, failure)
+                              : TryEncoder(withEffect, failure);
     if (!blob)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: " + failure));
     return blob;
