@@ -269,17 +269,21 @@ void UndoManager::MoveAll(Iterator first, Iterator last, void (IMultiUndoItem::*
 }
 
 /// Handlers hear of the move only when it is over, also if it broke off. Its exception then counts, not theirs.
+/// Within an open transaction the queue goes on deferring until the transaction ends: were it to stop, the changes
+/// that follow the move would make steps of their own, which no rollback could take back.
 void UndoManager::MoveDeferred(std::int32_t site, const std::function<void()>& move)
 {
+    const bool inTransaction = !m_openedAt.empty();
     m_events.SetDeferring(true);
     try {
         move();
     } catch (...) {
-        m_events.SetDeferring(false);
-        RunQuietly([this] { m_events.HandOn(); });
+        m_events.SetDeferring(inTransaction);
+        if (!inTransaction)
+            RunQuietly([this] { m_events.HandOn(); });
         throw;
     }
-    m_events.SetDeferring(false);
+    m_events.SetDeferring(inTransaction);
     RaiseUndoEvent(site);
 }
 

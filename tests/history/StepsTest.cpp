@@ -408,6 +408,19 @@ TEST_F(HistorySteps, ARolledBackTransactionKeepsWhatCouldBeRedone)
             history->Redo();
             EXPECT_TRUE(Same(positionOf(*history), done));
 
+            // An undo within the transaction leaves it open: the change that follows is taken back with the rest,
+            // and what the undo left to redo stays.
+            history = opened();
+            undo(*history);
+            {
+                const auto transaction = Transaction(false);
+                history->Undo();
+                change(*history);
+            }
+            EXPECT_TRUE(Same(positionOf(*history), before)) << "after an undo within the transaction";
+            history->Redo();
+            EXPECT_TRUE(Same(positionOf(*history), done)) << "after an undo within the transaction";
+
             const Ptr<ILumetraUndo> plain = opened();
             undo(*plain);
             plain->Undo();
