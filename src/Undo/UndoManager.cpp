@@ -268,9 +268,9 @@ void UndoManager::MoveAll(Iterator first, Iterator last, void (IMultiUndoItem::*
     }
 }
 
-/// Handlers hear of the move only when it is over, also if it broke off. Its exception then counts, not theirs. Within a
-/// transaction they hear of it at the transaction's end, and the deferring must outlast the move: it is what makes the
-/// changes after it join the transaction, for its rollback to take back.
+/// Handlers hear of the move only when it is over, also if it broke off. Its exception then counts, not theirs. Within
+/// a transaction they hear of it at the transaction's end, and the deferring must outlast the move: it is what makes
+/// the changes after it join the transaction, for its rollback to take back.
 void UndoManager::MoveDeferred(std::int32_t site, const std::function<void()>& move)
 {
     const bool inTransaction = !m_openedAt.empty();
