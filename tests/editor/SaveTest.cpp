@@ -894,6 +894,37 @@ TEST(Session, KeepsWhatCouldBeRedoneBeforeATransactionThatWasRolledBack)
     }
 }
 
+// An undo and a reset within a transaction that is rolled back: the reset goes, the undo stays, and so must what it
+// left to redo, in the object and in the session saved after.
+TEST(Session, KeepsTheRedoOfAnUndoWithinATransactionWhoseResetWasRolledBack)
+{
+    Editor editor(Picture());
+    kNegate(editor);
+    editor->ApplyEffect(EffectsOf(SettingsEffectCrop(2, 3, 30, 20)));
+    kNegate(editor);
+    const Sight last = SightOf(editor);
+
+    IUndoTransactionManager& transaction = editor->GetUndoTransactionManager();
+    transaction.BeginTransaction();
+    editor->Undo();
+    const Sight undone = SightOf(editor);
+    ResetSettings reset(1);
+    reset.SetKeepSrcMask(true);
+    reset.SetKeepCurrentMask(true);
+    editor->Reset(reset);
+    transaction.RollbackTransaction();
+    EXPECT_TRUE(Same(SightOf(editor), undone));
+    EXPECT_EQ(editor->GetCurrentIndex(), 2U);
+
+    editor->GetIO().SaveSession();
+    editor.Open();
+    EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    EXPECT_EQ(editor->GetCurrentIndex(), 2U);
+    EXPECT_TRUE(Same(SightOf(editor), undone));
+    editor->Redo();
+    EXPECT_TRUE(Same(SightOf(editor), last));
+}
+
 TEST(Project, ReopensAloneWithPictureAndShapes)
 {
     const TempDir keep;
