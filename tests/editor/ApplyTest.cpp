@@ -381,7 +381,6 @@ TEST(Threads, AHandlerMayDropTheLastReference)
     destroyed.wait();
 }
 
-
 // A stroke within a transaction after an undo cuts the redo part; undoing the stroke and adding a mask step there,
 // then rolling back, once left a step that pointed past the end of the frame store, and CanRedo threw a container
 // error instead of answering.
