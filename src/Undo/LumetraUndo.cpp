@@ -197,13 +197,19 @@ void LumetraUndo::Participant::HoldRedo()
         steps.GetItem(step).SubHistory.HoldRedo();
 }
 
-// The steps come back first: the mask histories that held anything are those of the steps before them.
+// The steps come back first: the mask histories that held anything are those of the steps before them. A restore
+// replaces what came since the cut, and a mask history of a done step that held nothing (one made within the
+// transaction) may still have the rolled-back mask steps to redo, whose frames are about to be freed: they go as well.
 void LumetraUndo::Participant::ReleaseRedo(bool restore)
 {
     Steps& steps = m_history.m_steps;
     steps.ReleaseRedo(restore);
-    for (std::uint32_t step = 0; step < steps.GetCount(); ++step)
-        steps.GetItem(step).SubHistory.ReleaseRedo(restore);
+    for (std::uint32_t step = 0; step < steps.GetCount(); ++step) {
+        MaskUndo& masks = steps.GetItem(step).SubHistory;
+        if (restore && step < steps.GetDoneCount())
+            masks.ClearRedo();
+        masks.ReleaseRedo(restore);
+    }
 }
 
 std::uint32_t LumetraUndo::Participant::GetLastFrameIndex() const

@@ -1,9 +1,11 @@
 #include "support/Editor.h"
 #include "support/Errors.h"
 
+#include <Lumetra/Effects/PackageWithBrush.h>
 #include <Lumetra/Effects/Simple.h>
 #include <Lumetra/Effects/Tile.h>
 #include <Lumetra/Exceptions.h>
+#include <Lumetra/Settings/EffectPainterSettings.h>
 #include <Lumetra/Settings/HelperSettings.h>
 #include <Lumetra/Shapes.h>
 
@@ -377,6 +379,48 @@ TEST(Threads, AHandlerMayDropTheLastReference)
     object->ApplyEffect(ScriptedEffect::Request(false));
     gate.Open = true;
     destroyed.wait();
+}
+
+// A stroke within a transaction after an undo cuts the redo part; undoing the stroke and adding a mask step there,
+// then rolling back, once left a step that pointed past the end of the frame store, and CanRedo threw a container
+// error instead of answering.
+TEST(Transactions, ARollbackAfterAnUndoneStrokeLeavesAHistoryThatCanBeAsked)
+{
+    Editor editor(NoiseFrame(PixFmt::Rgb, 97, 61));
+    ShapeInfo shape = RectangleInfo::Create(IToolsId::Value::NONE);
+    shape->MoveTo({0.44, 0.92});
+    editor->AddShape(shape, nullptr);
+    editor->ApplyEffect(EffectsOf(kNegate));
+    editor->Undo();
+
+    editor->GetUndoTransactionManager().BeginTransaction();
+    editor->SetPainterSettings(ISettingsPainter::CreatePainterSettings("typePaintColorBrush"));
+    SettingsBrush brush;
+    brush.SetSize(3);
+    editor->SetBrushSettings(brush);
+    editor->PaintStart(79, 39);
+    editor->Paint(102, 47);
+    editor->ClearMask();
+    editor->Paint(87, 70);
+    constexpr int kNoPoint = ILumetraDrawerPainter::MAX_POS;
+    ASSERT_TRUE(editor->PaintStop(kNoPoint, kNoPoint, true));
+    editor.WaitForApply();
+    editor->Undo();
+    FramePtr mask = editor->CreateEmptyMask();
+    mask->Fill(Color(255, 255, 255), {6, 30, 34, 40});
+    editor->AddMask(mask, {{6, 30, 34, 40}, {}});
+    editor.WaitForApply();
+    editor->GetUndoTransactionManager().RollbackTransaction();
+
+    ASSERT_NO_THROW((void)editor->CanRedo());
+    ASSERT_NO_THROW((void)editor->CanUndo());
+    for (std::size_t n = 0; n < 100 && editor->CanUndo(); ++n)
+        editor->Undo();
+    EXPECT_FALSE(editor->CanUndo());
+    for (std::size_t n = 0; n < 100 && editor->CanRedo(); ++n)
+        ASSERT_NO_THROW(editor->Redo());
+    EXPECT_FALSE(editor->CanRedo());
+    EXPECT_THAT(editor.Log.Take().Errors, IsEmpty());
 }
 
 } // namespace

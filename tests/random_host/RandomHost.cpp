@@ -250,6 +250,9 @@ public:
             } catch (const Broken& broken) {
                 TheWatchdog().Disarm();
                 return HostFailure{broken.Check, i, broken.Details, m_code.str()};
+            } catch (const std::exception& error) {
+                TheWatchdog().Disarm();
+                return Escaped(error, i);
             }
         }
         try {
@@ -262,11 +265,21 @@ public:
         } catch (const Broken& broken) {
             TheWatchdog().Disarm();
             return HostFailure{broken.Check, calls.size(), broken.Details, m_code.str()};
+        } catch (const std::exception& error) {
+            TheWatchdog().Disarm();
+            return Escaped(error, calls.size());
         }
         return std::nullopt;
     }
 
 private:
+    /// An exception that got past the checks, from a query the model makes between calls or from its own
+    /// bookkeeping: a failure like any other, so that the seed and the calls that led to it are printed.
+    HostFailure Escaped(const std::exception& error, std::size_t call) const
+    {
+        return HostFailure{"no exception escapes the calls and checks", call, OneLine(error.what()), m_code.str()};
+    }
+
     ILumetra& Object() const { return *m_editor.Object; }
     Conf::FrameInfo Size() const { return Object().GetVideoInfo(kNoIndex); }
 
