@@ -79,20 +79,23 @@ TEST_F(Copies, SayTheResolutionThatTheHostSetInEveryPlaceTheyKeepIt)
     Open("photo.jpg", kMake180Dpi);
     GetMetadata()->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_XRESOLUTION, "300");
     GetMetadata()->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_YRESOLUTION, "150");
-    ASSERT_EQ(GetMetadata()->GetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_XRESOLUTION)
+    ASSERT_EQ(GetMetadata()
+                  ->GetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_XRESOLUTION)
                   .FindChild(Metadata::TEXT_VALUE)
                   ->GetString(),
               "300/1");
     const std::string ifd0 = "[IFD0] XResolution: 300\n[IFD0] YResolution: 150\n[IFD0] ResolutionUnit: 2\n";
     EXPECT_EQ(Copy("jpg"), ifd0 + "[JFIF] XResolution: 300\n[JFIF] YResolution: 150\n[JFIF] ResolutionUnit: 1\n");
-    EXPECT_EQ(Copy("png"), ifd0 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 5906\n[PNG-pHYs] PixelUnits: 1\n");
+    EXPECT_EQ(Copy("png"),
+              ifd0 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 5906\n[PNG-pHYs] PixelUnits: 1\n");
     EXPECT_EQ(Copy("tif"), ifd0);
 }
 
 TEST_F(Copies, SayTheResolutionOfAnEditUntilItIsUndone)
 {
     Open("photo.jpg", kMake180Dpi);
-    const auto resize = ResizeSettings::Create(Proc::SettingsResizer({40, 30}, Proc::SettingsResizer::ResizeMode::Exact));
+    const auto resize =
+        ResizeSettings::Create(Proc::SettingsResizer({40, 30}, Proc::SettingsResizer::ResizeMode::Exact));
     resize->SetResolution(72);
     EffectsSettings effects(resize);
     effects.SetWaitApply(true);
@@ -136,10 +139,12 @@ TEST_F(Copies, KeepTheResolutionAndUnitThatTheFileStatedAndInventNone)
          gradient + "-units PixelsPerInch -density 72 photo.jpg && exiftool -q -overwrite_original"
                     " -XResolution=28.346 -YResolution=28.346 -ResolutionUnit=cm photo.jpg",
          exif28 + "[JFIF] XResolution: 72\n[JFIF] YResolution: 72\n[JFIF] ResolutionUnit: 1\n",
-         exif28 + "[PNG-pHYs] PixelsPerUnitX: 2835\n[PNG-pHYs] PixelsPerUnitY: 2835\n[PNG-pHYs] PixelUnits: 1\n", exif28},
+         exif28 + "[PNG-pHYs] PixelsPerUnitX: 2835\n[PNG-pHYs] PixelsPerUnitY: 2835\n[PNG-pHYs] PixelUnits: 1\n",
+         exif28},
         {"300 an inch in a JPEG's JFIF alone", "photo.jpg", gradient + "-units PixelsPerInch -density 300 photo.jpg",
          dpi300 + "[JFIF] XResolution: 300\n[JFIF] YResolution: 300\n[JFIF] ResolutionUnit: 1\n",
-         dpi300 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 11811\n[PNG-pHYs] PixelUnits: 1\n", dpi300},
+         dpi300 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 11811\n[PNG-pHYs] PixelUnits: 1\n",
+         dpi300},
         {"2000 a metre in a PNG", "photo.png", gradient + "-units PixelsPerCentimeter -density 20 photo.png",
          cm20 + "[JFIF] XResolution: 20\n[JFIF] YResolution: 20\n[JFIF] ResolutionUnit: 2\n",
          cm20 + "[PNG-pHYs] PixelsPerUnitX: 2000\n[PNG-pHYs] PixelsPerUnitY: 2000\n[PNG-pHYs] PixelUnits: 1\n", cm20},

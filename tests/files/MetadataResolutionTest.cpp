@@ -28,12 +28,20 @@ TEST_F(MetadataResolution, IsReadAsTheFileStatesIt)
 {
     const std::string gradient = "convert -size 8x8 gradient:red-blue ";
     Run(gradient + "-units PixelsPerCentimeter -density 20 cm.tif && " + gradient +
-        "-units PixelsPerCentimeter -density 118.11 cm.png && " + gradient + "-units Undefined -density 72 none.tif && " +
-        gradient + "-units PixelsPerInch -density 300 inch.jpg && " + gradient + "none.png");
+        "-units PixelsPerCentimeter -density 118.11 cm.png && " + gradient +
+        "-units Undefined -density 72 none.tif && " + gradient + "-units PixelsPerInch -density 300 inch.jpg && " +
+        gradient + "none.png && " + gradient + "-units PixelsPerInch -density 72 agree.png && " + gradient +
+        "-units PixelsPerCentimeter -density 20 differ.png && exiftool -q -overwrite_original -XResolution=72"
+        " -YResolution=72 -ResolutionUnit=inches agree.png differ.png");
     const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
-        {"cm.tif", "20/1", "20/1", "3"},        {"cm.png", "11811/100", "11811/100", "3"},
-        {"none.tif", "72/1", "72/1", "1"},      {"inch.jpg", "300/1", "300/1", "2"},
+        {"cm.tif", "20/1", "20/1", "3"},
+        {"cm.png", "11811/100", "11811/100", "3"},
+        {"none.tif", "72/1", "72/1", "1"},
+        {"inch.jpg", "300/1", "300/1", "2"},
         {"none.png", "absent", "absent", "absent"},
+        // A PNG file's pHYs outranks its EXIF, unless it is only the form that the EXIF's resolution takes there.
+        {"agree.png", "72/1", "72/1", "2"},
+        {"differ.png", "20/1", "20/1", "3"},
     };
     for (const auto& [name, x, y, unit] : cases) {
         const Ptr<IImageMetadata> metadata = LoadMetadata(name);
@@ -52,7 +60,8 @@ TEST_F(MetadataResolution, ThatAHostSetsIsWhatACopySaysOverTheEncodersOwn)
     const std::string ifd0 = "[IFD0] XResolution: 300\n[IFD0] YResolution: 150\n[IFD0] ResolutionUnit: 2\n";
     const std::pair<const char*, std::string> cases[] = {
         {Codec::CODEC_ID_MJPEG, ifd0 + "[JFIF] XResolution: 300\n[JFIF] YResolution: 150\n[JFIF] ResolutionUnit: 1\n"},
-        {Codec::CODEC_ID_PNG, ifd0 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 5906\n[PNG-pHYs] PixelUnits: 1\n"},
+        {Codec::CODEC_ID_PNG,
+         ifd0 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 5906\n[PNG-pHYs] PixelUnits: 1\n"},
         {Codec::CODEC_ID_TIFF, ifd0},
     };
     for (const auto& [codecId, expected] : cases) {

@@ -67,6 +67,18 @@ void SetDensity(Exif& tags, const HeaderDensity& density, std::uint32_t denomina
     tags.SetNumber(Tags::kResolutionUnit, unit);
 }
 
+/// The tags' density in the units of a pHYs chunk, not rounded.
+std::optional<Stated> PngForm(const Exif& tags)
+{
+    const std::optional<Stated> stated = StatedOf(tags);
+    if (!stated || (stated->Unit != kNoUnit && stated->Unit != kPerInch && stated->Unit != kPerCentimetre))
+        return std::nullopt;
+    const auto [x, y, unit] = *stated;
+    const double toMetre =
+        unit == kNoUnit ? 1 : kCentimetresPerMetre * (unit == kPerInch ? 1 / kCentimetresPerInch : 1);
+    return Stated{x * toMetre, y * toMetre, unit == kNoUnit ? kPngNoUnit : kPngPerMetre};
+}
+
 } // namespace
 
 bool StatesResolution(const Exif& tags)
@@ -90,8 +102,8 @@ std::optional<HeaderDensity> JfifDensity(const Exif& tags)
     // The header holds whole numbers only: of its two units, the one that comes nearer.
     const double toInch = unit == kPerInch ? 1 : kCentimetresPerInch;
     const double perInch = RoundingError(x * toInch, y * toInch, UINT16_MAX);
-    const double perCentimetre = RoundingError(x * toInch / kCentimetresPerInch, y * toInch / kCentimetresPerInch,
-                                               UINT16_MAX);
+    const double perCentimetre =
+        RoundingError(x * toInch / kCentimetresPerInch, y * toInch / kCentimetresPerInch, UINT16_MAX);
     if (perInch == INFINITY && perCentimetre == INFINITY)
         return squarePixels;
     const bool inches = perInch < perCentimetre || (perInch == perCentimetre && unit == kPerInch);
@@ -102,16 +114,10 @@ std::optional<HeaderDensity> JfifDensity(const Exif& tags)
 
 std::optional<HeaderDensity> PngDensity(const Exif& tags)
 {
-    const std::optional<Stated> stated = StatedOf(tags);
-    if (!stated)
-        return std::nullopt;
-    const auto [x, y, unit] = *stated;
-    if (unit == kNoUnit)
-        return HeaderDensity{Whole(x, UINT32_MAX), Whole(y, UINT32_MAX), kPngNoUnit};
-    if (unit != kPerInch && unit != kPerCentimetre)
-        return std::nullopt;
-    const double toMetre = kCentimetresPerMetre * (unit == kPerInch ? 1 / kCentimetresPerInch : 1);
-    const HeaderDensity density{Whole(x * toMetre, UINT32_MAX), Whole(y * toMetre, UINT32_MAX), kPngPerMetre};
+    const std::optional<Stated> form = PngForm(tags);
+    const HeaderDensity density = form ? HeaderDensity{Whole(form->X, UINT32_MAX), Whole(form->Y, UINT32_MAX),
+                                                       static_cast<std::uint8_t>(form->Unit)}
+                                       : HeaderDensity{};
     return density.X > 0 && density.Y > 0 ? std::optional(density) : std::nullopt;
 }
 
@@ -129,8 +135,13 @@ void SetJfifDensity(Exif& tags, const HeaderDensity& density)
 
 void SetPngDensity(Exif& tags, const HeaderDensity& density)
 {
-    if (density.X == 0 || density.Y == 0 || (density.Unit == kPngNoUnit && density.X == 1 && density.Y == 1) ||
-        PngDensity(tags) == density)
+    // Without a unit the chunk gives only an aspect, which says less than any resolution the tags state.
+    if (density.X == 0 || density.Y == 0 || (density.Unit == kPngNoUnit && StatesResolution(tags)) ||
+        (density.Unit == kPngNoUnit && density.X == 1 && density.Y == 1))
+        return;
+    // Writers round the tags' density either way.
+    const std::optional<Stated> form = PngForm(tags);
+    if (form && form->Unit == density.Unit && std::abs(form->X - density.X) < 1 && std::abs(form->Y - density.Y) < 1)
         return;
     if (density.Unit == kPngPerMetre)
         SetDensity(tags, density, kCentimetresPerMetre, kPerCentimetre);

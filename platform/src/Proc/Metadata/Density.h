@@ -29,7 +29,7 @@ std::optional<HeaderDensity> PngDensity(const Exif& tags);
 void SetJfifDensity(Exif& tags, const HeaderDensity& density);
 
 /// Takes the density of a pHYs chunk, exactly, unless the tags state one that it is the form of: they may be more
-/// precise. A chunk of square pixels without a unit states nothing.
+/// precise. A chunk without a unit gives way to any resolution of the tags, and one of square pixels states nothing.
 void SetPngDensity(Exif& tags, const HeaderDensity& density);
 
 } // namespace Dravik::Proc::Metadata
