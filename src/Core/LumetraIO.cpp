@@ -2,6 +2,7 @@
 
 #include "Core/Diagnostics.h"
 #include "CoreUtil/SerializerHelper.h"
+#include "Helpers/SavedResolution.h"
 
 #include <Lumetra/IUndoManager.h>
 
@@ -139,8 +140,9 @@ void LumetraImpl::SaveToFile(ICoreEventHandler::SavedEvent& result, const FrameP
         lock.unlock();
         if (!frame)
             DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("There is no frame to save"));
-        result =
-            m_saver->SaveImage(frame, settings, passThrough, EncoderParameters(settings, passThrough.GetResolution()));
+        const double resolution =
+            Helpers::ResolutionToSave(passThrough, settings.GetMetadataSettings().GetMetadata().get());
+        result = m_saver->SaveImage(frame, settings, passThrough, EncoderParameters(settings, resolution));
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "CoreUtil/ImageEncoding.h"
 
 #include "Helpers/FormatHelper.h"
+#include "Helpers/SavedResolution.h"
 
 #include <Dravik/Core/CoreManager.h>
 #include <Dravik/Core/Parallel.h>
@@ -201,11 +202,13 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
     if (!metadata)
         return blob;
 
-    if (passThrough.GetResolution() > 0) {
-        const auto dpi = Core::SaturateCast<std::int32_t>(passThrough.GetResolution());
+    if (const double resolution = Helpers::ResolutionToSave(passThrough, metadata.get()); resolution > 0) {
+        const auto dpi = Core::SaturateCast<std::int32_t>(resolution);
         Helpers::CreateFormatHelperFromBlob(settings.GetCodecID(), blob)->SetResolution({dpi, dpi});
     }
-    passThrough.FillMetadataSettings(metadata);
+    // Unless an edit changed it, the metadata's resolution is what the file says, as the host or the original set it.
+    if (Helpers::IsResolutionEdited(passThrough, metadata.get()))
+        passThrough.FillMetadataSettings(metadata);
     try {
         return metadata->Embed(blob, EncodeThumbnail(frame, settings, codecParameters, encoderMutex));
     } catch (const std::bad_alloc&) {

@@ -34,7 +34,7 @@ constexpr std::uint8_t kJpegMarker = 0xFF;
 constexpr std::uint8_t kJpegStartOfImage = 0xD8;
 constexpr std::uint8_t kJpegApp0 = 0xE0;
 constexpr std::uint8_t kJfifId[] = {'J', 'F', 'I', 'F', 0};
-constexpr std::uint8_t kJfifNoUnits = 0;
+constexpr std::uint8_t kJfifDotsPerInch = 1;
 
 // An inch is 127/5000 of a metre. Both round to the nearest.
 std::int32_t PerInch(std::uint32_t perMetre)
@@ -162,7 +162,7 @@ void FormatHelperJpeg::SetResolution(const Resolution& resolution)
     const std::span<std::uint8_t> density = FindJfifDensity(m_data->GetWritableBytes());
     if (density.empty())
         return;
-    density[0] = kJfifNoUnits;
+    density[0] = kJfifDotsPerInch; // As the pair is.
     boost::endian::store_big_u16(&density[1], Core::SaturateCast<std::uint16_t>(resolution.first));
     boost::endian::store_big_u16(&density[3], Core::SaturateCast<std::uint16_t>(resolution.second));
 }

@@ -2,6 +2,7 @@
 
 #include "Helpers/ApplyEffectHelper.h"
 #include "Helpers/FormatHelper.h"
+#include "Helpers/SavedResolution.h"
 
 #include <Dravik/Core/Numbers.h>
 #include <Dravik/Core/Ratio.h>
@@ -91,18 +92,22 @@ void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& 
     const bool perCentimetre = isComplete() && GetTag(*metadata, Metadata::TAG_RESOLUTION_UOM) == kUnitCentimetre;
     if (!isComplete())
         stated = CreateFormatHelperFromFile(codecId, path)->GetResolution();
-    if (!isComplete())
+
+    const bool assumed = !isComplete();
+    if (assumed)
         stated = {kDefaultDpi, kDefaultDpi};
 
     const auto plausible = [](std::int32_t value) { return value < kMinPlausibleResolution ? kDefaultDpi : value; };
     const auto dpi = [&](std::int32_t value) {
         return plausible(value) * (perCentimetre && value == plausible(value) ? kCentimetresPerInch : 1);
     };
-    step.SettingsPassThrough().SetResolution(std::max(dpi(stated.first), dpi(stated.second)));
+    const double resolution = std::max(dpi(stated.first), dpi(stated.second));
+    step.SettingsPassThrough().SetResolution(resolution);
 
-    SetResolutionTags(*metadata, plausible(stated.first), plausible(stated.second));
-    metadata->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_RESOLUTION_UOM,
-                       Metadata::VAL_RESOLUTION_UOM_PPI);
+    // The tags stay as the file stated them, so that a copy states the same; the note tells a save whether an edit
+    // has changed the resolution since, and whether the step's was only assumed.
+    const bool implausible = stated.first != plausible(stated.first) || stated.second != plausible(stated.second);
+    NoteOpenedResolution(*metadata, resolution, assumed || implausible);
 }
 
 void CheckAspect(Proc::FramePtr& holder, SettingsCore& step, const Proc::FramePtr& picture,
@@ -119,6 +124,9 @@ void CheckAspect(Proc::FramePtr& holder, SettingsCore& step, const Proc::FramePt
     // The aspect is the pair of densities, unreduced, so its larger number is the new resolution.
     step.SettingsPassThrough().SetResolution(longer);
     SetResolutionTags(*metadata, longer, longer);
+    metadata->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_RESOLUTION_UOM,
+                       Metadata::VAL_RESOLUTION_UOM_PPI);
+    NoteOpenedResolution(*metadata, longer, false);
 }
 
 void CheckCompression(MetadataSettings& settings)

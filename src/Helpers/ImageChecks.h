@@ -12,7 +12,8 @@
 // leave `holder` alone when there is nothing to do; it may be the very pointer that is passed as `picture`.
 namespace Dravik::Lumetra::Helpers {
 
-/// Gives the step the resolution of the metadata, else of the file's header, else 96 dpi, and normalises the tags.
+/// Gives the step the resolution of the metadata, else of the file's header, else 96 dpi. The tags stay as they are,
+/// and notes in the metadata record what the step got and whether it was assumed.
 void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& codecId,
                      const Ptr<Proc::IImageMetadata>& metadata);
 

@@ -432,21 +432,27 @@ TEST_F(Metadata, ATiffGivesNoMoreExifOrXmpThanOneJpegSegmentHolds)
     }
 }
 
-TEST_F(Metadata, ResolutionIsOfferedInWholeDpiAndATiffKeepsItWithItsProfile)
+TEST_F(Metadata, ResolutionIsOfferedAsTheFileStatesItAndATiffKeepsItWithItsProfile)
 {
     Write("profile.icc", m_profile);
     Run("convert -size 9x9 gradient:red-blue -units PixelsPerCentimeter -density 118.11x59.06 -write a.png"
         " -compress Zip a.tif && exiftool '-ICC_Profile<=profile.icc' a.tif");
-    for (const char* name : {"a.png", "a.tif"}) {
+    // PNG counts dots per metre, and the TIFF writer made binary fractions of the densities.
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"a.png", "11811/100", "2953/50"},
+        {"a.tif", "7740457/65536", "15482225/262144"},
+    };
+    for (const auto& [name, x, y] : cases) {
         const Ptr<IImageMetadata> metadata = LoadMetadata(name);
-        EXPECT_EQ(GetImageTag(metadata, Names::TAG_XRESOLUTION), "300/1") << name;
-        EXPECT_EQ(GetImageTag(metadata, Names::TAG_YRESOLUTION), "150/1") << name;
-        EXPECT_EQ(GetImageTag(metadata, Names::TAG_RESOLUTION_UOM), Names::VAL_RESOLUTION_UOM_PPI) << name;
+        EXPECT_EQ(GetImageTag(metadata, Names::TAG_XRESOLUTION), x) << name;
+        EXPECT_EQ(GetImageTag(metadata, Names::TAG_YRESOLUTION), y) << name;
+        EXPECT_EQ(GetImageTag(metadata, Names::TAG_RESOLUTION_UOM), "3") << name;
     }
     EXPECT_EQ(GetImageTag(LoadMetadata("a.tif"), Names::TAG_COMPRESSION), "32946");
 
     Resave("a.tif", "saved.tif", Codec::CODEC_ID_TIFF);
-    EXPECT_EQ(Tags("saved.tif", "-XResolution -YResolution -ResolutionUnit -Warning"), "300\n150\n2\n");
+    const std::string resolution = "-XResolution -YResolution -ResolutionUnit -Warning";
+    EXPECT_EQ(Tags("saved.tif", resolution), Tags("a.tif", resolution));
     EXPECT_TRUE(Binary("saved.tif", "-ICC_Profile") == m_profile);
     EXPECT_TRUE(SameColors(Reference("saved.tif"), Load("a.tif")));
 }

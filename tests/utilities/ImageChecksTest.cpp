@@ -3,6 +3,7 @@
 
 #include "Helpers/FormatHelper.h"
 #include "Helpers/ImageChecks.h"
+#include "Helpers/SavedResolution.h"
 
 namespace Dravik::Lumetra::Helpers {
 namespace {
@@ -57,7 +58,7 @@ TEST(FormatHelper, WritesOnlyWhereAHeaderHasRoom)
 
     const std::string jfif = "\xFF\xD8\xFF\xFF\xE0\0\x10JFIF\0\1\1"s;
     const std::string exif = "\xFF\xD8\xFF\xE1\0\x10JFIF\0\1\1uxxyy"s;
-    EXPECT_EQ(WithResolution(Codec::CODEC_ID_MJPEG, jfif + "uxxyy"), jfif + "\0\0\x48\x01\x2C"s);
+    EXPECT_EQ(WithResolution(Codec::CODEC_ID_MJPEG, jfif + "uxxyy"), jfif + "\1\0\x48\x01\x2C"s); // Per inch
     EXPECT_EQ(WithResolution(Codec::CODEC_ID_MJPEG, exif), exif);
     EXPECT_THROW(WithResolution(Codec::CODEC_ID_MJPEG, jfif + "uxxy"), std::runtime_error);
 }
@@ -73,10 +74,10 @@ protected:
             settings.GetMetadata()->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, tag, text);
     }
 
-    std::string Tag(const char* tag) const
+    std::string Tag(const char* tag, const char* kind = Metadata::EXIF, const char* block = Metadata::BLOCK_IMAGE) const
     {
-        const Core::Property value = settings.GetMetadata()->GetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, tag);
-        return value[Metadata::TEXT_VALUE].GetString();
+        const auto value = settings.GetMetadata()->GetValue(kind, block, tag).FindChild(Metadata::TEXT_VALUE);
+        return value ? value->GetString() : "";
     }
 
     TempDir folder;
@@ -90,14 +91,14 @@ TEST_F(ImageChecksTest, TheResolutionComesFromTheTagsElseTheHeaderElseTheDefault
     {
         const char *X, *Y, *Unit, *CodecId;
         double Dpi;
-        const char* NewX;
+        const char* Assumed;
     } cases[] = {
-        {"144/2", "150/1", "2", Codec::CODEC_ID_BMP, 150, "72/1"},
-        {"72/0", "72/0", "", Codec::CODEC_ID_BMP, 72, "72/1"},
-        {"100/1", "100/1", "3", Codec::CODEC_ID_BMP, 254, "100/1"},
-        {"10/1", "10/1", "3", Codec::CODEC_ID_BMP, 96, "96/1"},
-        {"72/5", "72/1", "3", Codec::CODEC_ID_BMP, 300, "72/1"},
-        {"", "", "3", Codec::CODEC_ID_PNG, 96, "96/1"},
+        {"144/2", "150/1", "2", Codec::CODEC_ID_BMP, 150, "false"},
+        {"72/0", "72/0", "", Codec::CODEC_ID_BMP, 72, "false"},
+        {"100/1", "100/1", "3", Codec::CODEC_ID_BMP, 254, "false"},
+        {"10/1", "10/1", "3", Codec::CODEC_ID_BMP, 96, "true"},
+        {"72/5", "72/1", "3", Codec::CODEC_ID_BMP, 300, "false"},
+        {"", "", "3", Codec::CODEC_ID_PNG, 96, "true"},
     };
     WriteText(folder / "image", BitmapHeaders());
     for (const auto& test : cases) {
@@ -109,8 +110,11 @@ TEST_F(ImageChecksTest, TheResolutionComesFromTheTagsElseTheHeaderElseTheDefault
         CheckResolution(step, folder / "image", test.CodecId, settings.GetMetadata());
 
         EXPECT_DOUBLE_EQ(step.SettingsPassThrough().GetResolution(), test.Dpi);
-        EXPECT_EQ(Tag(Metadata::TAG_XRESOLUTION), test.NewX);
-        EXPECT_EQ(Tag(Metadata::TAG_RESOLUTION_UOM), Metadata::VAL_RESOLUTION_UOM_PPI);
+        // The tags stay as the file stated them; notes tell a save what the step got and whether it was assumed.
+        EXPECT_EQ(Tag(Metadata::TAG_XRESOLUTION), test.X);
+        EXPECT_EQ(Tag(Metadata::TAG_RESOLUTION_UOM), test.Unit);
+        EXPECT_EQ(Tag(kOpenedResolution, Metadata::BASE_INFO_MAIN, Metadata::BASE_INFO), Core::ToString(test.Dpi));
+        EXPECT_EQ(Tag(kOpenedResolutionAssumed, Metadata::BASE_INFO_MAIN, Metadata::BASE_INFO), test.Assumed);
     }
 }
 

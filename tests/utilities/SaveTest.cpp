@@ -80,7 +80,8 @@ TEST_F(SaveTest, TheResolutionGoesIntoTheHeadersWhenThereIsMetadata)
 
     AddMetadata();
     EXPECT_EQ(BytesOf(Save(frame, Codec::CODEC_ID_BMP)).substr(38, 8), perMetre);
-    EXPECT_EQ(BytesOf(Save(frame, Codec::CODEC_ID_MJPEG)).substr(13, 5), "\0\x01\x2C\x01\x2C"s);
+    // JFIF holds the nearest whole number of dots per inch to the 3009/10 of the EXIF.
+    EXPECT_EQ(BytesOf(Save(frame, Codec::CODEC_ID_MJPEG)).substr(13, 5), "\1\x01\x2D\x01\x2D"s);
 }
 
 TEST_F(SaveTest, AJpegWithMetadataGetsAThumbnail)

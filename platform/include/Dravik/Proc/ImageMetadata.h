@@ -17,12 +17,15 @@ namespace Dravik::Proc {
 class DRAVIK_API IImageMetadata : public virtual IRefCountable
 {
 public:
-    /// A kind with the blocks below. Its tags go by the standard's names ("Make", "DateTimeOriginal") where they are
-    /// common, and all of them by number ("0x829A"). Numbers are decimal, fractions "n/d", and lists space-separated.
+    /// A kind with the blocks below: the picture's directory, the EXIF, GPS and interoperability directories. Every
+    /// tag that the EXIF standard lists goes by its name there ("Make", "DateTimeOriginal", "UserComment"; the older
+    /// "ISOSpeedRatings" too), and any tag by its number ("0x829A"). Numbers are decimal, fractions "n/d", lists
+    /// space-separated; text and undefined values are their bytes.
     static constexpr char EXIF[] = "Exif";
     static constexpr char BLOCK_IMAGE[] = "Image";
     static constexpr char BLOCK_PHOTO[] = "Photo";
     static constexpr char BLOCK_GPS[] = "GPS";
+    static constexpr char BLOCK_INTEROP[] = "Interop";
 
     static constexpr char TAG_COMPRESSION[] = "Compression";
     static constexpr char TAG_ORIENTATION[] = "Orientation";
@@ -46,11 +49,12 @@ public:
     static constexpr char TEXT_VALUE[] = "TextValue";
 
     /// A node whose child TEXT_VALUE is the value as a string; a node without children when there is no such value.
+    /// Throws Exception for an EXIF block or tag name that does not exist.
     virtual Core::Property GetValue(const std::string& kind, const std::string& block,
                                     const std::string& tag) const = 0;
 
-    /// Throws Exception, changing nothing, for an unknown kind, block or EXIF tag and for a text that the tag's type
-    /// cannot hold.
+    /// Throws Exception, changing nothing, for an unknown kind, block or EXIF tag, for an offset that only a writer
+    /// can lay out (of a directory, strip or thumbnail), and for a text that the tag's type cannot hold.
     virtual void SetValue(const std::string& kind, const std::string& block, const std::string& tag,
                           const std::string& text) = 0;
 

@@ -1,12 +1,10 @@
 #include "Proc/Metadata/Blocks.h"
 
 #include "Proc/Codecs/Formats.h"
-#include "Proc/Codecs/Resolution.h"
 #include "Proc/Metadata/Xmp.h"
 
 #include <Dravik/Conf/FormatCodec.h>
 #include <Dravik/Core/Exception.h>
-#include <Dravik/Proc/ImageMetadata.h>
 
 namespace Dravik::Proc::Metadata {
 
@@ -86,15 +84,6 @@ Exif ParseExif(Bytes block)
 {
     Consume(block, kExifPrefix);
     return Exif::Parse(block);
-}
-
-void SetWholeDpi(Exif& tags, double x, double y)
-{
-    if (WholeDots(x) > 0 && WholeDots(y) > 0) {
-        tags.SetNumber(Tags::kXResolution, WholeDots(x));
-        tags.SetNumber(Tags::kYResolution, WholeDots(y));
-        tags.SetText(Tags::kResolutionUnit, IImageMetadata::VAL_RESOLUTION_UOM_PPI);
-    }
 }
 
 Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bool grey)

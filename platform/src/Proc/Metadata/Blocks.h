@@ -56,9 +56,6 @@ Exif ParseExif(Bytes block);
 /// The IPTC among a list of image resources, as JPEG and TIFF files carry them. Empty when there is none.
 Bytes FindIptc(Bytes resources);
 
-/// Leaves the tags alone unless both densities round to at least 1.
-void SetWholeDpi(Exif& tags, double x, double y);
-
 /// The blocks as they should accompany a newly encoded picture.
 Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bool grey);
 

@@ -7,7 +7,11 @@ namespace Dravik::Proc::Metadata {
 /// The directory of one of the blocks of IImageMetadata.
 std::optional<Directory> FindDirectory(std::string_view block);
 
-/// The tag of that name or hexadecimal number in a directory. An uncommon tag is taken to be of undefined type.
+/// The tag of that name or hexadecimal number in a directory. A tag that the standard does not list is taken to be of
+/// undefined type.
 std::optional<ExifTag> FindTag(Directory directory, std::string_view name);
+
+/// Whether the tag holds an offset that only a writer can know: of a directory, a strip or a thumbnail.
+bool IsLaidOutByWriter(const ExifKey& key);
 
 } // namespace Dravik::Proc::Metadata

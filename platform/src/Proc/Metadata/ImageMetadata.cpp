@@ -34,17 +34,27 @@ std::string Blocks::*FindSingle(std::string_view kind)
     return kind == Names::ICC_PROFILE ? &Blocks::IccProfile : nullptr;
 }
 
-std::optional<ExifTag> FindExifTag(std::string_view block, std::string_view name)
+/// Fails for a block or a name that the EXIF standard does not have, so that a misspelt name is told apart from a
+/// value that the file lacks.
+ExifTag FindExifTag(const std::string& block, const std::string& name)
 {
     const std::optional<Directory> directory = FindDirectory(block);
-    return directory ? FindTag(*directory, name) : std::nullopt;
+    if (!directory) {
+        Fail("There is no EXIF block named \"" + block + "\": the blocks are " + Names::BLOCK_IMAGE + ", " +
+             Names::BLOCK_PHOTO + ", " + Names::BLOCK_GPS + " and " + Names::BLOCK_INTEROP);
+    }
+    const std::optional<ExifTag> tag = FindTag(*directory, name);
+    if (!tag)
+        Fail("There is no EXIF tag named \"" + name + "\" in the block " + block +
+             "; a tag may also go by its number, as 0x010F");
+    return *tag;
 }
 
 std::optional<std::string> GetText(const Content& content, const std::string& kind, const std::string& block,
                                    const std::string& tag)
 {
-    if (const auto key = FindExifTag(block, tag); kind == Names::EXIF && key)
-        return content.Tags.GetText(*key);
+    if (kind == Names::EXIF)
+        return content.Tags.GetText(FindExifTag(block, tag));
     if (kind == Names::BASE_INFO_MAIN && block == Names::BASE_INFO && content.BaseInfo.contains(tag))
         return content.BaseInfo.at(tag);
     if (kind == Names::COMMENT && !content.Comments.empty())
@@ -128,10 +138,13 @@ public:
                   const std::string& text) override
     {
         const std::lock_guard lock(m_mutex);
-        if (std::optional<ExifTag> key = FindExifTag(block, tag); kind == EXIF && key) {
-            if (key->Type == FieldType::Undefined) // The file knows the type of an uncommon tag better than we do.
-                key->Type = m_content.Tags.GetType(*key).value_or(key->Type);
-            m_content.Tags.SetText(*key, text);
+        if (kind == EXIF) {
+            ExifTag key = FindExifTag(block, tag);
+            if (IsLaidOutByWriter(key))
+                Fail("The EXIF tag " + tag + " is laid out by the writer of each file and cannot be set");
+            if (key.Type == FieldType::Undefined) // The file knows the type of an uncommon tag better than we do.
+                key.Type = m_content.Tags.GetType(key).value_or(key.Type);
+            m_content.Tags.SetText(key, text);
         } else if (kind == BASE_INFO_MAIN && block == BASE_INFO) {
             m_content.BaseInfo[tag] = text;
         } else if (kind == COMMENT) {

@@ -1,5 +1,6 @@
 #include "Proc/Codecs/JpegSegments.h"
 #include "Proc/Metadata/Blocks.h"
+#include "Proc/Metadata/Density.h"
 
 #include <glog/logging.h>
 
@@ -15,6 +16,11 @@ constexpr Bytes kXmpPrefix = "http://ns.adobe.com/xap/1.0/\0"sv;
 constexpr Bytes kXmpExtensionPrefix = "http://ns.adobe.com/xmp/extension/\0"sv;
 constexpr Bytes kIccPrefix = "ICC_PROFILE\0"sv;
 constexpr Bytes kResourcesPrefix = "Photoshop 3.0\0"sv;
+constexpr Bytes kJfifPrefix = "JFIF\0"sv;
+
+/// Where a JFIF header keeps its density, after its prefix: the version's two bytes, then the unit and two densities.
+constexpr std::size_t kJfifDensityAt = 2;
+constexpr std::size_t kJfifDensitySize = 5;
 
 // IPTC is one of a list of resources. The others, a thumbnail among them, describe the old picture and are not kept.
 constexpr Bytes kResourceSignature = "8BIM";
@@ -92,6 +98,30 @@ void AppendIptc(std::string& out, Bytes iptc)
         AppendSegment(out, JpegMarker::App13, kResourcesPrefix, Bytes(resource).substr(at, kRoom));
 }
 
+HeaderDensity ReadJfifDensity(Bytes header)
+{
+    return {ReadInt(header, kJfifDensityAt + 1, 2, ByteOrder::Big),
+            ReadInt(header, kJfifDensityAt + 3, 2, ByteOrder::Big),
+            static_cast<std::uint8_t>(ReadInt(header, kJfifDensityAt, 1, ByteOrder::Big))};
+}
+
+/// The start of `image` up to the end of its JFIF header, which says what the tags say of the resolution, if they
+/// say anything.
+std::string WithJfifDensity(Bytes image, std::size_t afterJfif, const Exif& tags)
+{
+    std::string start(image.substr(0, afterJfif));
+    const JpegSegment app0 = FindJpegSegment(image, JpegMarker::App0);
+    const std::optional<HeaderDensity> density = JfifDensity(tags);
+    if (!density || !app0.Payload.starts_with(kJfifPrefix) ||
+        !Holds(app0.Payload, kJfifPrefix.size() + kJfifDensityAt, kJfifDensitySize))
+        return start;
+    const std::size_t at = app0.End - app0.Payload.size() + kJfifPrefix.size() + kJfifDensityAt;
+    start.replace(at, kJfifDensitySize,
+                  IntBytes(density->Unit, 1, ByteOrder::Big) + IntBytes(density->X, 2, ByteOrder::Big) +
+                      IntBytes(density->Y, 2, ByteOrder::Big));
+    return start;
+}
+
 } // namespace
 
 Bytes FindIptc(Bytes resources)
@@ -111,6 +141,7 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks)
 {
     std::vector<Bytes> profile;
     std::string resources;
+    std::optional<HeaderDensity> jfif;
     for (const JpegSegment& segment : ReadJpegSegments(file)) {
         Bytes data = segment.Payload;
         const auto is = [&](JpegMarker marker, Bytes prefix) {
@@ -128,7 +159,12 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks)
             resources += data;
         else if (segment.Marker == JpegMarker::Comment)
             blocks.Comments.emplace_back(data);
+        else if (!jfif && is(JpegMarker::App0, kJfifPrefix) && Holds(data, kJfifDensityAt, kJfifDensitySize))
+            jfif = ReadJfifDensity(data);
     }
+    // Cameras state their resolution in the EXIF, and often leave a default in the JFIF header.
+    if (jfif && !StatesResolution(blocks.Tags))
+        SetJfifDensity(blocks.Tags, *jfif);
     blocks.IccProfile = JoinProfile(profile);
     blocks.Iptc = FindIptc(resources);
 }
@@ -150,7 +186,7 @@ Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
     AppendIptc(out, fitted.Iptc);
     for (const std::string& comment : fitted.Comments)
         AppendSegment(out, JpegMarker::Comment, {}, comment);
-    return Concatenate({image.substr(0, afterJfif), out, image.substr(afterJfif)});
+    return Concatenate({WithJfifDensity(image, afterJfif, fitted.Tags), out, image.substr(afterJfif)});
 }
 
 } // namespace Dravik::Proc::Metadata

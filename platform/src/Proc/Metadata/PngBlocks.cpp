@@ -1,5 +1,5 @@
-#include "Proc/Codecs/Resolution.h"
 #include "Proc/Metadata/Blocks.h"
+#include "Proc/Metadata/Density.h"
 
 #define ZLIB_CONST
 #include <zlib.h>
@@ -77,7 +77,7 @@ public:
 
     void Read(Bytes type, Bytes data)
     {
-        constexpr Bytes kMetres = "\1";
+        constexpr std::size_t kDensitySize = 9; // Two densities and a unit.
         if (const PngColourChunk* colour = FindColourChunk(type)) {
             if (data.size() == colour->Size)
                 m_blocks.*colour->Data = data;
@@ -85,9 +85,9 @@ public:
             m_blocks.Tags = ParseExif(data);
         } else if (type == "iCCP") {
             m_blocks.IccProfile = Inflate(SkipText(SkipText(data))); // A name, then the compression method 0.
-        } else if (type == "pHYs" && data.size() == 9 && data.ends_with(kMetres)) {
-            m_dpiX = ReadInt(data, 0, 4, ByteOrder::Big) * kMetresPerInch;
-            m_dpiY = ReadInt(data, 4, 4, ByteOrder::Big) * kMetresPerInch;
+        } else if (type == "pHYs" && data.size() == kDensitySize) {
+            m_density = HeaderDensity{ReadInt(data, 0, 4, ByteOrder::Big), ReadInt(data, 4, 4, ByteOrder::Big),
+                                      static_cast<std::uint8_t>(ReadInt(data, 8, 1, ByteOrder::Big))};
         } else if (Consume(data, kXmpKeyword)) {
             m_blocks.Xmp = Text(type, data);
         } else if (Consume(data, "Raw profile type xmp\0"sv)) {
@@ -99,7 +99,11 @@ public:
     }
 
     /// The file's own resolution outranks a copy in its EXIF, whichever came first.
-    void Finish() { SetWholeDpi(m_blocks.Tags, m_dpiX, m_dpiY); }
+    void Finish()
+    {
+        if (m_density)
+            SetPngDensity(m_blocks.Tags, *m_density);
+    }
 
 private:
     /// The text of a text chunk, given what follows its keyword.
@@ -139,9 +143,21 @@ private:
 
     Blocks& m_blocks;
     std::size_t m_inflated = 0;
-    double m_dpiX = 0;
-    double m_dpiY = 0;
+    std::optional<HeaderDensity> m_density;
 };
+
+/// The chunks, each whole, without those of `type`.
+std::string WithoutChunk(Bytes chunks, Bytes type)
+{
+    std::string kept;
+    for (std::size_t at = 0; Holds(chunks, at, kChunkOverhead);) {
+        const std::size_t size = std::min(kChunkOverhead + ReadInt(chunks, at, 4, ByteOrder::Big), chunks.size() - at);
+        if (chunks.substr(at + 4, 4) != type)
+            kept += chunks.substr(at, size);
+        at += size;
+    }
+    return kept;
+}
 
 } // namespace
 
@@ -171,7 +187,15 @@ Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks)
                      (ReadInt(header, kColorType, 1, ByteOrder::Big) & kHasColor) == 0);
 
     std::string out(Slice(image, 0, kSignatureSize + kChunkOverhead + header.size()));
-    const Bytes rest = image.substr(out.size());
+    // The encoder's density gives way to what the tags say, or to nothing when they state a density that the chunk
+    // cannot hold.
+    const bool tagsDecide = StatesResolution(fitted.Tags);
+    const std::string rest =
+        tagsDecide ? WithoutChunk(image.substr(out.size()), "pHYs") : std::string(image.substr(out.size()));
+    if (const std::optional<HeaderDensity> density = PngDensity(fitted.Tags); tagsDecide && density) {
+        out += MakeChunk("pHYs", IntBytes(density->X, 4, ByteOrder::Big) + IntBytes(density->Y, 4, ByteOrder::Big) +
+                                     IntBytes(density->Unit, 1, ByteOrder::Big));
+    }
     // Like every chunk written here, they must come before the pixels.
     for (const PngColourChunk& colour : kPngColourChunks)
         if ((fitted.*colour.Data).size() == colour.Size)

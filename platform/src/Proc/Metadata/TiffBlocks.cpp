@@ -1,6 +1,6 @@
-#include "Proc/Codecs/Resolution.h"
 #include "Proc/Codecs/TiffFile.h"
 #include "Proc/Metadata/Blocks.h"
+#include "Proc/Metadata/Density.h"
 
 #include <algorithm>
 
@@ -10,10 +10,8 @@ using namespace Codecs;
 
 void ReadTiffBlocks(Bytes file, Blocks& blocks)
 {
+    // The resolution comes as the file states it, fractions and unit alike.
     blocks.Tags = Exif::ParseTiff(file);
-    // libtiff reads these better, and a resolution that is not whole stays out as before.
-    for (const ExifKey& key : {Tags::kXResolution, Tags::kYResolution, Tags::kResolutionUnit})
-        blocks.Tags.Erase(key);
     const TiffFile tiff(file);
 
     // Deflate has two numbers. Reporting always the same one spares callers from knowing both.
@@ -21,12 +19,6 @@ void ReadTiffBlocks(Bytes file, Blocks& blocks)
     blocks.Tags.SetNumber(Tags::kCompression,
                           compression == COMPRESSION_ADOBE_DEFLATE ? COMPRESSION_DEFLATE : compression);
     blocks.Tags.SetNumber(Tags::kOrientation, tiff.Get<std::uint16_t>(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
-
-    if (const auto unit = tiff.Get<std::uint16_t>(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH); unit != RESUNIT_NONE) {
-        const double scale = unit == RESUNIT_CENTIMETER ? kCentimetresPerInch : 1;
-        SetWholeDpi(blocks.Tags, tiff.Get(TIFFTAG_XRESOLUTION, 0.0F) * scale,
-                    tiff.Get(TIFFTAG_YRESOLUTION, 0.0F) * scale);
-    }
 
     std::uint32_t size = 0;
     const void* profile = nullptr;
@@ -43,21 +35,12 @@ void ReadTiffBlocks(Bytes file, Blocks& blocks)
 
 namespace {
 
-/// Sets what libtiff can write well: the resolution and the profile. Returns the blocks that the picture goes with.
+/// Sets what libtiff can write well: the profile. Returns the blocks that the picture goes with.
 Blocks SetTags(TiffFile& tiff, const Blocks& blocks)
 {
     Blocks fitted = FitToPicture(blocks, tiff.Get<std::uint32_t>(TIFFTAG_IMAGEWIDTH, 0),
                                  tiff.Get<std::uint32_t>(TIFFTAG_IMAGELENGTH, 0),
                                  tiff.Get<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL, 1) == 1);
-
-    const double x = fitted.Tags.GetNumber(Tags::kXResolution).value_or(0);
-    const double y = fitted.Tags.GetNumber(Tags::kYResolution).value_or(0);
-    const double unit = fitted.Tags.GetNumber(Tags::kResolutionUnit).value_or(RESUNIT_INCH);
-    if (x > 0 && y > 0 && (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER)) {
-        tiff.Set(TIFFTAG_XRESOLUTION, x);
-        tiff.Set(TIFFTAG_YRESOLUTION, y);
-        tiff.Set(TIFFTAG_RESOLUTIONUNIT, static_cast<int>(unit));
-    }
     if (!fitted.IccProfile.empty())
         tiff.Set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fitted.IccProfile.size()), fitted.IccProfile.data());
     tiff.Flush();
@@ -94,7 +77,13 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
     std::vector<Bytes> pieces = StripsOf(picture);
     std::vector<std::uint64_t> sizes(pieces.size());
     std::ranges::transform(pieces, sizes.begin(), [](Bytes strip) -> std::uint64_t { return strip.size(); });
-    const std::string start = tags.WriteTiff(Exif::Parse(picture), sizes);
+    // The resolution that the tags state, exactly as they state it, replaces the encoder's.
+    Exif own = Exif::Parse(picture);
+    if (StatesResolution(tags)) {
+        for (const ExifKey& key : {Tags::kXResolution, Tags::kYResolution, Tags::kResolutionUnit})
+            own.Erase(key);
+    }
+    const std::string start = tags.WriteTiff(own, sizes);
     pieces.insert(pieces.begin(), start);
     return Concatenate(pieces);
 }

@@ -1,0 +1,163 @@
+#include "support/Editor.h"
+
+#include <Lumetra/Effects/Resize.h>
+
+#include <Dravik/Proc/ImageMetadata.h>
+#include <Dravik/Tavrin/FormatHelper.h>
+
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cstdio>
+
+namespace Dravik::Lumetra {
+namespace {
+
+using namespace Test;
+using Metadata = Proc::IImageMetadata;
+using Status = ILumetraIO::SaveStatus;
+
+/// Runs a shell command in `folder`, expects success and returns what it prints.
+std::string Shell(const ioPath& folder, const std::string& command)
+{
+    const std::string line = "cd '" + folder.utf8string() + "' && " + command + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "Cannot run " << command;
+        return output;
+    }
+    std::array<char, 4096> buffer{};
+    for (std::size_t size = 0; (size = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), size);
+    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
+    return output;
+}
+
+/// Every place where a JPEG, PNG or TIFF file keeps its resolution, as exiftool reads it. A TIFF file's own tags are
+/// those of its IFD0.
+constexpr char kResolutionTags[] = "exiftool -s -s -n -G1 -IFD0:XResolution -IFD0:YResolution -IFD0:ResolutionUnit"
+                                   " -JFIF:XResolution -JFIF:YResolution -JFIF:ResolutionUnit -PNG:PixelsPerUnitX"
+                                   " -PNG:PixelsPerUnitY -PNG:PixelUnits ";
+
+/// An editor that has opened a file which the shell made, and saves copies of it in the formats that keep metadata.
+class Copies : public testing::Test
+{
+protected:
+    void Open(const std::string& name, const std::string& make)
+    {
+        Shell(editor.Folder.Path(), make);
+        editor.Setup.File = editor.Folder / name;
+        editor.Open();
+    }
+
+    /// What the copy of that extension says of its resolution.
+    std::string Copy(const std::string& extension)
+    {
+        SettingsSave& settings = editor->GetIO().GetSettingsSave();
+        settings.SetFileName((editor.Folder / "copy").utf8string());
+        settings.SetFileExt(extension);
+        settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(extension, false).CodecID);
+        ioPath copy;
+        EXPECT_EQ(editor->GetIO().SaveCopy(copy), Status::Saved) << extension;
+        const std::string said = Shell(editor.Folder.Path(), kResolutionTags + copy.filename().utf8string());
+        copy.remove();
+        return said;
+    }
+
+    Ptr<Metadata> GetMetadata() { return editor->GetIO().GetMetadataSettings().GetMetadata(); }
+
+    Editor editor;
+};
+
+constexpr char kMake180Dpi[] = "convert -size 40x30 gradient:red-blue -units PixelsPerInch -density 180 photo.jpg &&"
+                               " exiftool -q -overwrite_original -XResolution=180 -YResolution=180"
+                               " -ResolutionUnit=inches photo.jpg";
+
+TEST_F(Copies, SayTheResolutionThatTheHostSetInEveryPlaceTheyKeepIt)
+{
+    Open("photo.jpg", kMake180Dpi);
+    GetMetadata()->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_XRESOLUTION, "300");
+    GetMetadata()->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_YRESOLUTION, "150");
+    ASSERT_EQ(GetMetadata()
+                  ->GetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_XRESOLUTION)
+                  .FindChild(Metadata::TEXT_VALUE)
+                  ->GetString(),
+              "300/1");
+    const std::string ifd0 = "[IFD0] XResolution: 300\n[IFD0] YResolution: 150\n[IFD0] ResolutionUnit: 2\n";
+    EXPECT_EQ(Copy("jpg"), ifd0 + "[JFIF] XResolution: 300\n[JFIF] YResolution: 150\n[JFIF] ResolutionUnit: 1\n");
+    EXPECT_EQ(Copy("png"),
+              ifd0 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 5906\n[PNG-pHYs] PixelUnits: 1\n");
+    EXPECT_EQ(Copy("tif"), ifd0);
+}
+
+TEST_F(Copies, SayTheResolutionOfAnEditUntilItIsUndone)
+{
+    Open("photo.jpg", kMake180Dpi);
+    const auto resize =
+        ResizeSettings::Create(Proc::SettingsResizer({40, 30}, Proc::SettingsResizer::ResizeMode::Exact));
+    resize->SetResolution(72);
+    EffectsSettings effects(resize);
+    effects.SetWaitApply(true);
+    editor->ApplyEffect(effects);
+    const std::string dpi72 = "[IFD0] XResolution: 72\n[IFD0] YResolution: 72\n[IFD0] ResolutionUnit: 2\n";
+    EXPECT_EQ(Copy("jpg"), dpi72 + "[JFIF] XResolution: 72\n[JFIF] YResolution: 72\n[JFIF] ResolutionUnit: 1\n");
+    EXPECT_EQ(Copy("tif"), dpi72);
+
+    editor->Undo();
+    EXPECT_EQ(Copy("tif"), "[IFD0] XResolution: 180\n[IFD0] YResolution: 180\n[IFD0] ResolutionUnit: 2\n");
+}
+
+TEST_F(Copies, KeepTheResolutionAndUnitThatTheFileStatedAndInventNone)
+{
+    const std::string cm20 = "[IFD0] XResolution: 20\n[IFD0] YResolution: 20\n[IFD0] ResolutionUnit: 3\n";
+    const std::string none72 = "[IFD0] XResolution: 72\n[IFD0] YResolution: 72\n[IFD0] ResolutionUnit: 1\n";
+    const std::string exif28 = "[IFD0] XResolution: 28.346\n[IFD0] YResolution: 28.346\n[IFD0] ResolutionUnit: 3\n";
+    const std::string dpi300 = "[IFD0] XResolution: 300\n[IFD0] YResolution: 300\n[IFD0] ResolutionUnit: 2\n";
+    const std::string odd72 = "[IFD0] XResolution: 72\n[IFD0] YResolution: 72\n[IFD0] ResolutionUnit: 5\n";
+    // What a JPEG encoder writes for no resolution at all: a pixel aspect of one.
+    const std::string noJfif = "[JFIF] XResolution: 1\n[JFIF] YResolution: 1\n[JFIF] ResolutionUnit: 0\n";
+    const std::string gradient = "convert -size 40x30 gradient:red-blue ";
+    const struct
+    {
+        const char* What;
+        const char* Name;
+        std::string Make;
+        std::string Jpeg, Png, Tiff;
+    } cases[] = {
+        {"20 a centimetre", "photo.tif", gradient + "-units PixelsPerCentimeter -density 20 photo.tif",
+         cm20 + "[JFIF] XResolution: 20\n[JFIF] YResolution: 20\n[JFIF] ResolutionUnit: 2\n",
+         cm20 + "[PNG-pHYs] PixelsPerUnitX: 2000\n[PNG-pHYs] PixelsPerUnitY: 2000\n[PNG-pHYs] PixelUnits: 1\n", cm20},
+        {"72 without a unit", "photo.tif", gradient + "-units Undefined -density 72 photo.tif",
+         none72 + "[JFIF] XResolution: 72\n[JFIF] YResolution: 72\n[JFIF] ResolutionUnit: 0\n",
+         none72 + "[PNG-pHYs] PixelsPerUnitX: 72\n[PNG-pHYs] PixelsPerUnitY: 72\n[PNG-pHYs] PixelUnits: 0\n", none72},
+        {"72 in an unknown unit", "photo.tif",
+         gradient + "-density 72 photo.tif && exiftool -q -overwrite_original -n -ResolutionUnit=5 photo.tif",
+         odd72 + noJfif, odd72, odd72},
+        {"none", "photo.png", gradient + "photo.png", noJfif, "", ""},
+        {"28.346 a centimetre in a JPEG's EXIF", "photo.jpg",
+         gradient + "-units PixelsPerInch -density 72 photo.jpg && exiftool -q -overwrite_original"
+                    " -XResolution=28.346 -YResolution=28.346 -ResolutionUnit=cm photo.jpg",
+         exif28 + "[JFIF] XResolution: 72\n[JFIF] YResolution: 72\n[JFIF] ResolutionUnit: 1\n",
+         exif28 + "[PNG-pHYs] PixelsPerUnitX: 2835\n[PNG-pHYs] PixelsPerUnitY: 2835\n[PNG-pHYs] PixelUnits: 1\n",
+         exif28},
+        {"300 an inch in a JPEG's JFIF alone", "photo.jpg", gradient + "-units PixelsPerInch -density 300 photo.jpg",
+         dpi300 + "[JFIF] XResolution: 300\n[JFIF] YResolution: 300\n[JFIF] ResolutionUnit: 1\n",
+         dpi300 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 11811\n[PNG-pHYs] PixelUnits: 1\n",
+         dpi300},
+        {"2000 a metre in a PNG", "photo.png", gradient + "-units PixelsPerCentimeter -density 20 photo.png",
+         cm20 + "[JFIF] XResolution: 20\n[JFIF] YResolution: 20\n[JFIF] ResolutionUnit: 2\n",
+         cm20 + "[PNG-pHYs] PixelsPerUnitX: 2000\n[PNG-pHYs] PixelsPerUnitY: 2000\n[PNG-pHYs] PixelUnits: 1\n", cm20},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.What);
+        Open(test.Name, test.Make);
+        EXPECT_EQ(Copy("jpg"), test.Jpeg);
+        EXPECT_EQ(Copy("png"), test.Png);
+        EXPECT_EQ(Copy("tif"), test.Tiff);
+        (editor.Folder / test.Name).remove();
+    }
+}
+
+} // namespace
+} // namespace Dravik::Lumetra

@@ -1,0 +1,104 @@
+#include "ImageFiles.h"
+
+#include <Dravik/Core/Exception.h>
+
+namespace Dravik::Test {
+namespace {
+
+using namespace Proc;
+using namespace std::string_literals;
+using Names = IImageMetadata;
+using testing::HasSubstr;
+
+std::string Get(const Ptr<IImageMetadata>& metadata, const std::string& block, const std::string& tag)
+{
+    const Core::Property value = metadata->GetValue(Names::EXIF, block, tag);
+    return value.Count() == 0 ? "absent" : value[Names::TEXT_VALUE].GetString();
+}
+
+/// The description of what the call throws; empty when it does not throw.
+std::string Failure(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Exception& error) {
+        return GetDescription(error);
+    }
+    return {};
+}
+
+class MetadataNames : public ImageFiles
+{
+protected:
+    void SetUp() override
+    {
+        Run("convert -size 8x8 gradient:red-blue a.jpg && exiftool -q -overwrite_original -UserComment=Hello -ISO=400"
+            " -LensMake=Zeiss -SubjectDistance=2.5 -GPSAltitude=12.5 -InteropIndex=R98 -Make=Acme a.jpg");
+        m_metadata = LoadMetadata("a.jpg");
+    }
+
+    Ptr<IImageMetadata> m_metadata;
+};
+
+TEST_F(MetadataNames, TheStandardsNamesFindTheirTagsInEachBlock)
+{
+    const std::tuple<const char*, const char*, std::string> cases[] = {
+        {Names::BLOCK_PHOTO, "UserComment", "ASCII\0\0\0Hello"s},
+        {Names::BLOCK_PHOTO, "ISOSpeedRatings", "400"}, // The older standard's name.
+        {Names::BLOCK_PHOTO, "PhotographicSensitivity", "400"},
+        {Names::BLOCK_PHOTO, "0x8827", "400"},
+        {Names::BLOCK_PHOTO, "ExifVersion", "0232"},
+        {Names::BLOCK_PHOTO, "SubjectDistance", "5/2"},
+        {Names::BLOCK_PHOTO, "LensMake", "Zeiss"},
+        {Names::BLOCK_PHOTO, "ColorSpace", "65535"},
+        {Names::BLOCK_PHOTO, "BodySerialNumber", "absent"},
+        {Names::BLOCK_IMAGE, "Make", "Acme"},
+        {Names::BLOCK_GPS, "GPSVersionID", "2 3 0 0"},
+        {Names::BLOCK_GPS, "GPSAltitude", "25/2"},
+        {Names::BLOCK_INTEROP, "InteroperabilityIndex", "R98"},
+        {Names::BLOCK_INTEROP, "0x0001", "R98"},
+    };
+    for (const auto& [block, name, value] : cases)
+        EXPECT_EQ(Get(m_metadata, block, name), value) << block << "." << name;
+
+    const std::tuple<const char*, const char*, std::string> set[] = {
+        {Names::BLOCK_PHOTO, "UserComment", "ASCII\0\0\0Bye"s},
+        {Names::BLOCK_PHOTO, "ISOSpeedRatings", "800"},
+        {Names::BLOCK_PHOTO, "LensSpecification", "24/1 70/1 28/10 28/10"},
+        {Names::BLOCK_PHOTO, "SceneCaptureType", "2"},
+        {Names::BLOCK_IMAGE, "Artist", "Me"},
+        {Names::BLOCK_GPS, "GPSAltitudeRef", "1"},
+        {Names::BLOCK_INTEROP, "InteroperabilityIndex", "THM"},
+    };
+    for (const auto& [block, name, value] : set)
+        m_metadata->SetValue(Names::EXIF, block, name, value);
+    Write("saved.jpg", m_metadata->Embed(Encode(Gradient(4, 4), Codec::CODEC_ID_MJPEG), nullptr));
+    EXPECT_EQ(Tags("saved.jpg", "-UserComment -ISO -LensInfo -SceneCaptureType -Artist -GPSAltitudeRef -InteropIndex"
+                                " -Warning"),
+              "Bye\n800\n24 70 2.8 2.8\n2\nMe\n1\nTHM\n");
+}
+
+TEST_F(MetadataNames, AnUnknownNameOrBlockIsSaidToBeUnknownAndChangesNothing)
+{
+    const std::pair<const char*, const char*> unknown[] = {
+        {Names::BLOCK_PHOTO, "Mood"},
+        {Names::BLOCK_PHOTO, "Make"}, // A name of another block.
+        {Names::BLOCK_IMAGE, "UserComment"},
+        {Names::BLOCK_GPS, "0x"},
+    };
+    for (const auto& [block, name] : unknown) {
+        EXPECT_THAT(Failure([&] { m_metadata->SetValue(Names::EXIF, block, name, "1"); }),
+                    HasSubstr("no EXIF tag named \""s + name + "\" in the block " + block));
+        EXPECT_THAT(Failure([&] { m_metadata->GetValue(Names::EXIF, block, name); }),
+                    HasSubstr("no EXIF tag named \""s + name + "\""));
+    }
+    EXPECT_THAT(Failure([&] { m_metadata->SetValue(Names::EXIF, "Lens", "LensMake", "1"); }),
+                HasSubstr("no EXIF block named \"Lens\""));
+    // What a writer lays out itself cannot be set.
+    EXPECT_THAT(Failure([&] { m_metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, "ExifIFDPointer", "8"); }),
+                HasSubstr("laid out"));
+    EXPECT_EQ(Get(m_metadata, Names::BLOCK_IMAGE, "Make"), "Acme");
+}
+
+} // namespace
+} // namespace Dravik::Test
