@@ -80,6 +80,7 @@ struct SessionFailure
 {
     LumetraError Code{}; ///< 0 for none.
     std::string Description;
+    std::string What;
 };
 
 /// What a session save throws; nothing if it does not throw.
@@ -89,7 +90,7 @@ std::optional<SessionFailure> SessionSaveFailure(const Editor& editor)
         editor->GetIO().SaveSession();
     } catch (const Core::IOException& error) {
         const auto* code = boost::get_error_info<TagLumetraErrorCode>(error);
-        return SessionFailure{code ? *code : LumetraError{}, GetDescription(error)};
+        return SessionFailure{code ? *code : LumetraError{}, GetDescription(error), error.what()};
     }
     return std::nullopt;
 }
@@ -394,6 +395,7 @@ TEST(Session, AFailedSaveIsToldAndLeavesTheOldSessionAndTheObjectAsTheyWere)
         EXPECT_THAT(failure->Description, testing::StartsWith("The session cannot be saved in " +
                                                               editor.Setup.SessionFolder.utf8string() + ": "));
         EXPECT_THAT(failure->Description, testing::HasSubstr("File too large"));
+        EXPECT_THAT(failure->What, testing::HasSubstr("(LumetraError 4)"));
     }
     {
         // Elsewhere, since the object holds the session.
@@ -445,6 +447,21 @@ TEST(Session, ASaveKeepsThePicturesInMemorySoThatTheyOutliveTheFolder)
     EXPECT_TRUE(SameFrame(editor->GetVideo(), original));
 }
 
+TEST(Session, ASaveThatCannotMakeTheFolderAgainSaysWhy)
+{
+    Editor editor(Picture());
+    const ioPath folder = editor.Setup.SessionFolder;
+    std::filesystem::remove_all(folder.c_str());
+    WriteText(folder, "somebody's file");
+    const std::optional<SessionFailure> failure = SessionSaveFailure(editor);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Code, LumetraError::StorageFailed);
+    EXPECT_THAT(failure->What, testing::StartsWith("The session cannot be saved in " + folder.utf8string() + ": "));
+    EXPECT_THAT(failure->What, testing::HasSubstr("Not a directory"));
+    EXPECT_THAT(failure->What, testing::EndsWith("(LumetraError 4)"));
+    EXPECT_EQ(ReadText(folder), "somebody's file");
+}
+
 TEST(Session, OnceThePictureIsLostNoSaveReturnsAsIfItHadWritten)
 {
     // The picture and its selection fill the memory that the history keeps frames in, so the selection goes to disk.
@@ -464,6 +481,7 @@ TEST(Session, OnceThePictureIsLostNoSaveReturnsAsIfItHadWritten)
     ASSERT_TRUE(failure) << "the session that the host would go on from is not on disk";
     EXPECT_EQ(failure->Code, LumetraError::StorageFailed);
     EXPECT_THAT(failure->Description, testing::HasSubstr("No such file or directory"));
+    EXPECT_THAT(failure->What, testing::HasSubstr("(LumetraError 4)"));
     EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("FATAL_ERROR", "SAVE"));
     EXPECT_FALSE((editor.Folder / "photo.bmp").exists());
 }
@@ -1143,9 +1161,14 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
     zip->SetCompressionAlgorithm("zip");
     zipped.SetFormatSetting(zip);
     EXPECT_EQ(editor->GetIO().Save(zipped), Status::Failed);
+    // Settings that a project cannot hold.
+    Tavrin::WriterPtr deep = editor->GetUISettings();
+    for (std::size_t depth = 0; depth <= Core::PropertySerializer::kMaxDepth; ++depth)
+        deep = deep->CreateChild("deeper");
+    EXPECT_EQ(editor->GetIO().Save(SaveTo(editor.Folder / "photo.lumetra")), Status::Failed);
 
     const auto events = editor.Log.Take();
-    ASSERT_THAT(events.ErrorNames(), ElementsAre("SAVE", "SAVE", "SAVE", "SAVE", "SAVE"));
+    ASSERT_THAT(events.ErrorNames(), ElementsAre("SAVE", "SAVE", "SAVE", "SAVE", "SAVE", "SAVE"));
     EXPECT_EQ(CodeOf(events.Errors[0]), LumetraError::WriteIncomplete);
     EXPECT_EQ(CodeOf(events.Errors[1]), LumetraError::IoFailed);
     EXPECT_EQ(CodeOf(events.Errors[2]), LumetraError::IoFailed);
@@ -1156,7 +1179,11 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
         EXPECT_THAT(DescriptionOf(event), testing::HasSubstr(named));
         EXPECT_THROW(std::rethrow_exception(event.Error), LumetraException);
     }
+    EXPECT_EQ(CodeOf(events.Errors[5]), LumetraError::SaveFailed);
+    EXPECT_THAT(DescriptionOf(events.Errors[5]), testing::StartsWith("Cannot describe the project: "));
+    EXPECT_THAT(DescriptionOf(events.Errors[5]), testing::HasSubstr("nested too deeply"));
     EXPECT_FALSE((editor.Folder / "photo.tif").exists());
+    EXPECT_FALSE((editor.Folder / "photo.lumetra").exists());
     EXPECT_EQ(ReadText(editor.Setup.File), "the original");
     EXPECT_FALSE(editor->GetIO().IsSaved());
 }
