@@ -85,14 +85,25 @@ public:
         /// named "RESTORE" whose error is an OpenExceptionSorvane that gives the reason and, as its TagFilename, the
         /// dump kept aside. If the session cannot be kept aside either, Create throws an IOExceptionSorvane of
         /// LumetraError::StorageFailed that says both reasons, and the folder keeps the session as it was.
+        ///
+        /// A record of an earlier step or selection step that has gone or is damaged costs only the moves to that
+        /// step: the session is restored at its current step, CanUndo or CanRedo is false for such a move, and Undo
+        /// or Redo to it gives an "UNDO" or "REDO" error event and stays. Every reason that a restore or a failed
+        /// record gives names the record and says why, in the system's words where there are any ("No such file or
+        /// directory").
         std::string SessionName;
         /// An image, or a project. A project needs a session, which it replaces.
         ioPath File;
         /// Created if need be. Holds the session and the frames that do not fit in memory; without it they all stay in
         /// memory. A session is `SessionName.json`, `SessionName.records` and the frame records that they list; the
         /// library deletes the records that no saved session needs, and leaves the rest for the host to delete.
+        ///
+        /// It deletes nothing else, whatever a ledger or a dump names: a file whose name ends in `.json` or
+        /// `.records` stays, and so does one that holds anything but a frame record or the start of one. An empty
+        /// file is the start of one, as a write that a crash cut short leaves it.
         ioPath SessionFolder;
-        /// Gives a new name for a file in that folder at each call, on any thread. Empty for random names.
+        /// Gives a new name for a file in that folder at each call, on any thread. Empty for random names. A name
+        /// that a file already has, or that ends in `.json` or `.records`, gets a suffix.
         std::function<std::string()> NameGenerator;
         /// Not owned; may be null.
         IStatisticsEventHandler* StatisticsHandler = nullptr;

@@ -57,9 +57,10 @@ public:
     /// Saves all that a later ILumetra::Create needs to go on from here, and returns only when it has. Does nothing
     /// without a session. A failure throws Core::IOException whose description gives the system's reason ("No space
     /// left on device", "Permission denied"), carrying `LumetraError::StorageFailed` when the history's frames could
-    /// not be written, when a frame that the history still needs has gone, and in the fatal state; it leaves the
-    /// session saved before whole and the object as it was. It makes the folder again if it has gone, and moves no
-    /// frame out of memory.
+    /// not be written, when a frame that the history still needs has gone, when the folder cannot be made again,
+    /// and in the fatal state; that exception is also a LumetraException, whose what() ends with the code. It leaves
+    /// the session saved before whole and the object as it was. It makes the folder again if it has gone, and moves
+    /// no frame out of memory.
     virtual void SaveSession() = 0;
     /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws. Register the
     /// core event handler first: if the last session could not be restored, this reports why, once, as a "RESTORE"

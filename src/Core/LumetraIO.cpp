@@ -55,6 +55,13 @@ void WriteFile(const ioPath& path, const IBlob& content)
     }
 }
 
+/// What a session save throws: the type that hosts catch for it, which says its code as the library's exceptions do.
+class SessionSaveException : public virtual Core::IOException, public virtual LumetraException
+{
+public:
+    SessionSaveException() { *this << TagLumetraErrorCode(LumetraError::StorageFailed); }
+};
+
 ioPath FirstFreeName(const ioPath& like, const std::string& extension)
 {
     const std::string stem = (like.parent_path() / like.stem()).utf8string();
@@ -148,14 +155,17 @@ void LumetraImpl::SaveToFile(ICoreEventHandler::SavedEvent& result, const FrameP
 
     // The save thread adds the history to the dump, once its frames have somewhere to go.
     const Ptr<ILumetraUndo> history = CreateProjectHistory();
+    std::string reason;
     std::string dump = m_session.WriteSessionDump({.File = m_document.File,
                                                    .Codec = m_document.Codec,
                                                    .Metadata = settings.GetMetadataSettings(),
                                                    .SaveSettings = m_document.SaveSettings,
-                                                   .UISettings = m_document.UISettings});
+                                                   .UISettings = m_document.UISettings},
+                                                  &reason);
     lock.unlock();
     if (dump.empty())
-        DRAVIK_THROW(LumetraException(LumetraError::SaveFailed) << TagDescription("Cannot describe the project"));
+        DRAVIK_THROW(LumetraException(LumetraError::SaveFailed)
+                     << TagDescription("Cannot describe the project: " + reason));
     result = m_saver->SaveProject(settings, std::move(dump), history);
 }
 
@@ -210,16 +220,18 @@ void LumetraImpl::SaveSession()
     // The session on disk stays as it was, and so does the object: a later save may find room. Hosts already catch
     // this type for the dump's own write.
     const auto refuse = [&](const std::string& reason) {
-        DRAVIK_THROW(Core::IOException() << TagLumetraErrorCode(LumetraError::StorageFailed)
-                                         << TagDescription("The session cannot be saved in " +
-                                                           m_session.GetFolder().utf8string() + ": " + reason));
+        DRAVIK_THROW(SessionSaveException() << TagDescription("The session cannot be saved in " +
+                                                              m_session.GetFolder().utf8string() + ": " + reason));
     };
     // Without its picture the object has no session to save, and returning would tell the host that it had saved one.
     if (m_fatal)
         refuse(ReasonOf(m_fatalError));
     // Somebody may have removed the folder; what the history holds in memory can still go into a new one.
-    if (!m_session.GetFolder().create_directory())
-        refuse("the folder cannot be created");
+    try {
+        Core::CreateFolder(m_session.GetFolder());
+    } catch (const Core::IOException& error) {
+        refuse(GetDescription(error));
+    }
     std::string reason;
     const std::string dump = m_session.WriteSessionDump(m_document, &reason);
     if (dump.empty())

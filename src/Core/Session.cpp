@@ -23,8 +23,8 @@ namespace {
 
 using Core::PropertySerializer;
 
-constexpr char kDumpExtension[] = ".json";
-constexpr char kLedgerExtension[] = ".records";
+constexpr const char* kDumpExtension = Settings::DUMP_EXTENSION;
+constexpr const char* kLedgerExtension = Settings::LEDGER_EXTENSION;
 /// Added to a session's name for the dump and ledger of its last session, which could not be restored.
 constexpr char kAsideName[] = ".unrestorable";
 constexpr char kDumpRoot[] = "LumetraDump";
@@ -207,12 +207,13 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
         }
     } catch (const Tavrin::WrongPasswordException&) {
         RefuseProject(initializer.File, "it was saved under another ProductID");
-    } catch (const std::exception& error) {
-        const std::string reason = GetDescription(error);
-        LOG(WARNING) << GetDumpPath() << ": " << (reason.empty() ? "Unknown exception" : reason);
+    } catch (const std::exception&) {
+        // Without a description, the exception's own words are still more than "unknown".
+        const std::string reason = ReasonOf(std::current_exception());
+        LOG(WARNING) << GetDumpPath() << ": " << reason;
         if (project)
             RefuseProject(initializer.File, reason);
-        KeepAside(reason.empty() ? "Unknown exception" : reason);
+        KeepAside(reason);
     }
 
     LOG(INFO) << "Trying to create new session";

@@ -4,6 +4,8 @@
 #include "CoreUtil/StorageError.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace Dravik::Lumetra::CoreUtil {
 namespace {
@@ -83,6 +85,25 @@ try {
         return false;
     const std::uint64_t pixels = header.Info.GetPixelCount() * PixFmtDescription::Find(header.Format)->BytesPerPixel;
     return input->GetSize() == sizeof header + pixels;
+} catch (const std::exception&) {
+    return false;
+}
+
+bool BeginsAsRawFrame(const ioPath& path)
+try {
+    const Ptr<Core::IDataInput> input = Core::DataInputFile::Create(path);
+    // What is missing of the header reads as zeros, which is what the high bytes of every format number are.
+    std::array<std::uint8_t, sizeof(Header)> bytes{};
+    const std::size_t read = input->Read(bytes.data(), bytes.size());
+    if (read == 0)
+        return true;
+    Header header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const PixFmtDescription* format = PixFmtDescription::Find(header.Format);
+    if (!format || read < sizeof header)
+        return format != nullptr;
+    const std::uint64_t pixels = header.Info.GetPixelCount() * format->BytesPerPixel;
+    return Proc::DataVideoFF::IsValidSize(header.Info) && input->GetSize() <= sizeof header + pixels;
 } catch (const std::exception&) {
     return false;
 }

@@ -9,4 +9,8 @@ namespace Dravik::Lumetra::CoreUtil {
 /// length without reading the pixels. False for a file that cannot be opened.
 bool IsWholeRawFrame(const ioPath& path, const Conf::FrameInfo& expected);
 
+/// Whether the file holds a record of a frame, or the start of one that a write cut short: an empty file does, and
+/// so does one whose bytes, as far as they go, are those of a record. False for a file that cannot be opened.
+bool BeginsAsRawFrame(const ioPath& path);
+
 } // namespace Dravik::Lumetra::CoreUtil

@@ -72,7 +72,7 @@ private:
     {
         const auto found = m_properties.find(name);
         if (found == m_properties.end())
-            throw std::invalid_argument("Invalid property");
+            throw std::invalid_argument(m_classId + " has no property \"" + name + "\"");
         return found->second;
     }
 

@@ -56,7 +56,7 @@ void BackgroundStorage::Serialize(const Tavrin::WriterPtr& writer) const
     for (const Item& item : m_items) {
         const Tavrin::WriterPtr node = list->AddItem();
         node->Set(kPathKey, item.Path.utf8string());
-        node->Set(kIndexKey, item.Index);
+        node->Set(kIndexKey, m_frames.GetSavedIndex(item.Index));
     }
 }
 

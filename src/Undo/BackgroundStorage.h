@@ -24,6 +24,12 @@ public:
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
     void CheckLoaded(FrameClaims& claims) const;
     bool NamesFrame(std::uint32_t index) const;
+    template <class Visit>
+    void VisitFrames(const Visit& visit) const
+    {
+        for (const Item& item : m_items)
+            visit(item.Index);
+    }
 
 private:
     struct Item

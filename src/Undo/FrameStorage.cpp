@@ -65,16 +65,35 @@ std::string WriteRecord(const Proc::FramePtr& frame, const IDataOutputable::Data
     return {};
 }
 
+/// Its failures name the record, and say why in the system's words where it has any.
 Proc::FramePtr ReadRecord(const ioPath& path, const Conf::FrameInfo& expected)
 {
     VLOG(30) << "Trying to load " << path.filename();
+    const Ptr<Core::IDataInput> input = Core::DataInputFile::Create(path);
     Proc::FramePtr frame;
-    CoreUtil::LoadRawFrame(frame, Core::DataInputFile::Create(path));
+    try {
+        CoreUtil::LoadRawFrame(frame, input);
+    } catch (const LumetraException& error) {
+        ThrowStorageFailed("The frame record " + path.utf8string() + " cannot be read: " + GetDescription(error));
+    }
     // Callers size their buffers by the index, without loading.
     if (!frame->GetFrameInfo().HasSizeOf(expected))
-        ThrowStorageFailed("A stored frame does not have its listed size");
+        ThrowStorageFailed("The frame record " + path.utf8string() + " does not have its listed size");
     VLOG(30) << "Loading " << path.filename() << " done";
     return frame;
+}
+
+/// Why the file is not a whole record of a frame of that size, naming it; empty when it is one.
+std::string DamageOf(const ioPath& record, const Conf::FrameInfo& expected)
+{
+    if (CoreUtil::IsWholeRawFrame(record, expected))
+        return {};
+    try {
+        Core::DataInputFile::Create(record); // Says why a file that has gone, or is no file, cannot be read.
+    } catch (const Core::IOException& error) {
+        return GetDescription(error);
+    }
+    return "The frame record " + record.utf8string() + " is not a whole frame of its listed size";
 }
 
 /// One line of the saved index.
@@ -172,8 +191,8 @@ Proc::FramePtr FrameStorage::Load(std::uint32_t index) const
     const FrameItem item = Snapshot(index);
     if (item.Frame || item.Record.empty())
         return item.Frame;
-    if (item.Unreadable)
-        ThrowStorageFailed("The record of a frame is damaged: " + item.Record);
+    if (!item.Damage.empty())
+        ThrowStorageFailed(item.Damage);
 
     try {
         Proc::FramePtr frame = ReadRecord(m_folder.PathOf(item.Record), item.Info);
@@ -182,13 +201,14 @@ Proc::FramePtr FrameStorage::Load(std::uint32_t index) const
         return frame;
     } catch (...) {
         m_failed = true;
-        m_frameLost = true;
         const std::string description = DescribeFailure();
+        if (m_frameLost.empty())
+            m_frameLost = description;
         LOG(ERROR) << description;
         {
             const std::scoped_lock lock(m_mutex);
             if (m_items[index].Revision == item.Revision)
-                m_items[index].Unreadable = true;
+                m_items[index].Damage = description;
         }
         ThrowStorageFailed(description);
     }
@@ -439,8 +459,8 @@ std::string FrameStorage::SaveForIndex(std::uint32_t index) const
 
 void FrameStorage::Serialize(const Tavrin::WriterPtr& writer) const
 {
-    if (m_frameLost)
-        ThrowStorageFailed("A frame of the history has been lost");
+    if (!m_frameLost.empty())
+        ThrowStorageFailed("A frame of the history has been lost: " + m_frameLost);
     {
         std::unique_lock lock(m_mutex);
         m_batchChanged.wait(lock, [&] { return m_batch.empty(); });
@@ -449,19 +469,23 @@ void FrameStorage::Serialize(const Tavrin::WriterPtr& writer) const
     // The swap thread is idle from here on, so the folder needs no lock.
     const Ptr<Tavrin::ISerializerList> list = writer->CreateList(kItemsKey);
     RecordFolder::Names records;
+    RecordFolder::Names damaged; ///< Named as they were loaded, since they were damaged then.
     for (std::uint32_t index = 0; index < GetCount(); ++index) {
+        if (GetSavedIndex(index) == kNoIndex)
+            continue;
         IndexEntry entry;
         entry.Name = SaveForIndex(index);
         const FrameItem item = Snapshot(index);
         entry.Info = item.Info;
         list->Set(kItemKey, entry);
         if (!item.Record.empty())
-            records.insert(item.Record);
+            (item.Damage.empty() ? records : damaged).insert(item.Record);
     }
     for (const std::string& record : records)
         if (!m_folder.Contains(record))
-            ThrowStorageFailed("The record of a frame has vanished: " + record);
+            ThrowStorageFailed("The frame record " + m_folder.PathOf(record).utf8string() + " has vanished");
     m_folder.Sync(records);
+    records.merge(damaged);
     m_folder.NoteIndex(std::move(records));
 }
 
@@ -473,21 +497,35 @@ void FrameStorage::Deserialize(const Tavrin::ReaderPtr& reader)
     for (std::uint64_t i = 0; list && i < list->GetCount(); ++i) {
         IndexEntry entry;
         list->GetItem(i)->Get(kItemKey, entry);
-        if (!entry.Name.empty()) {
-            // A record that two items shared would be deleted from under one of them.
-            if (!IsPlainFileName(entry.Name) || !m_folder.Contains(entry.Name) || !records.insert(entry.Name).second)
-                DRAVIK_THROW(LumetraException(LumetraError::StorageFailed));
-        }
-        // Only the steps that need a damaged record are lost; the rest of the session can still be used.
-        const bool whole = entry.Name.empty() || CoreUtil::IsWholeRawFrame(m_folder.PathOf(entry.Name), entry.Info);
-        if (!whole)
-            LOG(ERROR) << "The record " << entry.Name << " is not a whole frame of its listed size";
-        items.push_back({entry.Info, nullptr, entry.Name, {}, NextRevision(), !whole});
+        if (!IsPlainFileName(entry.Name) && !entry.Name.empty())
+            ThrowStorageFailed("The saved history names a frame record outside its folder: \"" + entry.Name + "\"");
+        // A record that two items shared would be deleted from under one of them.
+        if (!entry.Name.empty() && !records.insert(entry.Name).second)
+            ThrowStorageFailed("The saved history names the frame record \"" + entry.Name + "\" twice");
+        // Only the steps that need a damaged or missing record are lost; the rest of the session can still be used.
+        std::string damage = entry.Name.empty() ? std::string() : DamageOf(m_folder.PathOf(entry.Name), entry.Info);
+        if (!damage.empty())
+            LOG(ERROR) << damage;
+        items.push_back({entry.Info, nullptr, entry.Name, {}, NextRevision(), std::move(damage)});
     }
 
     const std::scoped_lock lock(m_mutex);
     m_items.insert(m_items.end(), items.begin(), items.end());
     m_folder.NoteIndex(std::move(records));
+}
+
+void FrameStorage::SetSavedEntries(const std::vector<bool>& named) const
+{
+    m_savedIndices.clear();
+    for (std::uint32_t next = 0; const bool kept : named)
+        m_savedIndices.push_back(kept ? next++ : kNoIndex);
+}
+
+std::uint32_t FrameStorage::GetSavedIndex(std::uint32_t index) const
+{
+    if (index == kNoIndex || m_savedIndices.empty())
+        return index;
+    return index < m_savedIndices.size() ? m_savedIndices[index] : kNoIndex;
 }
 
 void FrameStorage::ConfirmIndex()

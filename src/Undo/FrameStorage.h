@@ -48,7 +48,7 @@ public:
     // None of these loads a frame or waits for a write.
     std::uint64_t GetCount() const;
     bool HasFrame(std::uint32_t index) const;
-    bool IsUnreadable(std::uint32_t index) const { return Snapshot(index).Unreadable; } ///< Known to be, that is.
+    bool IsUnreadable(std::uint32_t index) const { return !Snapshot(index).Damage.empty(); } ///< Known to be, that is.
     Conf::FrameInfo GetFrameInfo(std::uint32_t index) const;
     std::uint64_t GetRevision(std::uint32_t index) const;
     std::uint64_t GetDataSize() const;
@@ -69,8 +69,15 @@ public:
     /// memory stays there.
     void Serialize(const Tavrin::WriterPtr& writer) const override;
 
-    /// A listed record that is not a whole frame of its listed size makes only that frame unreadable.
+    /// A listed record that is missing, or is not a whole frame of its listed size, makes only that frame unreadable.
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
+
+    /// From here on `Serialize` writes only the entries that `named` marks, in their order, and `GetSavedIndex` gives
+    /// each its place there, so that the saved index holds no more than the history names however many frames the
+    /// store has held. An empty list writes every entry in its own place again.
+    void SetSavedEntries(const std::vector<bool>& named) const;
+    /// `kNoIndex` for `kNoIndex` and for an entry that is left out.
+    std::uint32_t GetSavedIndex(std::uint32_t index) const;
 
     /// See `ILumetraUndo::ConfirmSessionSaved`.
     void ConfirmIndex();
@@ -90,7 +97,7 @@ private:
         std::string Record;     ///< A finished record in the folder, or empty.
         std::string QueuedName; ///< Set while the frame waits for the swap thread.
         std::uint64_t Revision = 0;
-        bool Unreadable = false; ///< The record has been found damaged.
+        std::string Damage; ///< Why the record cannot be read, naming it; empty unless it has been found damaged.
     };
 
     /// A frame to be written. Its item may be replaced or removed meanwhile, which the revision shows.
@@ -120,7 +127,7 @@ private:
     const FileNameGenerator m_generator;
     bool m_synchronous = false;
     mutable std::atomic<bool> m_failed = false; ///< A load or a background write has failed.
-    mutable bool m_frameLost = false; ///< A record could not be read back, so no complete index can be written.
+    mutable std::string m_frameLost; ///< Why a record could not be read back, so that no complete index can be written.
 
     // Guarded by m_mutex. Where a frame lies is no part of the store's value, so const calls may move it.
     mutable std::mutex m_mutex;
@@ -134,6 +141,9 @@ private:
     mutable bool m_writesFailing = false; ///< The last background write failed, and none has succeeded since.
     std::exception_ptr m_undelivered;     ///< A failure that the handler has yet to hear of.
     FailureHandler m_failureHandler;
+
+    /// Empty, or each entry's place in the saved index. Only the owner's thread uses it, while it saves.
+    mutable std::vector<std::uint32_t> m_savedIndices;
 
     std::thread m_swapThread; ///< Last, so that it starts when the rest is ready.
 };

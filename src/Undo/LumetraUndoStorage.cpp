@@ -2,6 +2,8 @@
 
 #include "Undo/LoadCheck.h"
 
+#include <Dravik/Core/ScopedFunctionCall.h>
+
 #include <glog/logging.h>
 
 namespace Dravik::Lumetra {
@@ -24,14 +26,27 @@ void LumetraUndo::CheckMemory()
     m_frames.SwapOutAllExcept({m_steps.HasCurrentItem() ? FrameOf(kNoIndex) : kNoIndex});
 }
 
+// The store keeps an entry for every frame that it has held, in the order that they came; the history names far fewer
+// once many steps have been cut off, and so the saved history lists only those, renumbered.
 void LumetraUndo::Serialize(const Tavrin::WriterPtr& writer) const
 {
     const std::scoped_lock lock(m_mutex);
+    std::vector<bool> named(m_frames.GetCount());
+    const auto name = [&](std::uint32_t index) {
+        if (index < named.size())
+            named[index] = true;
+    };
+    m_steps.VisitFrames(name);
+    m_shapes.VisitFrames(name);
+    m_backgrounds.VisitFrames(name);
+    const Core::ScopedFunctionCall renumbered([&] { m_frames.SetSavedEntries(named); },
+                                              [&] { m_frames.SetSavedEntries({}); });
+
     writer->Set(kShapesKey, m_shapes);
     writer->Set(kManagerKey, *m_manager);
     writer->Set(kFramesKey, m_frames);
     writer->Set(kBackgroundsKey, m_backgrounds);
-    m_steps.Serialize(writer);
+    m_steps.Serialize(writer, [&](std::uint32_t index) { return m_frames.GetSavedIndex(index); });
 }
 
 void LumetraUndo::Deserialize(const Tavrin::ReaderPtr& reader)

@@ -193,7 +193,7 @@ std::uint64_t MaskUndo::CopyFrom(const Snapshot& source)
 
 void MaskUndo::Serialize(const Tavrin::WriterPtr& writer) const
 {
-    m_states.Serialize(writer);
+    m_states.Serialize(writer, [this](std::uint32_t index) { return m_frames->GetSavedIndex(index); });
     writer->Set(kSavedKey, m_saved);
     writer->Set(kCounterKey, m_counter);
     writer->Set(kDescriptionKey, m_description);

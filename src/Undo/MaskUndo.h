@@ -101,6 +101,12 @@ public:
     void Serialize(const Tavrin::WriterPtr& writer) const override;
     void Deserialize(const Tavrin::ReaderPtr& reader) override;
 
+    template <class Visit>
+    void VisitFrames(const Visit& visit) const
+    {
+        m_states.VisitFrames(visit);
+    }
+
     /// Throws unless what was loaded is a sound history for a picture of this size.
     void CheckLoaded(FrameClaims& claims, const Conf::FrameInfo& size) const;
 

@@ -1,5 +1,7 @@
 #include "Undo/RecordFolder.h"
 
+#include "CoreUtil/RawFrameCheck.h"
+#include "CoreUtil/SessionKeys.h"
 #include "CoreUtil/StorageError.h"
 
 #include <Dravik/Core/Files.h>
@@ -59,7 +61,8 @@ bool RecordFolder::Contains(const std::string& name) const
 std::string RecordFolder::Reserve(const std::string& proposal)
 {
     const auto isFree = [&](const std::string& name) {
-        return !name.empty() && !m_reserved.contains(name) && (m_path.empty() || !PathOf(name).exists());
+        return !name.empty() && IsRecordName(name) && !m_reserved.contains(name) &&
+               (m_path.empty() || !PathOf(name).exists());
     };
     std::string name = proposal;
     for (std::size_t suffix = m_reserved.size(); !isFree(name); ++suffix)
@@ -116,8 +119,7 @@ void RecordFolder::Tidy() const
     // Deleted first: should this stop halfway, the ledger still lists what is left.
     const Names others = OtherSessionsClaims();
     for (const std::string& name : *listed)
-        if (!m_listed.contains(name) && !others.contains(name) && IsPlainFileName(name) && Contains(name) &&
-            !PathOf(name).remove())
+        if (!m_listed.contains(name) && !others.contains(name) && MayDelete(name) && !PathOf(name).remove())
             VLOG(20) << "Cannot remove " << PathOf(name);
 
     const std::string kept = LedgerText(m_listed);
@@ -147,7 +149,7 @@ void RecordFolder::Remove(const std::string& name) const
 {
     if (name.empty())
         return;
-    if (Contains(name) && !PathOf(name).remove()) {
+    if (MayDelete(name) && !PathOf(name).remove()) {
         VLOG(20) << "Cannot remove " << PathOf(name);
         return;
     }
@@ -207,6 +209,17 @@ std::optional<RecordFolder::Names> RecordFolder::ReadLedger(const ioPath& ledger
         return std::nullopt;
     }
     return listed;
+}
+
+bool RecordFolder::IsRecordName(const std::string& name)
+{
+    const std::string extension = ioPath(name).extension().utf8string();
+    return extension != Settings::DUMP_EXTENSION && extension != Settings::LEDGER_EXTENSION;
+}
+
+bool RecordFolder::MayDelete(const std::string& name) const
+{
+    return IsPlainFileName(name) && IsRecordName(name) && Contains(name) && CoreUtil::BeginsAsRawFrame(PathOf(name));
 }
 
 RecordFolder::Names RecordFolder::OtherSessionsClaims() const

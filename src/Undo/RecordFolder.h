@@ -38,8 +38,8 @@ public:
     ioPath PathOf(const std::string& name) const { return m_path / name; }
     bool Contains(const std::string& name) const;
 
-    /// The proposed name, with a suffix if a file has it or it was handed out before. A host's generator cannot know
-    /// the names that came with a restored session or somebody else's project.
+    /// The proposed name, with a suffix if a file has it or it was handed out before, or it is no record name. A host's
+    /// generator cannot know the names that came with a restored session or somebody else's project.
     std::string Reserve(const std::string& proposal);
 
     /// Lists a record that is about to be created.
@@ -58,14 +58,20 @@ public:
     void ConfirmIndex();
 
     /// Deletes the listed records that no noted index names, and lists only those that one does. Call it before the
-    /// folder creates any record, with the session's index noted if it has one.
+    /// folder creates any record, with the session's index noted if it has one. A listed file that is no record, such
+    /// as a dump, a ledger or the host's, stays and is no longer listed.
     void Tidy() const;
 
     /// Writes a ledger at `other` that lists what this one lists and `more`, so that tidying spares them while it
     /// exists. Throws IOException.
     void ListElsewhere(const ioPath& other, const Names& more) const;
 
+    /// Whether a record may have this name, which is not one that the dump or the ledger of any session may have.
+    static bool IsRecordName(const std::string& name);
+
 private:
+    /// Whatever a ledger or an index names, only what can be a record of this folder's is ever deleted.
+    bool MayDelete(const std::string& name) const;
     void Remove(const std::string& name) const;
     void AppendToLedger(char change, const std::string& name) const;
     void Compact() const;

@@ -197,7 +197,8 @@ void ShapeUndo::Serialize(const Tavrin::WriterPtr& writer) const
     for (const ShapeUndoItem& item : m_items) {
         const Tavrin::WriterPtr node = list->AddItem();
         node->Set(kNameKey, item.GetName());
-        node->Set(kDataKey, item);
+        item.SaveStates(node->CreateChild(kDataKey),
+                        [this](std::uint32_t index) { return m_frames.GetSavedIndex(index); });
     }
 }
 

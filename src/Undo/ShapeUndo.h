@@ -49,6 +49,12 @@ public:
 
     /// Whether a state of a shape has the frame as its pixels.
     bool NamesFrame(std::uint32_t index) const;
+    template <class Visit>
+    void VisitFrames(const Visit& visit) const
+    {
+        for (const ShapeUndoItem& item : m_items)
+            item.VisitFrames(visit);
+    }
 
 private:
     ShapeUndoItem& ItemOf(const ShapeInfo& shape);

@@ -47,6 +47,17 @@ public:
     void SetSaved(bool saved) override;
 
     void Serialize(const Tavrin::WriterPtr& writer) const override { m_states.Serialize(writer); }
+    /// As Serialize, with each frame index as `savedIndex` gives it.
+    template <class SavedIndex>
+    void SaveStates(const Tavrin::WriterPtr& writer, const SavedIndex& savedIndex) const
+    {
+        m_states.Serialize(writer, savedIndex);
+    }
+    template <class Visit>
+    void VisitFrames(const Visit& visit) const
+    {
+        m_states.VisitFrames(visit);
+    }
     void Deserialize(const Tavrin::ReaderPtr& reader) override { m_states.Deserialize(reader); }
 
     /// Throws unless what was loaded is a sound history of the shape with this `Index`.

@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -122,14 +123,27 @@ public:
     /// False for an empty history, and for a loaded one whose position names no state.
     bool HasCurrentItem() const { return m_current < m_items.size(); }
 
-    void Serialize(const Tavrin::WriterPtr& writer) const
+    /// Calls `visit` with the frame index of every state that is saved, nested histories included.
+    template <class Visit>
+    void VisitFrames(const Visit& visit) const
+    {
+        for (const UndoItem& item : m_items) {
+            visit(item.FrameIndex);
+            if constexpr (kNested)
+                item.SubHistory.VisitFrames(visit);
+        }
+    }
+
+    /// Each frame index is saved as `savedIndex` gives it.
+    template <class SavedIndex = std::identity>
+    void Serialize(const Tavrin::WriterPtr& writer, const SavedIndex& savedIndex = {}) const
     {
         writer->Set(kIndexKey, m_current);
         const Ptr<Tavrin::ISerializerList> list = writer->CreateList(kItemsKey);
         for (const UndoItem& item : m_items) {
             const Tavrin::WriterPtr node = list->AddItem();
             node->Set(SerializeNames::Common::INFO, item.Value);
-            node->Set(kFrameIndexKey, item.FrameIndex);
+            node->Set(kFrameIndexKey, savedIndex(item.FrameIndex));
             if constexpr (kNested)
                 node->Set(Sub::KEY, item.SubHistory);
         }

@@ -118,7 +118,7 @@ TEST_F(Conversions, RejectBadTextAndChangeNothing)
     ExpectRejected<std::out_of_range>(m_double, "1e999", "stod argument out of range");
     ExpectRejected<std::invalid_argument>(m_color, "red", "invalid stoul argument");
     ExpectRejected<std::out_of_range>(m_color, "4294967296", "stoul argument out of range");
-    ExpectRejected<std::invalid_argument>({"Acid", "radius"}, "1", "Invalid property");
+    ExpectRejected<std::invalid_argument>({"Acid", "radius"}, "1", "SettingsEffectAcid has no property \"radius\"");
 
     m_string.Set("model.bin");
     EXPECT_THROW(m_string.Int(), std::invalid_argument);

@@ -80,6 +80,7 @@ struct SessionFailure
 {
     LumetraError Code{}; ///< 0 for none.
     std::string Description;
+    std::string What;
 };
 
 /// What a session save throws; nothing if it does not throw.
@@ -89,7 +90,7 @@ std::optional<SessionFailure> SessionSaveFailure(const Editor& editor)
         editor->GetIO().SaveSession();
     } catch (const Core::IOException& error) {
         const auto* code = boost::get_error_info<TagLumetraErrorCode>(error);
-        return SessionFailure{code ? *code : LumetraError{}, GetDescription(error)};
+        return SessionFailure{code ? *code : LumetraError{}, GetDescription(error), error.what()};
     }
     return std::nullopt;
 }
@@ -368,6 +369,110 @@ TEST(Session, ItsLedgerStaysInProportionToItsRecordsAndHoldsTheSessionThroughout
     EXPECT_TRUE(editor->CanRedo());
 }
 
+// A ledger may be damaged, or written by somebody else, in a folder that the host shares with other files.
+TEST(Session, ALedgerDeletesOnlyRecordsWhateverItNames)
+{
+    std::string record;
+    CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(record));
+    // The session's own ledger, and that of a session kept aside whose dump the host has deleted.
+    for (const char* ledger : {"session.records", "session.unrestorable-2.records"}) {
+        SCOPED_TRACE(ledger);
+        Editor editor(Picture());
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        const FramePtr negative = editor->GetVideo();
+        editor->GetIO().SaveSession();
+        editor.Object = nullptr;
+        const ioPath folder = editor.Setup.SessionFolder;
+        WriteText(folder / "notes.txt", "the host's");
+        WriteText(folder / "session.unrestorable.json", ReadText(folder / "session.json"));
+        WriteText(folder / "session.unrestorable.records", "");
+        WriteText(folder / "other.records", "");
+        WriteText(folder / ".saving-1234", "a save of somebody's");
+        std::map<std::string, std::string> kept = ContentOf(folder);
+        kept.erase("session.records"); // Rewritten.
+
+        // What a killed process leaves: a record whole, cut short, and created but not yet written.
+        const std::map<std::string, std::string> leftovers = {
+            {"frame-1", record}, {"frame-2", record.substr(0, 30)}, {"frame-3", ""}};
+        std::string listed = ReadText(folder / "session.records");
+        for (const auto& files : {kept, leftovers})
+            for (const auto& [name, content] : files) {
+                WriteText(folder / name, content);
+                listed += "+" + name + "\n";
+            }
+        listed += "+session.records\n";
+        WriteText(folder / ledger, listed);
+
+        editor.Open();
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+        for (const auto& [name, content] : kept)
+            EXPECT_TRUE(ContentOf(folder).contains(name) && ReadText(folder / name) == content) << name;
+        for (const auto& [name, content] : leftovers)
+            EXPECT_FALSE((folder / name).exists()) << name;
+        editor.Open();
+        EXPECT_TRUE(SameFrame(editor->GetVideo(), negative)) << "the dump is still there";
+        EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "and so is the ledger that holds it";
+    }
+}
+
+/// Moves every frame of a saved history up by `by` places, as the dumps of earlier versions could have them.
+void ShiftFrames(Core::Property& node, std::int64_t by)
+{
+    for (std::size_t i = 0; i < node.Count(); ++i) {
+        Core::Property& child = *node.ChildAt(i);
+        if (child.Name() == "FrameIndex")
+            child.SetValue(child.GetInt() + by);
+        else
+            ShiftFrames(child, by);
+    }
+}
+
+TEST(Session, ItsDumpStaysInProportionToItsHistoryHoweverLongItRuns)
+{
+    Editor editor(Picture());
+    const ioPath dump = editor.Setup.SessionFolder / "session.json";
+    // Each round leaves a history of two steps: the opened picture and the last edit.
+    const auto dumpAfter = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            editor->Undo();
+            editor->ApplyEffect(round % 2 == 0 ? EffectsOf(SettingsEffectBlur())
+                                               : EffectsOf(SettingsEffectNegateVideo()));
+        }
+        editor->GetIO().SaveSession();
+        EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+        return dump.file_size();
+    };
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    const std::uint64_t first = dumpAfter(10);
+    EXPECT_LE(dumpAfter(300), first + 64);
+    const FramePtr last = editor->GetVideo();
+    editor.Open();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), last));
+    EXPECT_LE(dumpAfter(300), first + 64) << "after a restore too";
+
+    // Earlier versions wrote the frames that the history no longer holds as empty entries.
+    Core::Property old = Core::PropertySerializer::FromJson(ReadText(dump));
+    Core::Property& frames = old["Undo"]["Frames"]["StorageItems"];
+    const Core::Property empty = *frames.ChildAt(frames.Count() - 1);
+    ASSERT_EQ(empty["StorageItem"]["FileName"].GetString(), "") << "the selection slot";
+    constexpr int kEmpty = 1000;
+    ShiftFrames(old["Undo"], kEmpty);
+    Core::Property shifted("", frames.Value());
+    for (int i = 0; i < kEmpty; ++i)
+        shifted.Add(empty);
+    for (const Core::Property& item : frames)
+        shifted.Add(item);
+    frames.CopyDataFrom(shifted);
+    editor.Object = nullptr;
+    WriteText(dump, Core::PropertySerializer::ToJson(old));
+    editor.Open();
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), last));
+    editor->GetIO().SaveSession();
+    EXPECT_LE(dump.file_size(), first + 64);
+    editor->Undo();
+    EXPECT_TRUE(SameColors(editor->GetVideo(), Picture()));
+}
+
 TEST(Session, GoesOnInTheFormatOfItsLastSave)
 {
     Editor editor(Picture());
@@ -394,6 +499,7 @@ TEST(Session, AFailedSaveIsToldAndLeavesTheOldSessionAndTheObjectAsTheyWere)
         EXPECT_THAT(failure->Description, testing::StartsWith("The session cannot be saved in " +
                                                               editor.Setup.SessionFolder.utf8string() + ": "));
         EXPECT_THAT(failure->Description, testing::HasSubstr("File too large"));
+        EXPECT_THAT(failure->What, testing::HasSubstr("(LumetraError 4)"));
     }
     {
         // Elsewhere, since the object holds the session.
@@ -445,6 +551,21 @@ TEST(Session, ASaveKeepsThePicturesInMemorySoThatTheyOutliveTheFolder)
     EXPECT_TRUE(SameFrame(editor->GetVideo(), original));
 }
 
+TEST(Session, ASaveThatCannotMakeTheFolderAgainSaysWhy)
+{
+    Editor editor(Picture());
+    const ioPath folder = editor.Setup.SessionFolder;
+    std::filesystem::remove_all(folder.c_str());
+    WriteText(folder, "somebody's file");
+    const std::optional<SessionFailure> failure = SessionSaveFailure(editor);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Code, LumetraError::StorageFailed);
+    EXPECT_THAT(failure->What, testing::StartsWith("The session cannot be saved in " + folder.utf8string() + ": "));
+    EXPECT_THAT(failure->What, testing::HasSubstr("Not a directory"));
+    EXPECT_THAT(failure->What, testing::EndsWith("(LumetraError 4)"));
+    EXPECT_EQ(ReadText(folder), "somebody's file");
+}
+
 TEST(Session, OnceThePictureIsLostNoSaveReturnsAsIfItHadWritten)
 {
     // The picture and its selection fill the memory that the history keeps frames in, so the selection goes to disk.
@@ -464,6 +585,7 @@ TEST(Session, OnceThePictureIsLostNoSaveReturnsAsIfItHadWritten)
     ASSERT_TRUE(failure) << "the session that the host would go on from is not on disk";
     EXPECT_EQ(failure->Code, LumetraError::StorageFailed);
     EXPECT_THAT(failure->Description, testing::HasSubstr("No such file or directory"));
+    EXPECT_THAT(failure->What, testing::HasSubstr("(LumetraError 4)"));
     EXPECT_THAT(editor.Log.Take().ErrorNames(), ElementsAre("FATAL_ERROR", "SAVE"));
     EXPECT_FALSE((editor.Folder / "photo.bmp").exists());
 }
@@ -517,7 +639,7 @@ TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
     EXPECT_EQ(std::set(shown.begin(), shown.end()).size(), shown.size()) << "the steps can be told apart";
 }
 
-/// A record cut short, and one that is whole but of another frame.
+/// A record cut short, one that is whole but of another frame, and one that has gone.
 std::vector<std::function<void(const ioPath&)>> RecordDamages()
 {
     std::string smaller;
@@ -525,6 +647,7 @@ std::vector<std::function<void(const ioPath&)>> RecordDamages()
     return {
         [](const ioPath& record) { std::filesystem::resize_file(record.c_str(), record.file_size() - 1); },
         [smaller](const ioPath& record) { WriteText(record, smaller); },
+        [](const ioPath& record) { ASSERT_TRUE(record.remove()); },
     };
 }
 
@@ -604,6 +727,44 @@ TEST(Session, ADamagedClipCostsOnlyTheMaskMovesThatExchangeIt)
         EXPECT_TRUE(SameFrame(editor->GetMaskVideo(kNoIndex), mask));
         EXPECT_FALSE(editor->CanUndo());
         EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    }
+}
+
+TEST(Session, ARecordOfTheCurrentPictureOrSelectionThatCannotBeReadIsNamedWithWhy)
+{
+    const struct
+    {
+        bool Selection;
+        bool Removed;
+        const char* Why;
+    } cases[] = {
+        {false, true, "No such file or directory"},
+        {false, false, "is not a whole frame of its listed size"},
+        {true, true, "No such file or directory"},
+        {true, false, "is not a whole frame of its listed size"},
+    };
+    for (const auto& [selection, removed, why] : cases) {
+        SCOPED_TRACE(testing::Message() << (selection ? "selection " : "picture ") << why);
+        Editor editor(Picture());
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        const CropInfo rect{0, 10, 0, 10};
+        editor->AddMask(MakeMask(40, 30, rect, 90), MaskInfo(rect, {}));
+        editor->GetIO().SaveSession();
+        editor.Object = nullptr;
+        const ioPath record = selection ? RecordOf(editor, 1, 0) : RecordOf(editor, 1);
+        if (removed)
+            ASSERT_TRUE(record.remove());
+        else
+            std::filesystem::resize_file(record.c_str(), record.file_size() - 1);
+
+        editor.Object = ILumetra::Create(editor.Setup);
+        editor->RegisterCoreEventHandler(&editor.Log);
+        editor->GetIO().FinishSessionRestore();
+        const auto told = editor.Log.Take();
+        ASSERT_THAT(told.ErrorNames(), ElementsAre("RESTORE"));
+        EXPECT_THAT(DescriptionOf(told.Errors[0]), testing::HasSubstr(record.utf8string()));
+        EXPECT_THAT(DescriptionOf(told.Errors[0]), testing::HasSubstr(why));
+        EXPECT_TRUE((editor.Setup.SessionFolder / "session.unrestorable.json").exists());
     }
 }
 
@@ -1143,9 +1304,14 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
     zip->SetCompressionAlgorithm("zip");
     zipped.SetFormatSetting(zip);
     EXPECT_EQ(editor->GetIO().Save(zipped), Status::Failed);
+    // Settings that a project cannot hold.
+    Tavrin::WriterPtr deep = editor->GetUISettings();
+    for (std::size_t depth = 0; depth <= Core::PropertySerializer::kMaxDepth; ++depth)
+        deep = deep->CreateChild("deeper");
+    EXPECT_EQ(editor->GetIO().Save(SaveTo(editor.Folder / "photo.lumetra")), Status::Failed);
 
     const auto events = editor.Log.Take();
-    ASSERT_THAT(events.ErrorNames(), ElementsAre("SAVE", "SAVE", "SAVE", "SAVE", "SAVE"));
+    ASSERT_THAT(events.ErrorNames(), ElementsAre("SAVE", "SAVE", "SAVE", "SAVE", "SAVE", "SAVE"));
     EXPECT_EQ(CodeOf(events.Errors[0]), LumetraError::WriteIncomplete);
     EXPECT_EQ(CodeOf(events.Errors[1]), LumetraError::IoFailed);
     EXPECT_EQ(CodeOf(events.Errors[2]), LumetraError::IoFailed);
@@ -1156,7 +1322,11 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
         EXPECT_THAT(DescriptionOf(event), testing::HasSubstr(named));
         EXPECT_THROW(std::rethrow_exception(event.Error), LumetraException);
     }
+    EXPECT_EQ(CodeOf(events.Errors[5]), LumetraError::SaveFailed);
+    EXPECT_THAT(DescriptionOf(events.Errors[5]), testing::StartsWith("Cannot describe the project: "));
+    EXPECT_THAT(DescriptionOf(events.Errors[5]), testing::HasSubstr("nested too deeply"));
     EXPECT_FALSE((editor.Folder / "photo.tif").exists());
+    EXPECT_FALSE((editor.Folder / "photo.lumetra").exists());
     EXPECT_EQ(ReadText(editor.Setup.File), "the original");
     EXPECT_FALSE(editor->GetIO().IsSaved());
 }

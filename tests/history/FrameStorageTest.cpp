@@ -265,22 +265,38 @@ TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameCostsThatFrameAlone)
 {
     std::string smaller;
     CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(smaller));
-    for (const std::string& content : {std::string("cut off"), smaller}) {
+    // Each damage, with what the errors say of it besides the record's path. None for a record that has gone.
+    const std::pair<std::optional<std::string>, const char*> damages[] = {
+        {"cut off", "cannot be read"},
+        {smaller, "does not have its listed size"},
+        {std::nullopt, "No such file or directory"},
+    };
+    for (const auto& [content, why] : damages) {
+        SCOPED_TRACE(why);
         Open();
         AddPictures(2);
         const Core::Property index = Save(*store);
         store->SwapOutAllExcept({}); // Saving leaves the frames in memory, and their records are what is to be read.
-        WriteText(folder / index["StorageItems"][0]["StorageItem"]["FileName"].GetString(), content);
+        const ioPath record = folder / index["StorageItems"][0]["StorageItem"]["FileName"].GetString();
+        if (content)
+            WriteText(record, *content);
+        else
+            ASSERT_TRUE(record.remove());
+        const auto expectNamed = [&](const std::optional<std::string>& error) {
+            ASSERT_TRUE(error);
+            EXPECT_THAT(*error, testing::HasSubstr(record.utf8string()));
+        };
 
         // Found out when it is read, the loss blocks saving.
-        EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(0); }));
+        expectNamed(StorageErrorOf([&] { store->GetFrame(0); }));
+        EXPECT_THAT(StorageErrorOf([&] { store->GetFrame(0); }), testing::Optional(testing::HasSubstr(why)));
         EXPECT_TRUE(SameFrame(store->GetFrame(1), Picture(1)));
-        EXPECT_TRUE(StorageErrorOf([&] { Save(*store); })) << content;
+        expectNamed(StorageErrorOf([&] { Save(*store); }));
 
         // Found out when the index is loaded, it is as it was saved, and saved again as it is.
         Open();
         Load(index, *store);
-        EXPECT_TRUE(StorageErrorOf([&] { store->GetFrame(0); }));
+        expectNamed(StorageErrorOf([&] { store->GetFrame(0); }));
         EXPECT_TRUE(SameFrame(store->GetFrame(1), Picture(1)));
         EXPECT_EQ(Save(*store), index);
     }
@@ -385,11 +401,34 @@ TEST_F(FrameStorageTest, TheIndexNamesOnlyFilesInTheFolder)
 
     entry.SetChild("FileName", "../elsewhere/0");
     ExpectPictures(index, 1);
-    for (const char* name : {"missing", "..", "."}) {
+    for (const char* name : {"..", "."}) {
         entry.SetChild("FileName", name);
         Open();
-        EXPECT_EQ(StorageErrorOf([&] { Load(index, *store); }), "") << name;
+        EXPECT_THAT(StorageErrorOf([&] { Load(index, *store); }),
+                    testing::Optional(testing::HasSubstr("\"" + std::string(name) + "\"")));
     }
+}
+
+TEST_F(FrameStorageTest, AnIndexThatNamesOtherFilesDeletesNoneOfThemWhenItsFramesGo)
+{
+    const ioPath ledger = folder / "session.records";
+    store.emplace(folder.Path(), NumberedNames(), ledger);
+    AddPictures(3);
+    Core::Property index = Save(*store);
+    const std::map<std::string, std::string> others = {
+        {"session.json", "{}"}, {"notes.txt", "the host's"}, {"other.records", ""}};
+    for (std::size_t item = 0; const auto& [name, content] : others) {
+        WriteText(folder / name, content);
+        (*index["StorageItems"].ChildAt(item++))["StorageItem"].SetChild("FileName", name);
+    }
+
+    Open();
+    Load(index, *store);
+    store->RemoveFrom(0);
+    Save(*store);
+    store->ConfirmIndex();
+    for (const auto& [name, content] : others)
+        EXPECT_EQ(ReadText(folder / name), content) << name;
 }
 
 TEST_F(FrameStorageTest, WithoutAFolderNothingIsWritten)

@@ -441,6 +441,16 @@ void AppendFile(const ioPath& path, std::string_view content)
     output->Close();
 }
 
+void CreateFolder(const ioPath& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.utf8string(), error);
+    if (error)
+        Fail("Cannot create", path, error.value());
+    if (!path.is_directory())
+        Fail("Cannot create", path, EEXIST); // Something else has the name.
+}
+
 std::vector<std::string> ListFiles(const ioPath& folder)
 {
     std::vector<std::string> names;

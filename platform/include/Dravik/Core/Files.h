@@ -56,6 +56,9 @@ DRAVIK_API void ReplaceFile(const ioPath& path, std::string_view content);
 /// of it. Not synced. Throws IOException.
 DRAVIK_API void AppendFile(const ioPath& path, std::string_view content);
 
+/// Makes the folder, and the missing folders above it, unless it is there. Throws IOException that says why not.
+DRAVIK_API void CreateFolder(const ioPath& path);
+
 /// The names of the regular files in a folder, sorted; none when it cannot be read.
 DRAVIK_API std::vector<std::string> ListFiles(const ioPath& folder);
 
