@@ -510,7 +510,8 @@ TEST_F(Metadata, ValuesAreSetCheckedAndCleared)
     for (const char* kind : {Names::COMMENT, Names::IPTC, Names::XMP_PACKET, Names::ICC_PROFILE})
         metadata->Clear(kind, "", "", {});
     Write("saved.jpg", metadata->Embed(Encode(Gradient(4, 4), Codec::CODEC_ID_MJPEG), nullptr));
-    EXPECT_EQ(Tags("saved.jpg", "-EXIF:all -XMP:all -IPTC:all -ICC_Profile:all -Comment"), "299.9\n");
+    // Where the chroma lies comes with every JPEG file's EXIF.
+    EXPECT_EQ(Tags("saved.jpg", "-EXIF:all -XMP:all -IPTC:all -ICC_Profile:all -Comment"), "299.9\n1\n");
 
     metadata->Read(Core::DataInputString::Create(TextForm(clone)));
     EXPECT_EQ(GetImageTag(metadata, "Make"), "Acme");

@@ -53,8 +53,12 @@ inline constexpr Bytes kExifPrefix{"Exif\0\0", 6};
 
 Exif ParseExif(Bytes block);
 
-/// The IPTC among a list of image resources, as JPEG and TIFF files carry them. Empty when there is none.
-Bytes FindIptc(Bytes resources);
+/// The IPTC of all the resources that hold it among a list of image resources, as JPEG and TIFF files carry them,
+/// in their order. Empty when there is none.
+std::string CollectIptc(Bytes resources);
+
+/// The datasets of a list of IPTC up to the first that is damaged or cut short, without the padding behind them.
+Bytes WholeIptc(Bytes iptc);
 
 /// Leaves the tags alone unless both densities round to at least 1.
 void SetWholeDpi(Exif& tags, double x, double y);

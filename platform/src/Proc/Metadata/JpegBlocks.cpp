@@ -20,6 +20,10 @@ constexpr Bytes kResourcesPrefix = "Photoshop 3.0\0"sv;
 constexpr Bytes kResourceSignature = "8BIM";
 constexpr std::uint32_t kIptcResource = 0x0404;
 
+/// JPEG EXIF has to say where the chroma samples lie. Our encoder centres them.
+constexpr ExifTag kYCbCrPositioning{{Directory::Image, 0x0213}, FieldType::Short};
+constexpr std::uint32_t kCentred = 1;
+
 /// Each piece begins with its number, counted from 1, and the number of pieces. Empty when one is missing.
 std::string JoinProfile(const std::vector<Bytes>& pieces)
 {
@@ -49,13 +53,15 @@ void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
     constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kExifPrefix.size();
     if (tags.IsEmpty() && thumbnail.empty())
         return;
+    if (!tags.Has(kYCbCrPositioning))
+        tags.SetNumber(kYCbCrPositioning, kCentred);
     std::string block = tags.Write(thumbnail);
     if (block.size() > kRoom)
         block = tags.Write();
     if (block.size() > kRoom && tags.KeepsBlock()) {
         LOG(WARNING)
             << "The EXIF block does not fit a JPEG file as it was, and is laid out anew: its maker note may lose"
-               " what it stores past its stated length";
+               " what it stores past its stated length, and directories of the maker's own are left out";
         block = tags.WriteCompact();
     }
     if (block.size() > kRoom) {
@@ -94,17 +100,42 @@ void AppendIptc(std::string& out, Bytes iptc)
 
 } // namespace
 
-Bytes FindIptc(Bytes resources)
+Bytes WholeIptc(Bytes iptc)
 {
+    constexpr char kMarker = 0x1C;
+    constexpr std::size_t kHeader = 5; // The marker, the record, the dataset and the size of its data.
+    constexpr std::uint32_t kExtended = 0x8000;
+    constexpr std::uint32_t kMostSizeBytes = 4;
+    std::size_t end = 0;
+    while (Holds(iptc, end, kHeader) && iptc[end] == kMarker) {
+        std::uint64_t dataAt = end + kHeader;
+        std::uint64_t size = ReadInt(iptc, end + 3, 2, ByteOrder::Big);
+        if ((size & kExtended) != 0) { // Then the size says how many bytes hold the size of the data.
+            const std::uint64_t sizeBytes = size & ~kExtended;
+            if (sizeBytes == 0 || sizeBytes > kMostSizeBytes || !Holds(iptc, dataAt, sizeBytes))
+                break;
+            size = ReadInt(iptc, dataAt, sizeBytes, ByteOrder::Big);
+            dataAt += sizeBytes;
+        }
+        if (!Holds(iptc, dataAt, size))
+            break;
+        end = dataAt + size;
+    }
+    return iptc.substr(0, end);
+}
+
+std::string CollectIptc(Bytes resources)
+{
+    std::string iptc;
     while (Consume(resources, kResourceSignature)) {
         // An id, a counted name and counted data; name and data are padded to even lengths.
         const std::size_t sizeAt = 2 + (ReadInt(resources, 2, 1, ByteOrder::Big) / 2 + 1) * 2;
         const Bytes data = Slice(resources, sizeAt + 4, ReadInt(resources, sizeAt, 4, ByteOrder::Big));
         if (ReadInt(resources, 0, 2, ByteOrder::Big) == kIptcResource)
-            return data;
+            iptc += WholeIptc(data);
         resources.remove_prefix(std::min(resources.size(), sizeAt + 4 + data.size() + data.size() % 2));
     }
-    return {};
+    return iptc;
 }
 
 void ReadJpegBlocks(Bytes file, Blocks& blocks)
@@ -130,7 +161,7 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks)
             blocks.Comments.emplace_back(data);
     }
     blocks.IccProfile = JoinProfile(profile);
-    blocks.Iptc = FindIptc(resources);
+    blocks.Iptc = CollectIptc(resources);
 }
 
 Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
