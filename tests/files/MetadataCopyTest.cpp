@@ -170,7 +170,7 @@ TEST_F(MetadataCopy, APrivateDirectoryKeepsItsValuesInEveryCopy)
 {
     WriteJpegWithExif("a.jpg", MakeExifWithPrivateDirectory());
     const auto tags = [&](const std::string& name) {
-        return Run("exiftool -a -u -s -n -G1 -KodakIFD:all -IFD0:Make -IFD0:Model -ExifIFD:all " + name);
+        return Run("exiftool -a -u -s -n -G1 -KodakIFD:all -IFD0:Make -IFD0:Model -ExposureTime " + name);
     };
     const std::string original = tags("a.jpg");
     ASSERT_THAT(original, HasSubstr("PB645M.TIF"));
@@ -238,10 +238,11 @@ TEST_F(MetadataCopy, TextValuesComeAsTheyReadAndTiffReadersTakeThemCleanly)
     EXPECT_THAT(dump, HasSubstr("Model (272) ASCII (2) 10<PowerShot\\0>"));
 }
 
-TEST_F(MetadataCopy, AJpegCopyHasTheTagsThatJpegExifRequires)
+TEST_F(MetadataCopy, CopiesHaveTheTagsThatTheirFormatRequiresOfExif)
 {
-    // A camera's block that lacks where its chroma is sampled, a TIFF file and a PNG file with a resolution and no
-    // EXIF of their own, and a host that sets only the resolution, as the editor does for a BMP file.
+    // A camera's block that lacks where its chroma lies; a TIFF file and a PNG file with a resolution and no EXIF of
+    // their own; a PNG file whose EXIF lacks the picture's size; and a host that sets only the resolution, as the
+    // editor does for a BMP file.
     const auto first = [](std::size_t exifAt, std::size_t) {
         return std::vector<Entry>{{0x010F, 2, "Acme\0"s},
                                   {0x011A, 5, BigEndian(72, 4) + BigEndian(1, 4)},
@@ -251,22 +252,30 @@ TEST_F(MetadataCopy, AJpegCopyHasTheTagsThatJpegExifRequires)
     };
     WriteJpegWithExif("camera.jpg", MakeExif(first, {{0x9000, 7, "0230"},
                                                      {0x9101, 7, "\1\2\3\0"s},
+                                                     {0x9102, 5, BigEndian(2, 4) + BigEndian(1, 4)},
                                                      {0xA000, 7, "0100"},
                                                      {0xA001, 3, BigEndian(1, 2)},
                                                      {0xA002, 4, BigEndian(8, 4)},
                                                      {0xA003, 4, BigEndian(8, 4)}}));
-    Run("convert -size 8x8 gradient:red-blue -density 300 -units PixelsPerInch -write a.png a.tif");
+    Run("convert -size 8x8 gradient:red-blue -density 300 -units PixelsPerInch -write a.png -write exif.png a.tif"
+        " && exiftool -q -overwrite_original -Make=Acme -ExposureTime=0.004 exif.png");
     const Ptr<IImageMetadata> host = ImageMetadata::Create();
     host->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_XRESOLUTION, "300");
     host->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_YRESOLUTION, "300");
     host->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_RESOLUTION_UOM, Names::VAL_RESOLUTION_UOM_PPI);
     Write("host.jpg", host->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr));
-    for (const char* source : {"camera.jpg", "a.png", "a.tif"}) {
-        Resave(source, "copy.jpg", Codec::CODEC_ID_MJPEG, Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG));
-        EXPECT_THAT(NewWarnings(source, "copy.jpg"), IsEmpty()) << source;
-        EXPECT_EQ(Tags("copy.jpg", "-YCbCrPositioning"), "1\n") << source;
-    }
     EXPECT_THAT(Warnings("host.jpg"), IsEmpty());
+    for (const char* source : {"camera.jpg", "a.png", "exif.png", "a.tif"}) {
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId, Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG));
+            EXPECT_THAT(NewWarnings(source, "copy"), IsEmpty());
+            Resave("copy", "again", Codec::CODEC_ID_MJPEG);
+            EXPECT_THAT(NewWarnings(source, "again"), IsEmpty());
+        }
+    }
+    Resave("camera.jpg", "copy.jpg", Codec::CODEC_ID_MJPEG);
+    EXPECT_EQ(Tags("copy.jpg", "-YCbCrPositioning"), "1\n"); // The camera's missing one was none of ours.
 }
 
 } // namespace

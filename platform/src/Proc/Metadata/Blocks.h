@@ -66,6 +66,9 @@ void SetWholeDpi(Exif& tags, double x, double y);
 /// The blocks as they should accompany a newly encoded picture.
 Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bool grey);
 
+/// Gives the picture's size in an EXIF directory that lacks it, as readers of JPEG and PNG files expect.
+void AddPictureSize(Exif& tags, std::uint32_t width, std::uint32_t height);
+
 // A reader that meets damage may throw; what it has put into `blocks` by then is kept.
 void ReadJpegBlocks(Bytes file, Blocks& blocks);
 void ReadPngBlocks(Bytes file, Blocks& blocks);

@@ -58,6 +58,13 @@ bool DescribesStorage(const ExifKey& key)
            (LocatesPixels(key) || std::ranges::find(kNumbers, key.Number) != kNumbers.end());
 }
 
+/// Tags of the EXIF directory that describe compressed data, as a JPEG file's: they are no TIFF file's business.
+bool DescribesCompressedData(const ExifKey& key)
+{
+    constexpr std::array<std::uint16_t, 4> kNumbers{0x9101, 0x9102, 0xA002, 0xA003};
+    return key.Home == Directory::Photo && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
+}
+
 /// A value is a list of items, each made of one word or, for a fraction, two.
 struct TypeLayout
 {
@@ -762,7 +769,7 @@ bool Exif::KeepsBlock() const
 std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t>& stripSizes) const
 {
     Exif file = *this;
-    file.EraseIf(DescribesStorage);
+    file.EraseIf([](const ExifKey& key) { return DescribesStorage(key) || DescribesCompressedData(key); });
     // TIFF readers take a text to its first zero and warn of what follows it, or of a text without one.
     for (auto& [key, field] : file.m_fields)
         if (field.Type == FieldType::Ascii)
@@ -841,6 +848,11 @@ std::string Exif::GetBytes(const ExifKey& key) const
 void Exif::SetBytes(const ExifTag& tag, std::string bytes)
 {
     m_fields.insert_or_assign(tag, Field{tag.Type, std::move(bytes)});
+}
+
+bool Exif::HasDirectory(Directory directory) const
+{
+    return std::ranges::any_of(m_fields, [&](const auto& entry) { return entry.first.Home == directory; });
 }
 
 void Exif::EraseIf(const std::function<bool(const ExifKey&)>& predicate)

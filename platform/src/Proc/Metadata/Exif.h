@@ -111,6 +111,7 @@ public:
 
     bool IsEmpty() const { return m_fields.empty(); }
     bool Has(const ExifKey& key) const { return m_fields.contains(key); }
+    bool HasDirectory(Directory directory) const;
     std::optional<FieldType> GetType(const ExifKey& key) const;
     std::optional<std::string> GetText(const ExifKey& key) const;
 

@@ -20,9 +20,13 @@ constexpr Bytes kResourcesPrefix = "Photoshop 3.0\0"sv;
 constexpr Bytes kResourceSignature = "8BIM";
 constexpr std::uint32_t kIptcResource = 0x0404;
 
-/// JPEG EXIF has to say where the chroma samples lie. Our encoder centres them.
+/// Tags that JPEG EXIF requires, and what our encoder's files have in them: chroma samples centred, and the
+/// components in the order Y, Cb, Cr.
 constexpr ExifTag kYCbCrPositioning{{Directory::Image, 0x0213}, FieldType::Short};
 constexpr std::uint32_t kCentred = 1;
+constexpr ExifTag kComponentsConfiguration{{Directory::Photo, 0x9101}, FieldType::Undefined};
+constexpr Bytes kColourComponents = "\1\2\3\0"sv;
+constexpr Bytes kGreyComponents = "\1\0\0\0"sv;
 
 /// Each piece begins with its number, counted from 1, and the number of pieces. Empty when one is missing.
 std::string JoinProfile(const std::vector<Bytes>& pieces)
@@ -53,8 +57,6 @@ void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
     constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kExifPrefix.size();
     if (tags.IsEmpty() && thumbnail.empty())
         return;
-    if (!tags.Has(kYCbCrPositioning))
-        tags.SetNumber(kYCbCrPositioning, kCentred);
     std::string block = tags.Write(thumbnail);
     if (block.size() > kRoom)
         block = tags.Write();
@@ -69,6 +71,18 @@ void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
         block = tags.Write();
     }
     AppendSegment(out, JpegMarker::App1, kExifPrefix, block);
+}
+
+/// What JPEG EXIF requires and we know, where the block lacks it.
+void AddRequiredTags(Exif& tags, std::uint32_t width, std::uint32_t height, bool grey, Bytes thumbnail)
+{
+    if (tags.IsEmpty() && thumbnail.empty()) // No block is written.
+        return;
+    if (!tags.Has(kYCbCrPositioning))
+        tags.SetNumber(kYCbCrPositioning, kCentred);
+    if (tags.HasDirectory(Directory::Photo) && !tags.Has(kComponentsConfiguration))
+        tags.SetBytes(kComponentsConfiguration, std::string(grey ? kGreyComponents : kColourComponents));
+    AddPictureSize(tags, width, height);
 }
 
 void AppendProfile(std::string& out, Bytes profile)
@@ -167,9 +181,11 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks)
 Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
 {
     const Bytes frame = FindJpegSegment(image, JpegMarker::BaselineFrame).Payload;
-    const Blocks fitted = FitToPicture(blocks, ReadInt(frame, JpegFrameHeader::kWidth, 2, ByteOrder::Big),
-                                       ReadInt(frame, JpegFrameHeader::kHeight, 2, ByteOrder::Big),
-                                       ReadInt(frame, JpegFrameHeader::kComponents, 1, ByteOrder::Big) == 1);
+    const std::uint32_t width = ReadInt(frame, JpegFrameHeader::kWidth, 2, ByteOrder::Big);
+    const std::uint32_t height = ReadInt(frame, JpegFrameHeader::kHeight, 2, ByteOrder::Big);
+    const bool grey = ReadInt(frame, JpegFrameHeader::kComponents, 1, ByteOrder::Big) == 1;
+    Blocks fitted = FitToPicture(blocks, width, height, grey);
+    AddRequiredTags(fitted.Tags, width, height, grey, thumbnail);
 
     const std::size_t afterJfif = FindJpegSegment(image, JpegMarker::App0).End; // JFIF has to stay first.
     std::string out;
