@@ -44,7 +44,9 @@ void ReadTiffBlocks(Bytes file, Blocks& blocks)
 
 namespace {
 
-constexpr ExifTag kIptcNumbers{Tags::kIptc, FieldType::Long};
+/// IPTC as TIFF readers expect it: numbers of four bytes, which they take for the bytes that stand there.
+constexpr ExifTag kIptcNumbers{{Directory::Image, Tags::kIptc.Number}, FieldType::Long};
+constexpr std::size_t kNumberSize = 4;
 
 /// Sets what libtiff can write well: the resolution and the profile. Returns the blocks that the picture goes with.
 Blocks SetTags(TiffFile& tiff, const Blocks& blocks)
@@ -88,9 +90,9 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
     // They go with the other tags, whose writer lays out values of any length.
     if (!fitted.Xmp.empty())
         tags.SetBytes(Tags::kXmp, fitted.Xmp);
-    if (!fitted.Iptc.empty()) { // Readers expect numbers of four bytes, though they take the bytes as they stand.
+    if (!fitted.Iptc.empty()) {
         std::string iptc = fitted.Iptc;
-        iptc.resize((iptc.size() + 3) / 4 * 4);
+        iptc.resize((iptc.size() + kNumberSize - 1) / kNumberSize * kNumberSize);
         tags.SetBytes(kIptcNumbers, std::move(iptc));
     }
     if (tags.IsEmpty())
