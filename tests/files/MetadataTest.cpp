@@ -213,7 +213,8 @@ protected:
     /// stored. It tells where a preview is in the file, which holds the block elsewhere; the preview itself must match.
     std::string Exif(const std::string& name)
     {
-        return Run("exiftool -a -u -s -n -G1 -MakerNotes:all --PreviewImageStart -ExifIFD:all -IFD0:Make -Warning " +
+        return Run("exiftool -a -u -s -n -G1 -MakerNotes:all --PreviewImageStart -ExifIFD:all --ComponentsConfiguration"
+                   " --ExifImageWidth --ExifImageHeight -IFD0:Make -Warning " +
                    name);
     }
 
@@ -249,8 +250,9 @@ TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegPngAndTiff)
             EXPECT_EQ(Tags("saved", "-Make -EXIF:Artist -ExposureTime -ExposureCompensation -GPS:GPSLatitude"
                                     " -InteropIndex -XMP:Title -IPTC:City -Warning"),
                       "Acme\nÅse\n0.004\n-0.5\n59.5\nR98\nHarbour\n"s + (iptc ? "Oslo\n" : ""));
+            // A TIFF file's EXIF gives no size, which is for compressed data: its own tags give that.
             EXPECT_EQ(Tags("saved", "-EXIF:Orientation -XMP:Orientation -EXIF:ExifImageWidth -XMP:ExifImageWidth"),
-                      "1\n1\n30\n30\n");
+                      codecId == Codec::CODEC_ID_TIFF ? "1\n1\n30\n" : "1\n1\n30\n30\n");
             EXPECT_TRUE(Binary("saved", "-ICC_Profile") == m_profile);
             if (codecId == Codec::CODEC_ID_TIFF) {
                 EXPECT_TRUE(SameColors(Reference("saved"), Load(source)));
@@ -516,7 +518,8 @@ TEST_F(Metadata, ValuesAreSetCheckedAndCleared)
     for (const char* kind : {Names::COMMENT, Names::IPTC, Names::XMP_PACKET, Names::ICC_PROFILE})
         metadata->Clear(kind, "", "", {});
     Write("saved.jpg", metadata->Embed(Encode(Gradient(4, 4), Codec::CODEC_ID_MJPEG), nullptr));
-    EXPECT_EQ(Tags("saved.jpg", "-EXIF:all -XMP:all -IPTC:all -ICC_Profile:all -Comment"), "299.9\n");
+    // Where the chroma lies comes with every JPEG file's EXIF.
+    EXPECT_EQ(Tags("saved.jpg", "-EXIF:all -XMP:all -IPTC:all -ICC_Profile:all -Comment"), "299.9\n1\n");
 
     metadata->Read(Core::DataInputString::Create(TextForm(clone)));
     EXPECT_EQ(GetImageTag(metadata, "Make"), "Acme");

@@ -104,4 +104,13 @@ Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bo
     return blocks;
 }
 
+void AddPictureSize(Exif& tags, std::uint32_t width, std::uint32_t height)
+{
+    if (!tags.HasDirectory(Directory::Photo))
+        return;
+    for (const auto& [tag, size] : {std::pair{Tags::kPixelXDimension, width}, {Tags::kPixelYDimension, height}})
+        if (!tags.Has(tag))
+            tags.SetNumber(tag, size);
+}
+
 } // namespace Dravik::Proc::Metadata

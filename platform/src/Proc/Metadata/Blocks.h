@@ -53,11 +53,18 @@ inline constexpr Bytes kExifPrefix{"Exif\0\0", 6};
 
 Exif ParseExif(Bytes block);
 
-/// The IPTC among a list of image resources, as JPEG and TIFF files carry them. Empty when there is none.
-Bytes FindIptc(Bytes resources);
+/// The IPTC of all the resources that hold it among a list of image resources, as JPEG and TIFF files carry them,
+/// in their order. Empty when there is none.
+std::string CollectIptc(Bytes resources);
+
+/// The datasets of a list of IPTC up to the first that is damaged or cut short, without the padding behind them.
+Bytes WholeIptc(Bytes iptc);
 
 /// The blocks as they should accompany a newly encoded picture.
 Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bool grey);
+
+/// Gives the picture's size in an EXIF directory that lacks it, as readers of JPEG and PNG files expect.
+void AddPictureSize(Exif& tags, std::uint32_t width, std::uint32_t height);
 
 // A reader that meets damage may throw; what it has put into `blocks` by then is kept.
 void ReadJpegBlocks(Bytes file, Blocks& blocks);

@@ -58,6 +58,13 @@ bool DescribesStorage(const ExifKey& key)
            (LocatesPixels(key) || std::ranges::find(kNumbers, key.Number) != kNumbers.end());
 }
 
+/// Tags of the EXIF directory that describe compressed data, as a JPEG file's: they are no TIFF file's business.
+bool DescribesCompressedData(const ExifKey& key)
+{
+    constexpr std::array<std::uint16_t, 4> kNumbers{0x9101, 0x9102, 0xA002, 0xA003};
+    return key.Home == Directory::Photo && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
+}
+
 /// A value is a list of items, each made of one word or, for a fraction, two.
 struct TypeLayout
 {
@@ -252,6 +259,43 @@ bool IsNotOwnBlock(const ExifKey& key)
     return !IsOwnBlock(key);
 }
 
+/// Tags of the first directory that hold the offset of a directory of the maker's own, which the standard does not
+/// describe: its values can only stay where they are, and the tag with them.
+bool IsPrivateDirectory(const ExifKey& key)
+{
+    constexpr std::array<std::uint16_t, 4> kNumbers{0x0190, 0x8290, 0x888A, 0xFE00};
+    return key.Home == Directory::Image && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
+}
+
+/// The end of the directory at `offset` with its values, wherever they lie: nothing unless the block holds it all.
+std::optional<std::uint64_t> PrivateDirectoryEnd(Bytes block, std::uint64_t offset, ByteOrder order)
+{
+    if (offset < kHeaderSize || !Holds(block, offset, 2))
+        return std::nullopt;
+    const std::uint64_t entries = offset + 2;
+    const std::uint64_t valuesFrom = entries + kEntrySize * ReadInt(block, offset, 2, order);
+    if (!Holds(block, entries, valuesFrom - entries))
+        return std::nullopt;
+    std::uint64_t end = Holds(block, valuesFrom, 4) ? valuesFrom + 4 : valuesFrom;
+    for (std::uint64_t entry = entries; entry < valuesFrom; entry += kEntrySize) {
+        const std::uint64_t size = LayoutOf(static_cast<FieldType>(ReadInt(block, entry + 2, 2, order))).ItemSize() *
+                                   ReadInt(block, entry + 4, 4, order);
+        const std::uint64_t value = ReadInt(block, entry + 8, 4, order);
+        if (size <= kInlineSize)
+            continue;
+        if (!Holds(block, value, size))
+            return std::nullopt;
+        end = std::max(end, value + size);
+    }
+    return end;
+}
+
+template <typename Fields>
+bool HasPrivateDirectory(const Fields& fields)
+{
+    return std::ranges::any_of(fields, [](const auto& entry) { return IsPrivateDirectory(entry.first); });
+}
+
 } // namespace
 
 class Exif::Reader
@@ -271,6 +315,7 @@ public:
         MarkPixels(image);
         ExtendMakerNote();
         KeepBlock();
+        DropPrivateDirectoriesNotKept();
         if (m_overBudget)
             LOG(WARNING) << "EXIF values are left out: together they are too long";
     }
@@ -284,7 +329,10 @@ private:
     /// Each directory is read once, so offsets cannot form a loop. Returns the offset of the next one, or 0.
     std::uint64_t ReadDirectory(Directory directory, std::uint64_t offset)
     {
-        if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2))
+        // A camera may point one directory at another that is read already, as a Kodak back points its
+        // interoperability directory at the first: that is no directory of its own.
+        if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_block, offset, 2) ||
+            !m_directories.insert(offset).second)
             return 0;
         m_used.insert(offset);
         MarkDirectory(offset);
@@ -312,6 +360,11 @@ private:
         if (size > kInlineSize) {
             m_used.insert(offset);
             Mark(offset, size);
+        }
+        if (size == 0 && type == FieldType::Ascii && !m_skip(key) && !m_exif.Has(key)) {
+            // Some cameras give an empty text without its terminator. It is still a value, unlike an empty list.
+            m_exif.m_fields.emplace(key, Field{type, std::string(1, '\0')});
+            return;
         }
         if (size == 0 || !Holds(m_block, offset, size) || m_skip(key) || m_exif.Has(key))
             return;
@@ -425,14 +478,17 @@ private:
     /// Keeps the block around a maker note up to the last byte that the standard directories do not locate: the note
     /// may locate it, from anywhere in the note and in any way. What they locate is set to zero, to be written anew:
     /// the old thumbnail and values that are left out must not stay in a copy. A single byte after a value of odd
-    /// length is its padding and counts as located, which makes a block that Write made keep as much again.
+    /// length is its padding and counts as located, which makes a block that Write made keep as much again. A block
+    /// with a directory of the maker's own is kept so too, with or without a note.
     void KeepBlock()
     {
         const auto note = m_exif.m_fields.find(Tags::kMakerNote);
-        const std::uint64_t offset = m_exif.m_makerNoteOffset;
-        if (note == m_exif.m_fields.end() || offset < kHeaderSize)
+        const bool pinned = note != m_exif.m_fields.end() && m_exif.m_makerNoteOffset >= kHeaderSize;
+        if (!pinned && !HasPrivateDirectory(m_exif.m_fields))
             return;
-        const std::uint64_t noteEnd = offset + note->second.Value.size();
+        // Without a note, an empty one at the start of the block stands for it.
+        const std::uint64_t offset = pinned ? m_exif.m_makerNoteOffset : kHeaderSize;
+        const std::uint64_t noteEnd = pinned ? offset + note->second.Value.size() : kHeaderSize;
         const std::uint64_t limit = std::min<std::uint64_t>(m_block.size(), m_reach);
 
         std::ranges::sort(m_located, {}, &Span::From);
@@ -480,6 +536,26 @@ private:
         m_exif.m_free = std::move(free);
     }
 
+    /// A directory of the maker's own that the kept bytes do not hold whole would be lost in a copy, and its tag
+    /// would point at something else.
+    void DropPrivateDirectoriesNotKept()
+    {
+        std::erase_if(m_exif.m_fields, [&](const auto& entry) {
+            const auto& [key, field] = entry;
+            if (!IsPrivateDirectory(key))
+                return false;
+            const std::optional<std::uint64_t> end =
+                field.Type == FieldType::Long && field.Value.size() == 4
+                    ? PrivateDirectoryEnd(m_block, ReadInt(field.Value, 0, 4, m_exif.m_order), m_exif.m_order)
+                    : std::nullopt;
+            if (end && *end <= m_exif.m_kept.size())
+                return false;
+            LOG(WARNING) << "The EXIF directory of tag " << key.Number
+                         << " cannot be kept where it is, and is left out";
+            return true;
+        });
+    }
+
     Bytes m_block;
     Exif& m_exif;
     std::uint64_t m_budget; // Without it, many entries sharing one long value would multiply the block's size.
@@ -487,8 +563,9 @@ private:
     bool (*m_skip)(const ExifKey&);
     bool m_overBudget = false;
     std::array<bool, kLinks.size() + 1> m_visited{};
-    std::set<std::uint64_t> m_used; // Where the directories and the values that stand outside them begin.
-    std::vector<Span> m_located;    // What the directories and the values that stand outside them cover.
+    std::set<std::uint64_t> m_used;        // Where the directories and the values that stand outside them begin.
+    std::set<std::uint64_t> m_directories; // Where the standard directories that are read begin.
+    std::vector<Span> m_located;           // What the directories and the values that stand outside them cover.
 };
 
 class Exif::Writer
@@ -602,8 +679,9 @@ private:
     Entries Collect(Directory directory)
     {
         Entries entries;
+        // A directory of the maker's own stays only where the block stays as it was.
         for (const auto& [key, field] : m_exif.m_fields)
-            if (key.Home == directory)
+            if (key.Home == directory && (m_keep || !IsPrivateDirectory(key)))
                 Add(entries, key, field);
         for (const Link& link : kLinks)
             if (const Entries below = link.From.Home == directory ? Collect(link.To) : Entries(); !below.empty())
@@ -679,14 +757,23 @@ std::string Exif::WriteCompact(Bytes thumbnail) const
 bool Exif::KeepsBlock() const
 {
     const auto note = m_fields.find(Tags::kMakerNote);
-    return note != m_fields.end() && !m_kept.empty() && Holds(m_kept, m_makerNoteOffset, note->second.Value.size()) &&
+    const bool pinned = note != m_fields.end() && note->second.Value.size() > kInlineSize;
+    if (m_kept.empty())
+        return false;
+    if (!pinned && m_makerNoteOffset == 0) // Kept for a directory of the maker's own alone.
+        return HasPrivateDirectory(m_fields);
+    return pinned && Holds(m_kept, m_makerNoteOffset, note->second.Value.size()) &&
            m_kept.compare(m_makerNoteOffset, note->second.Value.size(), note->second.Value) == 0;
 }
 
 std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t>& stripSizes) const
 {
     Exif file = *this;
-    file.EraseIf(DescribesStorage);
+    file.EraseIf([](const ExifKey& key) { return DescribesStorage(key) || DescribesCompressedData(key); });
+    // TIFF readers take a text to its first zero and warn of what follows it, or of a text without one.
+    for (auto& [key, field] : file.m_fields)
+        if (field.Type == FieldType::Ascii)
+            field.Value = field.Value.substr(0, field.Value.find('\0')) + '\0';
     for (const auto& [key, field] : picture.m_fields)
         file.m_fields.insert_or_assign(key,
                                        Field{field.Type, Reordered(field.Value, field.Type, picture.m_order, m_order)});
@@ -761,6 +848,11 @@ std::string Exif::GetBytes(const ExifKey& key) const
 void Exif::SetBytes(const ExifTag& tag, std::string bytes)
 {
     m_fields.insert_or_assign(tag, Field{tag.Type, std::move(bytes)});
+}
+
+bool Exif::HasDirectory(Directory directory) const
+{
+    return std::ranges::any_of(m_fields, [&](const auto& entry) { return entry.first.Home == directory; });
 }
 
 void Exif::EraseIf(const std::function<bool(const ExifKey&)>& predicate)

@@ -72,7 +72,8 @@ inline constexpr ExifTag kPixelYDimension{{Directory::Photo, 0xA003}, FieldType:
 /// A camera's maker note is a private structure that often holds offsets from the start of the whole block, and cameras
 /// store what it locates past its stated length, behind other values, in directories of its own. So that it stays
 /// valid whoever made it, a block with a maker note keeps the bytes that it was read from at their offsets: only what
-/// the standard directories locate is written anew, where it stood or after the kept bytes.
+/// the standard directories locate is written anew, where it stood or after the kept bytes. A block whose first
+/// directory points to a directory of the maker's own, which nobody else can lay out anew, is kept so too.
 class Exif
 {
 public:
@@ -96,9 +97,11 @@ public:
 
     /// The block laid out anew around the maker note at its offset, which keeps of what lies past the note's stated
     /// length only the bytes up to where its own directory and values end: shorter than Write, where that does not fit.
+    /// Directories of the maker's own are left out.
     std::string WriteCompact(Bytes thumbnail = {}) const;
 
-    /// Whether Write keeps the bytes of the block around a maker note, which makes it longer than WriteCompact.
+    /// Whether Write keeps the bytes of the block around a maker note or a directory of the maker's own, which makes it
+    /// longer than WriteCompact.
     bool KeepsBlock() const;
 
     /// The start of a TIFF file of one picture, whose strips of `stripSizes` follow it in order. The picture's own tags
@@ -108,6 +111,7 @@ public:
 
     bool IsEmpty() const { return m_fields.empty(); }
     bool Has(const ExifKey& key) const { return m_fields.contains(key); }
+    bool HasDirectory(Directory directory) const;
     std::optional<FieldType> GetType(const ExifKey& key) const;
     std::optional<std::string> GetText(const ExifKey& key) const;
 

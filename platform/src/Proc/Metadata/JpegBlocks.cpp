@@ -26,6 +26,14 @@ constexpr std::size_t kJfifDensitySize = 5;
 constexpr Bytes kResourceSignature = "8BIM";
 constexpr std::uint32_t kIptcResource = 0x0404;
 
+/// Tags that JPEG EXIF requires, and what our encoder's files have in them: chroma samples centred, and the
+/// components in the order Y, Cb, Cr.
+constexpr ExifTag kYCbCrPositioning{{Directory::Image, 0x0213}, FieldType::Short};
+constexpr std::uint32_t kCentred = 1;
+constexpr ExifTag kComponentsConfiguration{{Directory::Photo, 0x9101}, FieldType::Undefined};
+constexpr Bytes kColourComponents = "\1\2\3\0"sv;
+constexpr Bytes kGreyComponents = "\1\0\0\0"sv;
+
 /// Each piece begins with its number, counted from 1, and the number of pieces. Empty when one is missing.
 std::string JoinProfile(const std::vector<Bytes>& pieces)
 {
@@ -61,7 +69,7 @@ void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
     if (block.size() > kRoom && tags.KeepsBlock()) {
         LOG(WARNING)
             << "The EXIF block does not fit a JPEG file as it was, and is laid out anew: its maker note may lose"
-               " what it stores past its stated length";
+               " what it stores past its stated length, and directories of the maker's own are left out";
         block = tags.WriteCompact();
     }
     if (block.size() > kRoom) {
@@ -69,6 +77,18 @@ void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
         block = tags.Write();
     }
     AppendSegment(out, JpegMarker::App1, kExifPrefix, block);
+}
+
+/// What JPEG EXIF requires and we know, where the block lacks it.
+void AddRequiredTags(Exif& tags, std::uint32_t width, std::uint32_t height, bool grey, Bytes thumbnail)
+{
+    if (tags.IsEmpty() && thumbnail.empty()) // No block is written.
+        return;
+    if (!tags.Has(kYCbCrPositioning))
+        tags.SetNumber(kYCbCrPositioning, kCentred);
+    if (tags.HasDirectory(Directory::Photo) && !tags.Has(kComponentsConfiguration))
+        tags.SetBytes(kComponentsConfiguration, std::string(grey ? kGreyComponents : kColourComponents));
+    AddPictureSize(tags, width, height);
 }
 
 void AppendProfile(std::string& out, Bytes profile)
@@ -124,17 +144,42 @@ std::string WithJfifDensity(Bytes image, std::size_t afterJfif, const Exif& tags
 
 } // namespace
 
-Bytes FindIptc(Bytes resources)
+Bytes WholeIptc(Bytes iptc)
 {
+    constexpr char kMarker = 0x1C;
+    constexpr std::size_t kHeader = 5; // The marker, the record, the dataset and the size of its data.
+    constexpr std::uint32_t kExtended = 0x8000;
+    constexpr std::uint32_t kMostSizeBytes = 4;
+    std::size_t end = 0;
+    while (Holds(iptc, end, kHeader) && iptc[end] == kMarker) {
+        std::uint64_t dataAt = end + kHeader;
+        std::uint64_t size = ReadInt(iptc, end + 3, 2, ByteOrder::Big);
+        if ((size & kExtended) != 0) { // Then the size says how many bytes hold the size of the data.
+            const std::uint64_t sizeBytes = size & ~kExtended;
+            if (sizeBytes == 0 || sizeBytes > kMostSizeBytes || !Holds(iptc, dataAt, sizeBytes))
+                break;
+            size = ReadInt(iptc, dataAt, sizeBytes, ByteOrder::Big);
+            dataAt += sizeBytes;
+        }
+        if (!Holds(iptc, dataAt, size))
+            break;
+        end = dataAt + size;
+    }
+    return iptc.substr(0, end);
+}
+
+std::string CollectIptc(Bytes resources)
+{
+    std::string iptc;
     while (Consume(resources, kResourceSignature)) {
         // An id, a counted name and counted data; name and data are padded to even lengths.
         const std::size_t sizeAt = 2 + (ReadInt(resources, 2, 1, ByteOrder::Big) / 2 + 1) * 2;
         const Bytes data = Slice(resources, sizeAt + 4, ReadInt(resources, sizeAt, 4, ByteOrder::Big));
         if (ReadInt(resources, 0, 2, ByteOrder::Big) == kIptcResource)
-            return data;
+            iptc += WholeIptc(data);
         resources.remove_prefix(std::min(resources.size(), sizeAt + 4 + data.size() + data.size() % 2));
     }
-    return {};
+    return iptc;
 }
 
 void ReadJpegBlocks(Bytes file, Blocks& blocks)
@@ -166,15 +211,17 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks)
     if (jfif && !StatesResolution(blocks.Tags))
         SetJfifDensity(blocks.Tags, *jfif);
     blocks.IccProfile = JoinProfile(profile);
-    blocks.Iptc = FindIptc(resources);
+    blocks.Iptc = CollectIptc(resources);
 }
 
 Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
 {
     const Bytes frame = FindJpegSegment(image, JpegMarker::BaselineFrame).Payload;
-    const Blocks fitted = FitToPicture(blocks, ReadInt(frame, JpegFrameHeader::kWidth, 2, ByteOrder::Big),
-                                       ReadInt(frame, JpegFrameHeader::kHeight, 2, ByteOrder::Big),
-                                       ReadInt(frame, JpegFrameHeader::kComponents, 1, ByteOrder::Big) == 1);
+    const std::uint32_t width = ReadInt(frame, JpegFrameHeader::kWidth, 2, ByteOrder::Big);
+    const std::uint32_t height = ReadInt(frame, JpegFrameHeader::kHeight, 2, ByteOrder::Big);
+    const bool grey = ReadInt(frame, JpegFrameHeader::kComponents, 1, ByteOrder::Big) == 1;
+    Blocks fitted = FitToPicture(blocks, width, height, grey);
+    AddRequiredTags(fitted.Tags, width, height, grey, thumbnail);
 
     const std::size_t afterJfif = FindJpegSegment(image, JpegMarker::App0).End; // JFIF has to stay first.
     std::string out;

@@ -182,9 +182,11 @@ Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks)
     constexpr std::size_t kColorType = 9;
     constexpr std::uint32_t kHasColor = 2;
     const Bytes header = ChunkData(image, kSignatureSize);
-    const Blocks fitted =
-        FitToPicture(blocks, ReadInt(header, 0, 4, ByteOrder::Big), ReadInt(header, 4, 4, ByteOrder::Big),
-                     (ReadInt(header, kColorType, 1, ByteOrder::Big) & kHasColor) == 0);
+    const std::uint32_t width = ReadInt(header, 0, 4, ByteOrder::Big);
+    const std::uint32_t height = ReadInt(header, 4, 4, ByteOrder::Big);
+    Blocks fitted =
+        FitToPicture(blocks, width, height, (ReadInt(header, kColorType, 1, ByteOrder::Big) & kHasColor) == 0);
+    AddPictureSize(fitted.Tags, width, height);
 
     std::string out(Slice(image, 0, kSignatureSize + kChunkOverhead + header.size()));
     // The encoder's density gives way to what the tags say, or to nothing when they state a density that the chunk

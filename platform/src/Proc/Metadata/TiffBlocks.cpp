@@ -25,15 +25,20 @@ void ReadTiffBlocks(Bytes file, Blocks& blocks)
     if (TIFFGetField(tiff.Handle(), TIFFTAG_ICCPROFILE, &size, &profile) == 1 && profile)
         blocks.IccProfile = AsBytes(profile, size);
 
-    // IPTC stands in a tag of its own, or else among the image resources, as in a JPEG file.
+    // IPTC stands in a tag of its own, or among the image resources, as in a JPEG file, or in both. Some writers cut
+    // the tag short, so the one that holds more whole datasets is taken.
     const Exif own = Exif::ParseTiffBlocks(file);
     blocks.Xmp = own.GetBytes(Tags::kXmp);
-    blocks.Iptc = own.GetBytes(Tags::kIptc);
-    if (const std::string resources = own.GetBytes(Tags::kImageResources); blocks.Iptc.empty())
-        blocks.Iptc = FindIptc(resources);
+    const std::string tagged = own.GetBytes(Tags::kIptc);
+    const std::string resources = CollectIptc(own.GetBytes(Tags::kImageResources));
+    blocks.Iptc = WholeIptc(tagged).size() >= resources.size() ? WholeIptc(tagged) : resources;
 }
 
 namespace {
+
+/// IPTC as TIFF readers expect it: numbers of four bytes, which they take for the bytes that stand there.
+constexpr ExifTag kIptcNumbers{{Directory::Image, Tags::kIptc.Number}, FieldType::Long};
+constexpr std::size_t kNumberSize = 4;
 
 /// Sets what libtiff can write well: the profile. Returns the blocks that the picture goes with.
 Blocks SetTags(TiffFile& tiff, const Blocks& blocks)
@@ -68,8 +73,11 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
     // They go with the other tags, whose writer lays out values of any length.
     if (!fitted.Xmp.empty())
         tags.SetBytes(Tags::kXmp, fitted.Xmp);
-    if (!fitted.Iptc.empty())
-        tags.SetBytes(Tags::kIptc, fitted.Iptc);
+    if (!fitted.Iptc.empty()) {
+        std::string iptc = fitted.Iptc;
+        iptc.resize((iptc.size() + kNumberSize - 1) / kNumberSize * kNumberSize);
+        tags.SetBytes(kIptcNumbers, std::move(iptc));
+    }
     if (tags.IsEmpty())
         return out;
     // The other tags go into a file laid out anew by the code that keeps maker notes sound.

@@ -1,0 +1,282 @@
+#include "ImageFiles.h"
+
+#include <set>
+#include <sstream>
+
+namespace Dravik::Test {
+namespace {
+
+using namespace Proc;
+using namespace std::string_literals;
+using Names = IImageMetadata;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+std::string BigEndian(std::uint64_t value, std::size_t size)
+{
+    std::string bytes;
+    for (std::size_t i = size; i-- > 0;)
+        bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+/// Tag, type and value of a directory entry.
+struct Entry
+{
+    std::uint16_t Tag;
+    std::uint16_t Type;
+    std::string Value;
+};
+
+std::size_t DirectorySize(std::size_t entries)
+{
+    return 2 + 12 * entries + 4;
+}
+
+/// A big-endian directory that stands at `at`, followed by the values that do not fit their entries. Offsets count
+/// from the start of the block; the count of an ASCII value is its length.
+std::string MakeDirectory(const std::vector<Entry>& entries, std::size_t at)
+{
+    std::string directory = BigEndian(entries.size(), 2);
+    std::string values;
+    const std::size_t valuesAt = at + DirectorySize(entries.size());
+    for (const auto& [tag, type, value] : entries) {
+        const std::size_t itemSize = type == 3 ? 2 : type == 4 ? 4 : type == 5 || type == 10 ? 8 : 1;
+        std::string slot = value;
+        if (value.size() > 4) {
+            slot = BigEndian(valuesAt + values.size(), 4);
+            values += value + std::string(value.size() % 2, '\0');
+        }
+        slot.resize(4, '\0');
+        directory += BigEndian(tag, 2) + BigEndian(type, 2) + BigEndian(value.size() / itemSize, 4) + slot;
+    }
+    return directory + BigEndian(0, 4) + values;
+}
+
+/// An EXIF block of a first directory and its EXIF directory, with `more` after them. `first` and `exif` make their
+/// directory for its offset.
+std::string MakeExif(const std::function<std::vector<Entry>(std::size_t exifAt, std::size_t moreAt)>& first,
+                     const std::vector<Entry>& exif, const std::string& more = {})
+{
+    constexpr std::size_t kFirst = 8;
+    const std::size_t exifAt = kFirst + MakeDirectory(first(0, 0), kFirst).size();
+    const std::size_t moreAt = exifAt + MakeDirectory(exif, exifAt).size();
+    return "MM\0*"s + BigEndian(kFirst, 4) + MakeDirectory(first(exifAt, moreAt), kFirst) +
+           MakeDirectory(exif, exifAt) + more;
+}
+
+/// Some IPTC datasets of one record.
+std::string MakeIptc(std::uint8_t record, const std::vector<std::pair<std::uint8_t, std::string>>& datasets)
+{
+    std::string iptc;
+    for (const auto& [number, data] : datasets)
+        iptc += "\x1C"s + static_cast<char>(record) + static_cast<char>(number) + BigEndian(data.size(), 2) + data;
+    return iptc;
+}
+
+/// A Photoshop resource that holds IPTC.
+std::string MakeIptcResource(const std::string& iptc)
+{
+    return "8BIM\x04\x04\0\0"s + BigEndian(iptc.size(), 4) + iptc + std::string(iptc.size() % 2, '\0');
+}
+
+std::string Segment(char marker, const std::string& payload)
+{
+    return "\xFF"s + marker + BigEndian(payload.size() + 2, 2) + payload;
+}
+
+class MetadataCopy : public ImageFiles
+{
+protected:
+    /// Opens a file and saves it again, with the metadata going through its text form as in a restored session.
+    void Resave(const std::string& from, const std::string& to, const char* codecId, const Ptr<IBlob>& thumbnail = {})
+    {
+        const Ptr<IImageMetadata> metadata = LoadMetadata(from);
+        const FramePtr frame = Load(from, metadata);
+        std::string text;
+        metadata->Write(Core::DataOutputString::Create(text));
+        const Ptr<IImageMetadata> restored = ImageMetadata::Create();
+        restored->Read(Core::DataInputString::Create(text));
+        Write(to, restored->Embed(Encode(frame, codecId), thumbnail));
+    }
+
+    /// A JPEG file of our encoder with `segments` after its JFIF segment.
+    void WriteJpeg(const std::string& name, const std::string& segments)
+    {
+        const std::string jpeg = ToText(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG));
+        Write(name, std::string(jpeg).insert(20, segments)); // After the start and the JFIF segment.
+    }
+
+    void WriteJpegWithExif(const std::string& name, const std::string& exif)
+    {
+        WriteJpeg(name, Segment('\xE1', "Exif\0\0"s + exif));
+    }
+
+    /// What exiftool warns of, a line each, when it validates the file. A tag that both JPEG and TIFF require is
+    /// missing alike in either.
+    std::set<std::string> Warnings(const std::string& name)
+    {
+        std::istringstream lines(Run("exiftool -validate -warning -a -s3 " + name));
+        std::set<std::string> warnings;
+        for (std::string line; std::getline(lines, line);) {
+            for (const std::string format : {"JPEG ", "TIFF "})
+                if (line.starts_with("Missing required " + format))
+                    line.erase(line.find(format), format.size());
+            if (!line.empty() && line != "OK" &&
+                !std::isdigit(static_cast<unsigned char>(line.front()))) // Not the count.
+                warnings.insert(line);
+        }
+        return warnings;
+    }
+
+    /// What exiftool warns of in `copy` and not in `original`.
+    std::set<std::string> NewWarnings(const std::string& original, const std::string& copy)
+    {
+        std::set<std::string> added;
+        std::ranges::set_difference(Warnings(copy), Warnings(original), std::inserter(added, added.end()));
+        return added;
+    }
+
+    /// What libtiff warns of as ImageMagick reads the file, its EXIF included.
+    std::string LibtiffWarnings(const std::string& name)
+    {
+        return Run("identify -verbose " + name + " 2>&1 >/dev/null");
+    }
+};
+
+const char* const kCodecs[] = {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF};
+
+/// As Kodak's camera backs write it: no maker note, but a directory of the maker's own that the first directory points
+/// to, and an interoperability pointer that points back at the first directory.
+std::string MakeExifWithPrivateDirectory()
+{
+    const std::vector<Entry> own{{0x03E9, 2, "PB645M.TIF\0"s},
+                                 {0x03EB, 3, BigEndian(12, 2)},
+                                 {0x03F3, 10, BigEndian(0xFFFFFFFF, 4) + BigEndian(3, 4)},
+                                 {0x0414, 2, "XV 2.1\0"s}};
+    const auto first = [](std::size_t exifAt, std::size_t ownAt) {
+        return std::vector<Entry>{{0x010F, 2, "Kodak\0"s},
+                                  {0x0110, 2, "DCS Pro Back\0"s},
+                                  {0x8290, 4, BigEndian(ownAt, 4)},
+                                  {0x8769, 4, BigEndian(exifAt, 4)}};
+    };
+    const std::vector<Entry> exif{{0x829A, 5, BigEndian(1, 4) + BigEndian(60, 4)}, {0xA005, 4, BigEndian(8, 4)}};
+    const std::size_t ownAt = MakeExif(first, exif).size();
+    return MakeExif(first, exif, MakeDirectory(own, ownAt));
+}
+
+TEST_F(MetadataCopy, APrivateDirectoryKeepsItsValuesInEveryCopy)
+{
+    WriteJpegWithExif("a.jpg", MakeExifWithPrivateDirectory());
+    const auto tags = [&](const std::string& name) {
+        return Run("exiftool -a -u -s -n -G1 -KodakIFD:all -IFD0:Make -IFD0:Model -ExposureTime " + name);
+    };
+    const std::string original = tags("a.jpg");
+    ASSERT_THAT(original, HasSubstr("PB645M.TIF"));
+    ASSERT_THAT(original, HasSubstr("XV 2.1"));
+    Resave("a.jpg", "a.tif", Codec::CODEC_ID_TIFF);
+    for (const char* source : {"a.jpg", "a.tif"}) {
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId);
+            EXPECT_EQ(tags("copy"), original);
+            EXPECT_THAT(NewWarnings("a.jpg", "copy"), IsEmpty());
+            Resave("copy", "again", codecId);
+            EXPECT_EQ(tags("again"), original);
+        }
+    }
+}
+
+TEST_F(MetadataCopy, IptcComesWholeIntoJpegAndTiffCopies)
+{
+    const std::string envelope = MakeIptc(1, {{0, BigEndian(4, 2)}, {5, "Newsroom"}});
+    const std::string application = MakeIptc(2, {{0, BigEndian(4, 2)}, {90, "Oslo"}, {120, "Harbour at dusk"}});
+    const std::string resources = "Photoshop 3.0\0"s;
+    WriteJpeg("one.jpg", Segment('\xED', resources + MakeIptcResource(envelope + application)));
+    WriteJpeg("resources.jpg", Segment('\xED', resources + MakeIptcResource(envelope) + MakeIptcResource(application)));
+    WriteJpeg("segments.jpg", Segment('\xED', resources + MakeIptcResource(envelope)) +
+                                  Segment('\xED', resources + MakeIptcResource(application)));
+    // exiftool writes the tag as numbers of four bytes; ImageMagick cuts it short, and it has the resources too.
+    Run("convert -size 8x8 gradient:red-blue exiftool.tif && exiftool -q -overwrite_original -IPTC:Destination=Newsroom"
+        " -IPTC:City=Oslo '-IPTC:Caption-Abstract=Harbour at dusk' exiftool.tif && convert one.jpg magick.tif");
+    const std::string iptc = "-IPTC:Destination -IPTC:City -IPTC:Caption-Abstract";
+    for (const char* source : {"one.jpg", "resources.jpg", "segments.jpg", "exiftool.tif", "magick.tif"}) {
+        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_TIFF}) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId);
+            EXPECT_EQ(Tags("copy", iptc), "Newsroom\nOslo\nHarbour at dusk\n");
+            EXPECT_THAT(Run("exiftool -validate -warning -a -s3 copy"), Not(HasSubstr("IPTC")));
+            if (codecId == Codec::CODEC_ID_TIFF) {
+                EXPECT_THAT(Run("tiffdump copy"), HasSubstr("33723 (0x83bb) LONG (4)"));
+                EXPECT_THAT(Run("identify -verbose copy"), HasSubstr("City[2,90]: Oslo"));
+            }
+        }
+    }
+}
+
+TEST_F(MetadataCopy, TextValuesComeAsTheyReadAndTiffReadersTakeThemCleanly)
+{
+    // An empty value without its terminator, a blank one, values padded with zeros, and one without its terminator.
+    const auto first = [](std::size_t exifAt, std::size_t) {
+        return std::vector<Entry>{{0x010E, 2, " \0"s},      {0x010F, 2, "Canon\0\0\0\0\0\0\0"s},
+                                  {0x0110, 2, "PowerShot"}, {0x0132, 2, "2001:02:03 04:05:06\0\0\0\0"s},
+                                  {0x8298, 2, ""},          {0x8769, 4, BigEndian(exifAt, 4)}};
+    };
+    WriteJpegWithExif("a.jpg", MakeExif(first, {{0xA434, 2, "EF 50mm\0\0\0\0\0"s}}));
+    const std::string text = "-a -G1 -s -ImageDescription -Make -Model -ModifyDate -Copyright -LensModel";
+    const std::string original = Run("exiftool " + text + " a.jpg");
+    ASSERT_THAT(original, HasSubstr("Copyright"));
+    for (const char* codecId : kCodecs) {
+        SCOPED_TRACE(codecId);
+        Resave("a.jpg", "copy", codecId);
+        EXPECT_EQ(Run("exiftool " + text + " copy"), original);
+    }
+    EXPECT_EQ(LibtiffWarnings("copy"), "");
+    const std::string dump = Run("tiffdump copy");
+    EXPECT_THAT(dump, HasSubstr("Make (271) ASCII (2) 6<Canon\\0>"));
+    EXPECT_THAT(dump, HasSubstr("Model (272) ASCII (2) 10<PowerShot\\0>"));
+}
+
+TEST_F(MetadataCopy, CopiesHaveTheTagsThatTheirFormatRequiresOfExif)
+{
+    // A camera's block that lacks where its chroma lies; a TIFF file and a PNG file with a resolution and no EXIF of
+    // their own; a PNG file whose EXIF lacks the picture's size; and a host that sets only the resolution, as the
+    // editor does for a BMP file.
+    const auto first = [](std::size_t exifAt, std::size_t) {
+        return std::vector<Entry>{{0x010F, 2, "Acme\0"s},
+                                  {0x011A, 5, BigEndian(72, 4) + BigEndian(1, 4)},
+                                  {0x011B, 5, BigEndian(72, 4) + BigEndian(1, 4)},
+                                  {0x0128, 3, BigEndian(2, 2)},
+                                  {0x8769, 4, BigEndian(exifAt, 4)}};
+    };
+    WriteJpegWithExif("camera.jpg", MakeExif(first, {{0x9000, 7, "0230"},
+                                                     {0x9101, 7, "\1\2\3\0"s},
+                                                     {0x9102, 5, BigEndian(2, 4) + BigEndian(1, 4)},
+                                                     {0xA000, 7, "0100"},
+                                                     {0xA001, 3, BigEndian(1, 2)},
+                                                     {0xA002, 4, BigEndian(8, 4)},
+                                                     {0xA003, 4, BigEndian(8, 4)}}));
+    Run("convert -size 8x8 gradient:red-blue -density 300 -units PixelsPerInch -write a.png -write exif.png a.tif"
+        " && exiftool -q -overwrite_original -Make=Acme -ExposureTime=0.004 exif.png");
+    const Ptr<IImageMetadata> host = ImageMetadata::Create();
+    host->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_XRESOLUTION, "300");
+    host->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_YRESOLUTION, "300");
+    host->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_RESOLUTION_UOM, Names::VAL_RESOLUTION_UOM_PPI);
+    Write("host.jpg", host->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr));
+    EXPECT_THAT(Warnings("host.jpg"), IsEmpty());
+    for (const char* source : {"camera.jpg", "a.png", "exif.png", "a.tif"}) {
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId, Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG));
+            EXPECT_THAT(NewWarnings(source, "copy"), IsEmpty());
+            Resave("copy", "again", Codec::CODEC_ID_MJPEG);
+            EXPECT_THAT(NewWarnings(source, "again"), IsEmpty());
+        }
+    }
+    Resave("camera.jpg", "copy.jpg", Codec::CODEC_ID_MJPEG);
+    EXPECT_EQ(Tags("copy.jpg", "-YCbCrPositioning"), "1\n"); // The camera's missing one was none of ours.
+}
+
+} // namespace
+} // namespace Dravik::Test
