@@ -218,6 +218,9 @@ void LumetraImpl::SaveSession()
     // Somebody may have removed the folder; what the history holds in memory can still go into a new one.
     if (!m_session.GetFolder().create_directory())
         refuse("the folder cannot be created");
+    // Its ledger, and with it the hold, went with the folder; or another object has taken the session meanwhile.
+    if (const std::string taken = m_session.HoldAgain(); !taken.empty())
+        refuse(taken);
     std::string reason;
     const std::string dump = m_session.WriteSessionDump(m_document, &reason);
     if (dump.empty())

@@ -4,6 +4,7 @@
 #include <Dravik/Core/System.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -302,6 +303,25 @@ HeldFiles& Held()
     return *held;
 }
 
+/// A forked child has a copy of every descriptor, and each copy keeps its lock for as long as the child lives, also
+/// after the owner has let go or died. The child closes its copies, which leaves the owner's locks in place, and holds
+/// nothing. The list stays locked across the fork, so that the child finds it whole.
+void LetGoInChild()
+{
+    HeldFiles& held = Held();
+    for (HeldFile* file : held.Files)
+        ::close(std::exchange(file->Descriptor, -1));
+    held.Files.clear();
+    held.Mutex.unlock();
+}
+
+void LetGoInForkedChildren()
+{
+    static const int registered =
+        ::pthread_atfork([] { Held().Mutex.lock(); }, [] { Held().Mutex.unlock(); }, LetGoInChild);
+    std::ignore = registered;
+}
+
 /// After a rename has put a new file in the place of `replaced`, moves the hold of a lock on that one to the new one,
 /// which `descriptor` holds already: at no moment is the name free for somebody else to take.
 void HandOverHold(const struct stat& replaced, int descriptor)
@@ -405,6 +425,7 @@ FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
             Fail("Cannot open", path, EAGAIN);
     }
     if (m_hold->Locked) {
+        LetGoInForkedChildren();
         HeldFiles& held = Held();
         const std::scoped_lock lock(held.Mutex);
         held.Files.push_back(m_hold.get());
@@ -416,12 +437,22 @@ FileLock::~FileLock()
     HeldFiles& held = Held();
     const std::scoped_lock lock(held.Mutex);
     std::erase(held.Files, m_hold.get());
+    if (m_hold->Descriptor < 0)
+        return; // In a forked child, which holds nothing of its parent's.
     // Removed while held, so that whoever opened it meanwhile finds it gone and starts again.
     struct stat named = {};
     if (m_hold->Locked && ::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, m_hold->Device, m_hold->Inode) &&
         named.st_size == 0)
         ::unlink(m_hold->Path.c_str());
     ::close(m_hold->Descriptor);
+}
+
+bool FileLock::StillHolds() const
+{
+    struct stat named = {};
+    const std::scoped_lock lock(Held().Mutex); // ReplaceFile moves the hold under it.
+    return m_hold->Locked && m_hold->Descriptor >= 0 && ::stat(m_hold->Path.c_str(), &named) == 0 &&
+           IsFile(named, m_hold->Device, m_hold->Inode);
 }
 
 bool FileLock::IsHeld(const ioPath& path)
@@ -432,6 +463,16 @@ bool FileLock::IsHeld(const ioPath& path)
     HeldFiles& held = Held();
     const std::scoped_lock lock(held.Mutex);
     return held.Find(named.st_dev, named.st_ino) != nullptr;
+}
+
+void RemoveAbandonedTemporaries(const ioPath& path)
+{
+    try {
+        const ioPath target = FollowLinks(path);
+        RemoveAbandoned(target.parent_path(), TemporaryPrefix(target));
+    } catch (const IOException&) {
+        // A loop of links, which no save can have had as its target.
+    }
 }
 
 void AppendFile(const ioPath& path, std::string_view content)
