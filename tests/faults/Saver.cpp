@@ -130,12 +130,22 @@ int Hold(const ioPath& folder, bool fork)
     const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
     editor->GetIO().FinishSessionRestore();
     editor->GetIO().SaveSession();
+    int started[2] = {-1, -1};
+    if (fork && ::pipe(started) != 0)
+        return 1;
     const pid_t child = fork ? ::fork() : 0;
     if (fork && child == 0) {
-        // Its output would keep the test reading after this process has gone.
+        // Its output would keep the test reading after this process has gone. What the library does in a forked
+        // child is done once fork has returned, which the pipe tells.
         ::close(STDOUT_FILENO);
+        ::close(started[1]);
         WaitForEndOfInput();
         ::_exit(0);
+    }
+    if (fork) {
+        ::close(started[1]);
+        for (char c = 0; TEMP_FAILURE_RETRY(::read(started[0], &c, 1)) > 0;) {
+        }
     }
     std::cout << kSaving << std::endl;
     if (fork)

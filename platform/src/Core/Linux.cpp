@@ -398,6 +398,10 @@ struct FileLock::Hold : HeldFile
 
 FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
 {
+    LetGoInForkedChildren();
+    // A fork waits for the list's lock, so that no child gets a descriptor that is held but not yet listed.
+    HeldFiles& held = Held();
+    const std::scoped_lock lock(held.Mutex);
     // A holder may replace the file, or remove it as it lets go: what was opened counts only if it still has the name.
     constexpr int kAttempts = 100;
     for (int attempt = 0;; ++attempt) {
@@ -424,12 +428,8 @@ FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
         if (attempt == kAttempts)
             Fail("Cannot open", path, EAGAIN);
     }
-    if (m_hold->Locked) {
-        LetGoInForkedChildren();
-        HeldFiles& held = Held();
-        const std::scoped_lock lock(held.Mutex);
+    if (m_hold->Locked)
         held.Files.push_back(m_hold.get());
-    }
 }
 
 FileLock::~FileLock()
@@ -444,6 +444,9 @@ FileLock::~FileLock()
     if (m_hold->Locked && ::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, m_hold->Device, m_hold->Inode) &&
         named.st_size == 0)
         ::unlink(m_hold->Path.c_str());
+    // A child forked a moment ago may not yet have closed its copy, which would keep the lock after this close.
+    if (m_hold->Locked)
+        ::flock(m_hold->Descriptor, LOCK_UN);
     ::close(m_hold->Descriptor);
 }
 
