@@ -212,9 +212,10 @@ std::string Session::HoldAgain()
     return {};
 }
 
-/// A save that died leaves a temporary file beside its target, which only a later save of that target removes. A start
-/// that died keeping a session aside has none: the next start keeps it under the next number. While this object holds
-/// the session, no other saves these files, so that any temporary of theirs that no save claims is a dead one's.
+/// A save that died leaves a temporary file beside its target, which a later save of that target removes. A start that
+/// died keeping a session aside left one beside a name that no later save has: the next start keeps the session under
+/// the next number. While this object holds the session no other saves these files, so that a temporary of theirs that
+/// no save claims is a dead one's.
 void Session::RemoveAbandonedTemporaries() const
 {
     Core::RemoveAbandonedTemporaries(GetDumpPath());
