@@ -8,10 +8,11 @@
 #include "durability/Scenario.h"
 #include "support/Editor.h"
 
+#include <Lumetra/Exceptions.h>
+
 #include <Dravik/Proc/Settings/Blur.h>
 #include <Dravik/Proc/Settings/Tone.h>
 #include <Dravik/Tavrin/ImageLoader.h>
-#include <Lumetra/Exceptions.h>
 
 #include <dlfcn.h>
 #include <glog/logging.h>
