@@ -32,8 +32,8 @@ inline constexpr char kPrepare[] = "prepare";
 /// The child prints this line just before it saves.
 inline constexpr char kSaving[] = "saving";
 
-/// Stages that save nothing of their own. Each prints kSaving once it holds the session, except kOpen, which only
-/// creates the object and reports an OpenOutcome.
+/// Stages that save nothing of their own. This one prints kSaving, creates the object as a host starts, and reports an
+/// OpenOutcome; the two below print kSaving once they hold the session.
 inline constexpr char kOpen[] = "open";
 /// Saves the session and holds it until its input ends.
 inline constexpr char kHold[] = "hold";
