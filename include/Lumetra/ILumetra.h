@@ -76,6 +76,16 @@ public:
         /// this process or another, with an OpenExceptionSorvane that says the session is in use, and touches nothing
         /// of the folder. A second window on a document needs a session name of its own.
         ///
+        /// The hold is its process's alone: a child that the process forks, whether or not it execs, holds nothing, so
+        /// the session is free after the last Release or the death of the process, however long the child lives. When
+        /// the folder has been removed, the next ILumetraIO::SaveSession makes it again and holds the session again
+        /// before it writes; should another object have taken the session meanwhile, that save throws and leaves the
+        /// other's session as it was.
+        ///
+        /// The name is a file name in the folder: one that is "." or "..", or holds a slash, a backslash, a drive colon
+        /// or NUL, is refused by Create with a LumetraException of LumetraError::InvalidInput that says so, and nothing
+        /// is written.
+        ///
         /// A saved session that cannot be restored (its dump cannot be read or is another product's, or the record of
         /// its current picture or selection cannot be read) is kept aside, never saved over: its dump becomes
         /// `SessionName.unrestorable.json`, and `SessionName.unrestorable.records` lists its records, which are never
@@ -118,6 +128,7 @@ public:
     /// Restores the session or, if there is none that can be read, opens the file. After a restore, or an attempt at
     /// one, call ILumetraIO::FinishSessionRestore. Throws Tavrin::ImageLoaderException for a file that cannot be
     /// opened, and OpenExceptionSorvane for a session that another object holds (see Initializer::SessionName).
+    /// Throws LumetraException of LumetraError::InvalidInput for a session name that is no file name.
     static Ptr<ILumetra> Create(const Initializer& initializer);
 
     /// The settings of a step that follows `current`: the request's effects, and its resolution and background where

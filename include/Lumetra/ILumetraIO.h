@@ -61,6 +61,10 @@ public:
     /// and in the fatal state; that exception is also a LumetraException, whose what() ends with the code. It leaves
     /// the session saved before whole and the object as it was. It makes the folder again if it has gone, and moves
     /// no frame out of memory.
+    ///
+    /// A folder made again is held again before the dump is written. If another object has taken the session while
+    /// the folder was gone, the save throws Core::IOException with `LumetraError::StorageFailed`, saying that the
+    /// session is in use by another editing object, and writes nothing.
     virtual void SaveSession() = 0;
     /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws. Register the
     /// core event handler first: if the last session could not be restored, this reports why, once, as a "RESTORE"

@@ -232,6 +232,9 @@ void LumetraImpl::SaveSession()
     } catch (const Core::IOException& error) {
         refuse(GetDescription(error));
     }
+    // Its ledger, and with it the hold, went with the folder; or another object has taken the session meanwhile.
+    if (const std::string taken = m_session.HoldAgain(); !taken.empty())
+        refuse(taken);
     std::string reason;
     const std::string dump = m_session.WriteSessionDump(m_document, &reason);
     if (dump.empty())

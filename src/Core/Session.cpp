@@ -47,6 +47,28 @@ std::string RandomFileName()
     return "frame-" + std::to_string(std::uint64_t{random()} << 32 | random());
 }
 
+/// The name of the dump or the ledger of a session that is kept aside, numbered from 1.
+ioPath AsidePath(const ioPath& folder, const std::string& session, int number, const char* extension)
+{
+    std::string name = session + kAsideName;
+    if (number > 1)
+        name.append(1, '-').append(std::to_string(number));
+    return folder / name.append(extension);
+}
+
+/// A name as a message can show it, with no NUL to cut it short.
+std::string Shown(const std::string& name)
+{
+    std::string shown;
+    for (const char c : name) {
+        if (c == '\0')
+            shown.append("\\0");
+        else
+            shown.push_back(c);
+    }
+    return shown;
+}
+
 [[noreturn]] void Refuse(const std::string& description)
 {
     DRAVIK_THROW(LumetraException() << TagDescription(description));
@@ -142,20 +164,70 @@ Session::Session(const ILumetra::Initializer& initializer)
       m_folder(initializer.SessionFolder),
       m_nameGenerator(initializer.NameGenerator ? initializer.NameGenerator : RandomFileName)
 {
+    // The name is the stem of the session's files, which a path would put elsewhere.
+    if (!m_name.empty() && !IsPlainFileName(m_name))
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput)
+                     << TagDescription("The session name \"" + Shown(m_name) +
+                                       "\" is not a file name: it may not be \".\" or \"..\", nor hold a separator, "
+                                       "a drive or NUL"));
     if (!m_folder.empty() && !m_folder.create_directory())
         DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed) << TagDescription("Cannot create temp folder"));
     if (!IsEnabled())
         return;
-    // Another object on the session would take the records that this one needs for the leftovers of a crash.
     try {
-        m_nameLock = std::make_unique<Core::FileLock>(GetLedgerPath());
+        m_nameLock = LockName();
     } catch (const Core::FileLockedException&) {
         DRAVIK_THROW(OpenExceptionSorvane() << TagDescription("The session " + m_name + " in " + m_folder.utf8string() +
                                                               " is in use by another editing object")
                                             << TagFilename(GetDumpPath().utf8string()));
+    }
+    if (m_nameLock)
+        RemoveAbandonedTemporaries();
+}
+
+/// Another object on the session would take the records that this one needs for the leftovers of a crash. Null where
+/// the ledger cannot be opened: a holder keeps the ledger, so nobody holds a session whose ledger cannot be created.
+/// Throws Core::FileLockedException while another object holds it.
+std::unique_ptr<Core::FileLock> Session::LockName() const
+{
+    try {
+        return std::make_unique<Core::FileLock>(GetLedgerPath());
+    } catch (const Core::FileLockedException&) {
+        throw;
     } catch (const Core::IOException& error) {
-        // A holder keeps the ledger, so nobody holds a session whose ledger cannot be created.
         LOG(WARNING) << GetDescription(error);
+        return nullptr;
+    }
+}
+
+std::string Session::HoldAgain()
+{
+    if (!IsEnabled() || (m_nameLock && m_nameLock->StillHolds()))
+        return {};
+    try {
+        m_nameLock = LockName();
+    } catch (const Core::FileLockedException&) {
+        return "the session " + m_name + " is in use by another editing object";
+    }
+    return {};
+}
+
+/// A save that died leaves a temporary file beside its target, which a later save of that target removes. A start that
+/// died keeping a session aside left one beside a name that no later save has: the next start keeps the session under
+/// the next number. While this object holds the session no other saves these files, so that a temporary of theirs that
+/// no save claims is a dead one's.
+void Session::RemoveAbandonedTemporaries() const
+{
+    Core::RemoveAbandonedTemporaries(GetDumpPath());
+    Core::RemoveAbandonedTemporaries(GetLedgerPath());
+    // Up to the first number that is free, which is the one that a start that died at once would have used.
+    for (int number = 1;; ++number) {
+        const ioPath dump = AsidePath(m_folder, m_name, number, kDumpExtension);
+        const ioPath ledger = AsidePath(m_folder, m_name, number, kLedgerExtension);
+        Core::RemoveAbandonedTemporaries(dump);
+        Core::RemoveAbandonedTemporaries(ledger);
+        if (!dump.exists() && !ledger.exists())
+            break;
     }
 }
 
@@ -283,10 +355,7 @@ void Session::KeepAside(const std::string& reason)
 {
     const ioPath dump = GetDumpPath();
     const auto aside = [&](int number, const char* extension) {
-        std::string name = m_name + kAsideName;
-        if (number > 1)
-            name.append(1, '-').append(std::to_string(number));
-        return m_folder / name.append(extension);
+        return AsidePath(m_folder, m_name, number, extension);
     };
     int number = 1;
     while (aside(number, kDumpExtension).exists() || aside(number, kLedgerExtension).exists())

@@ -31,7 +31,8 @@ class Session
 {
 public:
     /// Creates the folder, and holds the session's name for as long as it lives: throws OpenExceptionSorvane while
-    /// another object holds it, in this process or another. The name is held by a lock on the ledger.
+    /// another object holds it, in this process or another, and LumetraException of LumetraError::InvalidInput, before
+    /// it writes anything, for a name that is no file name. The name is held by a lock on the ledger.
     explicit Session(const ILumetra::Initializer& initializer);
 
     const ioPath& GetFolder() const { return m_folder; }
@@ -57,7 +58,13 @@ public:
     /// An empty history that keeps its frames in the folder.
     Ptr<ILumetraUndo> CreateHistory() const;
 
+    /// Holds the session again if the ledger that held it has gone, as when the folder was removed and made again.
+    /// Returns why it cannot, empty when the session is held, or cannot be held by anybody.
+    std::string HoldAgain();
+
 private:
+    std::unique_ptr<Core::FileLock> LockName() const;
+    void RemoveAbandonedTemporaries() const;
     Ptr<LumetraUndo> CreateSessionHistory() const;
     void DeserializeProject(const ioPath& file) const;
     void KeepAside(const std::string& reason);

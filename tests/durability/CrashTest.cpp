@@ -3,24 +3,16 @@
 // the file must be the old one or the new one, a failure must have been reported as one, and the session must reopen
 // whole, with nothing left beside it.
 
+#include "durability/Child.h"
 #include "durability/Scenario.h"
 #include "support/Files.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <thread>
-
-extern char** environ; // NOLINT: the C library's name
 
 namespace Dravik::Test::Crash {
 namespace {
@@ -35,144 +27,6 @@ using Status = ILumetraIO::SaveStatus;
 constexpr int kMaxWrites = 200;
 constexpr int kRandomKills = 8;
 constexpr int kConcurrentChildren = 4;
-
-enum class Action
-{
-    None,
-    Fail,
-    Kill,
-};
-
-struct Outcome
-{
-    bool Killed = false;
-    bool Reported = false;
-    int Status = -1;
-    int Writes = 0;
-    std::int64_t Micros = 0;
-    std::vector<std::string> Errors;
-};
-
-/// The environment of this process, with the fault injector preloaded and told what to do.
-std::vector<std::string> ChildEnvironment(const ioPath& folder, Action action, int at)
-{
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const std::size_t equals = text.find('=');
-        variables[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
-    }
-    const auto prepend = [&](const std::string& name, const std::string& value, char separator) {
-        std::string& old = variables[name];
-        old = old.empty() ? value : value + separator + old;
-    };
-    prepend("LD_PRELOAD", WRITE_FAULTS_LIBRARY, ':');
-    // The address sanitizer will not start unless it comes first. Second is as good: the injector hands calls on to it.
-    prepend("ASAN_OPTIONS", "verify_asan_link_order=0", ':');
-    variables["WRITE_FAULTS_FOLDER"] = folder.utf8string();
-    variables["WRITE_FAULTS_AT"] = std::to_string(action == Action::None ? 0 : at);
-    variables["WRITE_FAULTS_ACTION"] = action == Action::Kill ? "kill" : "fail";
-
-    std::vector<std::string> result;
-    for (const auto& [name, value] : variables)
-        result.push_back(name + '=' + value);
-    return result;
-}
-
-/// A running child, whose output comes through a pipe.
-class Child
-{
-public:
-    Child(const ioPath& folder, const std::string& stage, Action action = Action::None, int at = 0)
-    {
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0)
-            throw std::system_error(errno, std::generic_category(), "pipe");
-        m_output = pipe[0];
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_adddup2(&files, pipe[1], STDOUT_FILENO);
-
-        std::vector<std::string> arguments = {SAVER_PROGRAM, folder.utf8string(), stage};
-        std::vector<std::string> environment = ChildEnvironment(folder, action, at);
-        const int failed = posix_spawn(&m_pid, SAVER_PROGRAM, &files, nullptr, Pointers(arguments).data(),
-                                       Pointers(environment).data());
-        posix_spawn_file_actions_destroy(&files);
-        ::close(pipe[1]);
-        if (failed != 0)
-            throw std::system_error(failed, std::generic_category(), "posix_spawn");
-    }
-
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    ~Child()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        ::close(m_output);
-    }
-
-    /// Whether the child has come to its save.
-    bool WaitUntilSaving()
-    {
-        for (std::string line; ReadLine(line);)
-            if (line == kSaving)
-                return true;
-        return false;
-    }
-
-    /// Until the child is reaped, its process id cannot be taken by another.
-    void Kill() const { ::kill(m_pid, SIGKILL); }
-
-    Outcome Finish()
-    {
-        Outcome outcome;
-        for (std::string line; ReadLine(line);) {
-            if (line == kSaving)
-                continue;
-            std::istringstream report(line);
-            report >> outcome.Status >> outcome.Writes >> outcome.Micros;
-            outcome.Reported = !report.fail();
-            for (std::string name; report >> name;)
-                outcome.Errors.push_back(name);
-        }
-        int status = 0;
-        ::waitpid(std::exchange(m_pid, 0), &status, 0);
-        outcome.Killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        EXPECT_TRUE(outcome.Killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            << "The child ended with status " << status;
-        return outcome;
-    }
-
-private:
-    static std::vector<char*> Pointers(std::vector<std::string>& texts)
-    {
-        std::vector<char*> pointers;
-        for (std::string& text : texts)
-            pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-        return pointers;
-    }
-
-    bool ReadLine(std::string& line)
-    {
-        line.clear();
-        for (char c = 0;;) {
-            const ssize_t count = TEMP_FAILURE_RETRY(::read(m_output, &c, 1));
-            if (count <= 0)
-                return !line.empty();
-            if (c == '\n')
-                return true;
-            line += c;
-        }
-    }
-
-    pid_t m_pid = 0;
-    int m_output = -1;
-};
 
 /// The steps of the session in a folder as a later process sees them, and where it stands.
 struct SessionState

@@ -32,6 +32,21 @@ inline constexpr char kPrepare[] = "prepare";
 /// The child prints this line just before it saves.
 inline constexpr char kSaving[] = "saving";
 
+/// Stages that save nothing of their own. This one prints kSaving, creates the object as a host starts, and reports an
+/// OpenOutcome; the two below print kSaving once they hold the session.
+inline constexpr char kOpen[] = "open";
+/// Saves the session and holds it until its input ends.
+inline constexpr char kHold[] = "hold";
+/// Saves the session, forks a child that does not exec and waits for the end of its input, prints that child's process
+/// id after kSaving, and waits for the end of its own input.
+inline constexpr char kForkHolder[] = "fork";
+
+enum class OpenOutcome
+{
+    Opened = 0,
+    InUse = 1, ///< Another object holds the session.
+};
+
 /// What the child reports for a session save or a project's opening.
 enum class SessionOutcome
 {

@@ -18,6 +18,8 @@
 #include <Dravik/Tavrin/ImageLoader.h>
 
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -289,6 +291,95 @@ TEST(Session, IsHeldByOneObjectAtATime)
     editor.Open();
     EXPECT_TRUE(SameFrame(editor->GetVideo(), blurred));
     EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "also after a restore, which tidies";
+}
+
+// A host may fork a crash reporter or a worker pool that does not exec: the child takes no share of the session.
+TEST(Session, IsHeldByItsProcessAloneAndNotByAChildThatItForks)
+{
+    Editor editor(Picture());
+    editor->GetIO().SaveSession();
+    int wait[2];
+    ASSERT_EQ(::pipe(wait), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(wait[1]);
+        for (char c = 0; TEMP_FAILURE_RETRY(::read(wait[0], &c, 1)) > 0;) {
+        }
+        ::_exit(0);
+    }
+    ::close(wait[0]);
+    ASSERT_GT(child, 0);
+
+    EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "the child left the object its hold";
+    editor.Object = nullptr;
+    EXPECT_NO_THROW(editor.Open()) << "the last Release let the session go";
+    ::close(wait[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "the end of the child let nothing go";
+}
+
+// A cleaner of temporary files, or the user, may take the session folder away at any moment.
+TEST(Session, WhoseFolderWasRemovedIsHeldAgainBeforeItIsSavedAgainOrNotSavedOver)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    editor->GetIO().SaveSession();
+    const ioPath folder = editor.Setup.SessionFolder;
+    std::filesystem::remove_all(folder.c_str());
+    editor->GetIO().SaveSession();
+    EXPECT_THROW(ILumetra::Create(editor.Setup), OpenExceptionSorvane) << "the folder made again is held again";
+
+    // An object that takes the session while the folder is gone keeps it: the first one cannot save over it.
+    std::filesystem::remove_all(folder.c_str());
+    ILumetra::Initializer second = editor.Setup;
+    second.InitialFrame = Picture(2);
+    Ptr<ILumetra> other = ILumetra::Create(second);
+    other->GetIO().SaveSession();
+    const auto before = ContentOf(folder);
+    const std::optional<SessionFailure> failure = SessionSaveFailure(editor);
+    ASSERT_TRUE(failure) << "the object saved over the session of another";
+    EXPECT_EQ(failure->Code, LumetraError::StorageFailed);
+    EXPECT_THAT(failure->Description, testing::HasSubstr("in use by another editing object"));
+    EXPECT_TRUE(ContentOf(folder) == before);
+
+    editor.Object = nullptr;
+    other = nullptr;
+    editor.Setup.InitialFrame = Picture(3);
+    editor.Open();
+    EXPECT_TRUE(SameColors(editor->GetVideo(), Picture(2)));
+}
+
+// A session name names two files in the session folder, and nothing outside it.
+TEST(Session, NameThatIsNoFileNameInTheFolderIsRefusedBeforeAnythingIsWritten)
+{
+    const std::vector<std::string> paths = {"../esc", "..",   ".",     "a/b",
+                                            "/esc",   "a\\b", "c:esc", std::string("a\0b", 3)};
+    for (const std::string& name : paths) {
+        SCOPED_TRACE(name);
+        Editor editor;
+        editor.Setup.SessionName = name;
+        editor.Setup.InitialFrame = Picture();
+        try {
+            ILumetra::Create(editor.Setup);
+            ADD_FAILURE() << "A session name that is a path was taken";
+        } catch (const LumetraException& error) {
+            EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::InvalidInput);
+            EXPECT_THAT(GetDescription(error), testing::HasSubstr("session name"));
+        }
+        EXPECT_THAT(ListFolder(editor.Folder.Path()), IsEmpty());
+    }
+    for (const std::string name : {"..esc", "esc..", "a b.c"}) {
+        SCOPED_TRACE(name);
+        Editor editor;
+        editor.Setup.SessionName = name;
+        editor.Setup.InitialFrame = Picture();
+        editor.Open();
+        editor->GetIO().SaveSession();
+        EXPECT_TRUE((editor.Setup.SessionFolder / (name + ".json")).exists());
+        EXPECT_THAT(ListFolder(editor.Folder.Path()), ElementsAre("work"));
+    }
 }
 
 // Other versions of the library read this dump: its keys and their order stay, and painter state is written only

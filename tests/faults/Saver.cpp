@@ -1,11 +1,14 @@
 // The child process of the crash tests: edits the session in a folder and saves, while the test fails or kills it.
 //
-// Usage: saver FOLDER prepare|image|project|session|first_session|open_project
+// Usage: saver FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork
 // It prints "saving", then one line: the save's status (for a session or a project's opening, a SessionOutcome), the
 // number of calls that changed files so far, the save's time in microseconds, and the names of the error events.
+// "open", "hold" and "fork" are described with their names in Scenario.h.
 
 #include "durability/Scenario.h"
 #include "support/Editor.h"
+
+#include <Lumetra/Exceptions.h>
 
 #include <Dravik/Proc/Settings/Blur.h>
 #include <Dravik/Proc/Settings/Tone.h>
@@ -99,8 +102,66 @@ int OpenProject(const ioPath& folder)
     return 0;
 }
 
+/// Creates the object as a host starts, restoring or keeping aside what it finds, and says whether it got the session.
+int Open(const ioPath& folder)
+{
+    std::cout << kSaving << std::endl;
+    const auto start = std::chrono::steady_clock::now();
+    int status = static_cast<int>(OpenOutcome::Opened);
+    try {
+        ILumetra::Create(SetupFor(folder))->GetIO().FinishSessionRestore();
+    } catch (const OpenExceptionSorvane&) {
+        status = static_cast<int>(OpenOutcome::InUse);
+    }
+    Report(status, start, {});
+    return 0;
+}
+
+/// Returns when the test closes this process's input: until then, whatever holds the session holds it.
+void WaitForEndOfInput()
+{
+    for (char c = 0; TEMP_FAILURE_RETRY(::read(STDIN_FILENO, &c, 1)) > 0;) {
+    }
+}
+
+/// Holds the session, as a host that is running does, and with `fork` hands a copy of itself to a child that does not
+/// exec, as a crash reporter or a worker pool does.
+int Hold(const ioPath& folder, bool fork)
+{
+    const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
+    editor->GetIO().FinishSessionRestore();
+    editor->GetIO().SaveSession();
+    int started[2] = {-1, -1};
+    if (fork && ::pipe(started) != 0)
+        return 1;
+    const pid_t child = fork ? ::fork() : 0;
+    if (fork && child == 0) {
+        // Its output would keep the test reading after this process has gone. What the library does in a forked
+        // child is done once fork has returned, which the pipe tells.
+        ::close(STDOUT_FILENO);
+        ::close(started[1]);
+        WaitForEndOfInput();
+        ::_exit(0);
+    }
+    if (fork) {
+        ::close(started[1]);
+        for (char c = 0; TEMP_FAILURE_RETRY(::read(started[0], &c, 1)) > 0;) {
+        }
+    }
+    std::cout << kSaving << std::endl;
+    if (fork)
+        std::cout << child << std::endl;
+    WaitForEndOfInput();
+    return 0;
+}
+
 int Run(const ioPath& folder, const std::string& stage)
 {
+    if (stage == kOpen)
+        return Open(folder);
+    if (stage == kHold || stage == kForkHolder)
+        return Hold(folder, stage == kForkHolder);
+
     const auto* named = std::ranges::find(kTargets, stage, NameOf);
     if (named != std::end(kTargets) && *named == Target::OpenProject)
         return OpenProject(folder);
@@ -136,7 +197,8 @@ int Run(const ioPath& folder, const std::string& stage)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::cerr << "Usage: " << argv[0] << " FOLDER prepare|image|project|session|first_session|open_project\n";
+        std::cerr << "Usage: " << argv[0]
+                  << " FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork\n";
         return 2;
     }
     ::alarm(Dravik::Test::Crash::kTimeLimitSeconds);

@@ -62,6 +62,35 @@ TEST(ReplaceFile, TheNextOneRemovesWhatADeadOneLeftButNotTheFileOfOneInProgress)
     EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("photo"));
 }
 
+// A host's thread may fork a child that does not exec while another thread replaces a held file: once the host has
+// died, the child must not hold the new file through its copies of the save's descriptors.
+TEST(FileLock, IsNotKeptByAChildForkedDuringTheReplacementOfTheHeldFile)
+{
+    const TempDir folder;
+    const ioPath path = folder / "held";
+    int wait[2];
+    ASSERT_EQ(::pipe(wait), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const FileLock held(path);
+        ReplaceFile(path, [&](const Ptr<IDataOutput>& output) {
+            output->Write("new", 3);
+            if (::fork() == 0) {
+                ::close(wait[1]);
+                for (char c = 0; TEMP_FAILURE_RETRY(::read(wait[0], &c, 1)) > 0;) {
+                }
+                ::_exit(0);
+            }
+        });
+        ::_exit(0); // Dies holding the file.
+    }
+    ::close(wait[0]);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    EXPECT_NO_THROW(FileLock{path});
+    EXPECT_EQ(ReadText(path), "new");
+    ::close(wait[1]);
+}
+
 TEST(ReplaceFile, KeepsPermissionsAndFollowsLinks)
 {
     const TempDir folder;

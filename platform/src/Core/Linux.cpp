@@ -4,6 +4,7 @@
 #include <Dravik/Core/System.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -215,24 +216,105 @@ ioPath TemporaryName(const std::string& prefix)
     return prefix + std::to_string(std::uint64_t{random()} << 32 | random());
 }
 
+bool IsFile(const struct stat& status, dev_t device, ino_t inode)
+{
+    return status.st_dev == device && status.st_ino == inode;
+}
+
+/// A file that a FileLock holds, and the descriptor that holds it. ReplaceFile puts another file in its place.
+struct HeldFile
+{
+    ioPath Path;
+    int Descriptor = -1;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+/// Every file that a FileLock of this process holds. Never destroyed, so that a lock may outlive the statics.
+struct HeldFiles
+{
+    std::mutex Mutex;
+    std::vector<HeldFile*> Files; ///< Guarded by Mutex, and so is each one's descriptor and identity.
+    std::vector<int> Claims;      ///< The descriptors of the claims on temporary files; guarded by Mutex.
+
+    HeldFile* Find(dev_t device, ino_t inode) const
+    {
+        const auto held = std::ranges::find_if(
+            Files, [&](const HeldFile* file) { return file->Device == device && file->Inode == inode; });
+        return held == Files.end() ? nullptr : *held;
+    }
+};
+
+HeldFiles& Held()
+{
+    static auto* const held = new HeldFiles;
+    return *held;
+}
+
+/// A forked child has a copy of every descriptor, and each copy keeps its lock for as long as the child lives, also
+/// after the owner has let go or died. The child closes its copies, which leaves the owner's locks in place, and holds
+/// nothing. The list stays locked across the fork, so that the child finds it whole.
+void LetGoInChild()
+{
+    HeldFiles& held = Held();
+    for (HeldFile* file : held.Files)
+        ::close(std::exchange(file->Descriptor, -1));
+    held.Files.clear();
+    for (const int claim : held.Claims)
+        ::close(claim);
+    held.Claims.clear();
+    held.Mutex.unlock();
+}
+
+void LetGoInForkedChildren()
+{
+    static const int registered =
+        ::pthread_atfork([] { Held().Mutex.lock(); }, [] { Held().Mutex.unlock(); }, LetGoInChild);
+    std::ignore = registered;
+}
+
 /// A lock on a temporary file for as long as its save lives, which the operating system lets go when the process
-/// dies. It holds a descriptor of its own, so that closing the file leaves the lock in place until the rename.
+/// dies. It is taken on an opening of the file of its own, which no other descriptor shares: closing the file leaves
+/// it in place until the rename, and a forked child, which closes its copy of the claim, keeps nothing of it through
+/// its copy of the file.
 class Claim
 {
 public:
     /// Where the file system has no locks, the file is not claimed, and no later save will remove it.
-    explicit Claim(const File& file) : m_descriptor(::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0))
+    Claim(const File& file, const ioPath& temporary)
     {
-        if (m_descriptor < 0)
-            Fail("Cannot create", file.Path());
+        LetGoInForkedChildren();
+        HeldFiles& held = Held();
+        const std::scoped_lock lock(held.Mutex); // A fork waits: every claim that a child copies is listed.
+        m_descriptor = TEMP_FAILURE_RETRY(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened = {};
+        struct stat created = {};
+        int failure = 0;
+        if (m_descriptor < 0 || ::fstat(m_descriptor, &opened) != 0 || ::fstat(file.Descriptor(), &created) != 0)
+            failure = errno;
         // Another save of the target took the file for a dead one's in the moment between its creation and now.
-        if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-            Fail("Cannot create", file.Path());
+        else if (!IsFile(opened, created.st_dev, created.st_ino))
+            failure = ENOENT;
+        else if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            failure = EWOULDBLOCK;
+        if (failure != 0) {
+            if (m_descriptor >= 0)
+                ::close(m_descriptor);
+            Fail("Cannot create", file.Path(), failure);
+        }
+        held.Claims.push_back(m_descriptor);
     }
 
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
-    ~Claim() { ::close(m_descriptor); }
+
+    ~Claim()
+    {
+        HeldFiles& held = Held();
+        const std::scoped_lock lock(held.Mutex);
+        std::erase(held.Claims, m_descriptor);
+        ::close(m_descriptor);
+    }
 
     int Descriptor() const { return m_descriptor; }
 
@@ -266,40 +348,6 @@ void SyncDirectory(const ioPath& directory)
         ::fsync(descriptor);
         ::close(descriptor);
     }
-}
-
-bool IsFile(const struct stat& status, dev_t device, ino_t inode)
-{
-    return status.st_dev == device && status.st_ino == inode;
-}
-
-/// A file that a FileLock holds, and the descriptor that holds it. ReplaceFile puts another file in its place.
-struct HeldFile
-{
-    ioPath Path;
-    int Descriptor = -1;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
-
-/// Every file that a FileLock of this process holds. Never destroyed, so that a lock may outlive the statics.
-struct HeldFiles
-{
-    std::mutex Mutex;
-    std::vector<HeldFile*> Files; ///< Guarded by Mutex, and so is each one's descriptor and identity.
-
-    HeldFile* Find(dev_t device, ino_t inode) const
-    {
-        const auto held = std::ranges::find_if(
-            Files, [&](const HeldFile* file) { return file->Device == device && file->Inode == inode; });
-        return held == Files.end() ? nullptr : *held;
-    }
-};
-
-HeldFiles& Held()
-{
-    static auto* const held = new HeldFiles;
-    return *held;
 }
 
 /// After a rename has put a new file in the place of `replaced`, moves the hold of a lock on that one to the new one,
@@ -354,7 +402,7 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
     const ioPath temporary = target.parent_path() / TemporaryName(prefix);
     const auto output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
                                             FileOutput::Durability::Synced);
-    const Claim claim(output->GetFile());
+    const Claim claim(output->GetFile(), temporary);
     try {
         if (exists)
             output->TakeOwnershipFrom(old);
@@ -378,6 +426,10 @@ struct FileLock::Hold : HeldFile
 
 FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
 {
+    LetGoInForkedChildren();
+    // A fork waits for the list's lock, so that no child gets a descriptor that is held but not yet listed.
+    HeldFiles& held = Held();
+    const std::scoped_lock lock(held.Mutex);
     // A holder may replace the file, or remove it as it lets go: what was opened counts only if it still has the name.
     constexpr int kAttempts = 100;
     for (int attempt = 0;; ++attempt) {
@@ -404,11 +456,8 @@ FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
         if (attempt == kAttempts)
             Fail("Cannot open", path, EAGAIN);
     }
-    if (m_hold->Locked) {
-        HeldFiles& held = Held();
-        const std::scoped_lock lock(held.Mutex);
+    if (m_hold->Locked)
         held.Files.push_back(m_hold.get());
-    }
 }
 
 FileLock::~FileLock()
@@ -416,12 +465,25 @@ FileLock::~FileLock()
     HeldFiles& held = Held();
     const std::scoped_lock lock(held.Mutex);
     std::erase(held.Files, m_hold.get());
+    if (m_hold->Descriptor < 0)
+        return; // In a forked child, which holds nothing of its parent's.
     // Removed while held, so that whoever opened it meanwhile finds it gone and starts again.
     struct stat named = {};
     if (m_hold->Locked && ::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, m_hold->Device, m_hold->Inode) &&
         named.st_size == 0)
         ::unlink(m_hold->Path.c_str());
+    // A child forked a moment ago may not yet have closed its copy, which would keep the lock after this close.
+    if (m_hold->Locked)
+        ::flock(m_hold->Descriptor, LOCK_UN);
     ::close(m_hold->Descriptor);
+}
+
+bool FileLock::StillHolds() const
+{
+    struct stat named = {};
+    const std::scoped_lock lock(Held().Mutex); // ReplaceFile moves the hold under it.
+    return m_hold->Locked && m_hold->Descriptor >= 0 && ::stat(m_hold->Path.c_str(), &named) == 0 &&
+           IsFile(named, m_hold->Device, m_hold->Inode);
 }
 
 bool FileLock::IsHeld(const ioPath& path)
@@ -432,6 +494,16 @@ bool FileLock::IsHeld(const ioPath& path)
     HeldFiles& held = Held();
     const std::scoped_lock lock(held.Mutex);
     return held.Find(named.st_dev, named.st_ino) != nullptr;
+}
+
+void RemoveAbandonedTemporaries(const ioPath& path)
+{
+    try {
+        const ioPath target = FollowLinks(path);
+        RemoveAbandoned(target.parent_path(), TemporaryPrefix(target));
+    } catch (const IOException&) {
+        // A loop of links, which no save can have had as its target.
+    }
 }
 
 void AppendFile(const ioPath& path, std::string_view content)

@@ -25,6 +25,9 @@ class DRAVIK_API FileLockedException : public virtual IOException
 /// ends. Taking it creates the file, empty, if need be. `ReplaceFile` of a held file hands the hold over to the new
 /// file before the old one is let go, so that nobody can take it in between.
 ///
+/// The hold is its process's alone: a child that the process forks gets none of it, whether or not it execs, so that
+/// the file is free once the owner lets go or dies, however long the child lives. In the child the lock holds nothing.
+///
 /// Where the file system has no locks, the file is opened but not held, and nothing is refused.
 class DRAVIK_API FileLock
 {
@@ -39,6 +42,10 @@ public:
     /// Whether a FileLock of this process holds the file at `path`.
     static bool IsHeld(const ioPath& path);
 
+    /// Whether this lock holds the file that has its path now: not once that file, or its folder, has been removed, or
+    /// another file put in its place other than by ReplaceFile; nor where the file system has no locks.
+    bool StillHolds() const;
+
 private:
     struct Hold;
     std::unique_ptr<Hold> m_hold;
@@ -51,6 +58,10 @@ private:
 DRAVIK_API void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOutput>&)>& write);
 DRAVIK_API void ReplaceFile(const ioPath& path, std::span<const std::uint8_t> content);
 DRAVIK_API void ReplaceFile(const ioPath& path, std::string_view content);
+
+/// Removes the temporary files that saves of `path` which died have left beside it, as `ReplaceFile` of it does first.
+/// Those of a save that is still going on stay. Never throws.
+DRAVIK_API void RemoveAbandonedTemporaries(const ioPath& path);
 
 /// Adds the content at the end of the file, which is created if need be; what others append meanwhile overwrites none
 /// of it. Not synced. Throws IOException.
