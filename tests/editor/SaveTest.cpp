@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -1267,8 +1268,26 @@ TEST(Save, ACopyTakesAFreeNameAndAFormatThatCanBeWritten)
     }
 }
 
+/// Makes a fresh folder the working one while it lives, so that what a test finds there is its own doing.
+class OwnWorkingFolder
+{
+public:
+    OwnWorkingFolder() : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(m_folder.Path().utf8string());
+    }
+    OwnWorkingFolder(const OwnWorkingFolder&) = delete;
+    OwnWorkingFolder& operator=(const OwnWorkingFolder&) = delete;
+    ~OwnWorkingFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    TempDir m_folder;
+    std::filesystem::path m_previous;
+};
+
 TEST(Save, ACopyWithoutAFileNameIsRefusedAsOneWithAnEmptyName)
 {
+    const OwnWorkingFolder working; // A ".png" left there by anything else would be taken for the copy.
     Editor editor(Picture());
     editor->GetIO().GetSettingsSave() = SaveTo(editor.Folder / "photo.png");
     editor->GetIO().GetSettingsSave().SetFileName("");
