@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -895,9 +894,9 @@ TEST(Session, KeepsWhatCouldBeRedoneBeforeATransactionThatWasRolledBack)
     }
 }
 
-// An undo and a reset within a transaction that is rolled back: the reset goes, the undo stays, and so must what it
-// left to redo, in the object and in the session saved after.
-TEST(Session, KeepsTheRedoOfAnUndoWithinATransactionWhoseResetWasRolledBack)
+// An undo and a reset within a transaction that is rolled back: both go, in the object and in the session saved after,
+// and the undo can still be made.
+TEST(Session, KeepsTheHistoryOfATransactionWhoseUndoAndResetWereRolledBack)
 {
     Editor editor(Picture());
     kNegate(editor);
@@ -914,16 +913,17 @@ TEST(Session, KeepsTheRedoOfAnUndoWithinATransactionWhoseResetWasRolledBack)
     reset.SetKeepCurrentMask(true);
     editor->Reset(reset);
     transaction.RollbackTransaction();
-    EXPECT_TRUE(Same(SightOf(editor), undone));
-    EXPECT_EQ(editor->GetCurrentIndex(), 2U);
+    EXPECT_TRUE(Same(SightOf(editor), last));
+    EXPECT_EQ(editor->GetCurrentIndex(), 3U);
+    EXPECT_FALSE(editor->CanRedo());
 
     editor->GetIO().SaveSession();
     editor.Open();
     EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
-    EXPECT_EQ(editor->GetCurrentIndex(), 2U);
-    EXPECT_TRUE(Same(SightOf(editor), undone));
-    editor->Redo();
+    EXPECT_EQ(editor->GetCurrentIndex(), 3U);
     EXPECT_TRUE(Same(SightOf(editor), last));
+    editor->Undo();
+    EXPECT_TRUE(Same(SightOf(editor), undone));
 }
 
 TEST(Project, ReopensAloneWithPictureAndShapes)
