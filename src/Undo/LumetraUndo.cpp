@@ -222,6 +222,8 @@ bool LumetraUndo::Participant::ReturnToMark()
     h.m_drawableInfo = mark.DrawableInfo;
     if (h.m_changes == mark.Changes)
         return false;
+    if (!h.m_steps.HasCurrentItem())
+        return true; // Back to before the opened image, which there is nothing to show of.
 
     if (h.CurrentMasks().HasMask())
         h.NotifyToolChanged(PainterToolOf(h.CurrentMasks()), kSiteUndoneToMask);

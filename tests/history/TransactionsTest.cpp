@@ -223,6 +223,43 @@ INSTANTIATE_TEST_SUITE_P(Sequences, HistoryRollbacks, testing::ValuesIn(kSequenc
     return name;
 });
 
+// The host hears of what a transaction moved when it ends, whether a rollback takes it back or a commit keeps it.
+TEST_F(HistoryTransactions, TheEndOfATransactionTellsOfWhatMoved)
+{
+    AddStep(1);
+    events.Take();
+    {
+        const auto transaction = Transaction(false);
+        history->Undo();
+        EXPECT_THAT(events.Take(), IsEmpty());
+    }
+    EXPECT_THAT(events.Take(), testing::IsSupersetOf({"undo at 58", "frame 3"}));
+    {
+        const auto transaction = Transaction();
+        history->Undo();
+    }
+    EXPECT_THAT(events.Take(), testing::IsSupersetOf({"undo at 58", "frame 3"}));
+    {
+        const auto transaction = Transaction(false);
+    }
+    EXPECT_THAT(events.Take(), IsEmpty());
+}
+
+TEST(HistoryTransactionsOfANewHistory, ARolledBackFirstStepLeavesTheHistoryEmpty)
+{
+    const TempDir folder;
+    const Ptr<ILumetraUndo> history = ILumetraUndo::Create(folder.Path(), NumberedNames());
+    {
+        const RAII::UndoTransactionGuard transaction(history->GetUndoTransactionManager(), false);
+        history->AddSettings(ResetStep(), Picture(0), nullptr, {});
+    }
+    EXPECT_EQ(history->GetCount(), 0U);
+    EXPECT_FALSE(history->CanUndo() || history->CanRedo());
+    history->AddSettings(ResetStep(), Picture(1), nullptr, {});
+    EXPECT_TRUE(SameFrame(history->GetVideo(kNoIndex), Picture(1)));
+    EXPECT_EQ(history->GetDataSize(), Picture(1)->GetDataSize());
+}
+
 // A step replaced after the redo cut of a transaction, then given mask steps: the rollback takes those back and frees
 // their frames, so none of them may stay to be redone.
 TEST_F(HistoryTransactions, ARollbackFreesTheMaskStepsOfAStepReplacedAfterTheCut)
