@@ -49,7 +49,8 @@ private:
 /// Groups changes into one undo step, and holds their drawer events back until it is complete.
 ///
 /// A transaction begun inside an open one joins it. Its commit leaves the changes to the outer transaction, and its
-/// rollback takes back only the changes made since it began; the outermost commit makes the step. A transaction
+/// rollback takes back only what happened since it began; the outermost commit makes the step. An undo or a redo within
+/// a transaction first makes a step of the changes before it, and what follows it joins the transaction. A transaction
 /// belongs to the history, not to a thread, and does not keep the history locked.
 class LUMETRA_API IUndoTransactionManager
 {
@@ -61,8 +62,9 @@ public:
     /// Makes one undo step of the changes. Without any, no step is made and the events wait for the next one.
     virtual void CommitTransaction() = 0;
 
-    /// Undoes the changes and makes no step. The outermost rollback leaves the history as it was when the transaction
-    /// began: what could be redone then can be redone again.
+    /// Takes back what happened since the matching begin and makes no step: changes, undos and redos, replaced steps
+    /// and shapes changed in place. The outermost rollback leaves the history as it was when the transaction began,
+    /// with its pictures, masks, shapes and saved state: what could be redone then can be redone again.
     virtual void RollbackTransaction() = 0;
 
     /// Handlers are not owned: unregister one before destroying it.

@@ -24,13 +24,17 @@ public:
     /// Drops the states after the current one.
     virtual void ClearRedo() = 0;
 
-    /// Sets the states after the current one aside, where nothing reaches them, in place of dropping them: for the
-    /// redo cut of an open transaction, which a rollback takes back. ClearRedo meanwhile drops only newer ones.
-    virtual void HoldRedo() { ClearRedo(); }
+    /// Keeps a copy of the present states, for a rollback to come back to. Copies nest, one for each open transaction;
+    /// a participant registered within a transaction is marked once for each that is open. Returns false when the
+    /// participant keeps no copies: a rollback then undoes the states that it gained within the transaction instead.
+    virtual bool Mark() { return false; }
 
-    /// Ends what HoldRedo began. With `restore`, the states after the current one are dropped and those set aside come
-    /// back in their place; otherwise those set aside are dropped. Without a HoldRedo before, nothing happens.
-    virtual void ReleaseRedo(bool /*restore*/) {}
+    /// Comes back to the states of the newest copy, which is dropped, and raises the events of what that changed.
+    /// Returns whether anything changed.
+    virtual bool ReturnToMark() { return false; }
+
+    /// Drops the newest copy and keeps the present states.
+    virtual void DropMark() {}
 
     /// The highest stored frame that the states up to the current one need, or `kNoIndex`.
     virtual std::uint32_t GetLastFrameIndex() const = 0;
@@ -51,8 +55,7 @@ public:
     /// Records that a participant has gained a state: as a step of its own, or as part of the open transaction.
     virtual void AddItem(IMultiUndoItem* item) = 0;
 
-    /// Drops everything that could be redone, with its frames. Within a transaction the participants only hold their
-    /// redo states, and the frames stay, until the transaction ends: a rollback brings them back, a commit drops them.
+    /// Drops everything that could be redone, with its frames. Within a transaction a rollback brings them back.
     virtual void ClearRedo() = 0;
 };
 

@@ -31,18 +31,27 @@ public:
             visit(item.Index);
     }
 
-private:
     struct Item
     {
         ioPath Path;
         std::uint32_t Index = kNoIndex;
     };
 
+    /// What the storage knows, which a rollback brings back.
+    struct Contents
+    {
+        std::vector<Item> Items;
+        std::uint32_t LastIndex = kNoIndex; ///< The background in use.
+    };
+
+    const Contents& GetContents() const { return m_contents; }
+    void SetContents(Contents contents) { m_contents = std::move(contents); }
+
+private:
     std::uint32_t FindOrDecode(const ioPath& file);
 
     FrameStorage& m_frames;
-    std::vector<Item> m_items;
-    std::uint32_t m_lastIndex = kNoIndex;
+    Contents m_contents;
 };
 
 } // namespace Dravik::Lumetra

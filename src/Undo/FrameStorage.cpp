@@ -145,6 +145,12 @@ FrameStorage::~FrameStorage()
     }
     m_batchChanged.notify_all();
     m_swapThread.join();
+    // An open transaction ends with the history: nothing comes back to its marks.
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_marks.clear();
+        DiscardUnnamed();
+    }
     RemoveFrom(0);
 }
 
@@ -165,12 +171,57 @@ void FrameStorage::RemoveFrom(std::uint32_t index)
 {
     const std::scoped_lock lock(m_mutex);
     for (; m_items.size() > index; m_items.pop_back())
-        m_folder.Discard(m_items.back().Record);
+        Discard(m_items.back().Record);
+}
+
+void FrameStorage::Mark()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_marks.push_back(m_items);
+}
+
+void FrameStorage::ReturnToMark()
+{
+    const std::scoped_lock lock(m_mutex);
+    for (const FrameItem& item : m_items)
+        Discard(item.Record);
+    m_items = std::move(m_marks.back());
+    m_marks.pop_back();
+    DiscardUnnamed();
+}
+
+void FrameStorage::DropMark()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_marks.pop_back();
+    DiscardUnnamed();
+}
+
+/// A record that a mark names may be needed again.
+void FrameStorage::Discard(const std::string& record) const
+{
+    if (m_marks.empty())
+        m_folder.Discard(record);
+    else if (!record.empty())
+        m_deferred.push_back(record);
+}
+
+/// Once no mark is left, the records that were kept for the marks and that no item names go.
+void FrameStorage::DiscardUnnamed() const
+{
+    if (!m_marks.empty())
+        return;
+    std::sort(m_deferred.begin(), m_deferred.end());
+    m_deferred.erase(std::unique(m_deferred.begin(), m_deferred.end()), m_deferred.end());
+    for (const FrameItem& item : m_items)
+        std::erase(m_deferred, item.Record);
+    for (const std::string& record : std::exchange(m_deferred, {}))
+        m_folder.Discard(record);
 }
 
 void FrameStorage::Assign(FrameItem& item, Proc::FramePtr frame) const
 {
-    m_folder.Discard(item.Record);
+    Discard(item.Record);
     item = {frame ? frame->GetFrameInfo() : item.Info, std::move(frame), {}, {}, NextRevision()};
 }
 
@@ -406,6 +457,7 @@ bool FrameStorage::Save(const Job& job, std::string* failure) const
     FrameItem* item = FindItem(job);
     if (!item) {
         VLOG(30) << "Frame is dead, nothing to save";
+        ForgetJob(job, nullptr);
         return true;
     }
     const Proc::FramePtr frame = item->Frame;
@@ -422,17 +474,33 @@ bool FrameStorage::Save(const Job& job, std::string* failure) const
     item = FindItem(job);
     if (item)
         item->QueuedName.clear();
+    const Conf::FrameInfo writtenInfo = readable ? frame->GetFrameInfo() : kNoFrameInfo;
+    ForgetJob(job, readable && job.Release ? &writtenInfo : nullptr);
     if (item && readable) {
-        m_folder.Discard(std::exchange(item->Record, job.Name));
+        Discard(std::exchange(item->Record, job.Name));
         item->Info = frame->GetFrameInfo();
         if (job.Release)
             item->Frame = nullptr;
     } else {
-        m_folder.Discard(job.Name);
+        Discard(job.Name); // Kept while a mark may name it.
     }
     if (failure)
         *failure = std::move(writeFailure);
     return written;
+}
+
+/// The marks hold the same item as long as it has the job's revision: a rollback must not bring it back queued for a
+/// job that is over, which would keep it from ever being written. Given the description of a frame that the job
+/// wrote and released, they let go of its pixels too, which would otherwise stay in memory for as long as they last.
+void FrameStorage::ForgetJob(const Job& job, const Conf::FrameInfo* released) const
+{
+    for (std::vector<FrameItem>& mark : m_marks) {
+        if (job.Index >= mark.size() || mark[job.Index].Revision != job.Revision)
+            continue;
+        mark[job.Index].QueuedName.clear();
+        if (released)
+            mark[job.Index] = {*released, nullptr, job.Name, {}, job.Revision};
+    }
 }
 
 /// Sees to it that the item's frame is written, and returns the name that the index has to give.

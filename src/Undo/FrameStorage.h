@@ -42,6 +42,16 @@ public:
     /// Drops the items from `index` on; past the end there are none.
     void RemoveFrom(std::uint32_t index);
 
+    /// Keeps a copy of the items, for a rollback to come back to; marks nest. While there is a mark, no record is
+    /// deleted, so that the copies stay readable; when the last one goes, those that no item names are.
+    void Mark();
+
+    /// Comes back to the items of the newest mark, which is dropped. The items after them go.
+    void ReturnToMark();
+
+    /// Drops the newest mark and keeps the present items.
+    void DropMark();
+
     /// Loads the frame if need be. Throws `LumetraError::StorageFailed` only for a frame whose record cannot be read.
     Proc::FramePtr GetFrame(std::uint32_t index) const;
 
@@ -109,8 +119,11 @@ private:
         bool Release = true; ///< The frame leaves memory once it is written.
     };
 
-    // These three need m_mutex held.
+    // These need m_mutex held.
     void Assign(FrameItem& item, Proc::FramePtr frame) const;
+    void Discard(const std::string& record) const;
+    void ForgetJob(const Job& job, const Conf::FrameInfo* released) const;
+    void DiscardUnnamed() const;
     FrameItem* FindItem(const Job& job) const;
     bool NeedSave(FrameItem& item, const std::string& name, bool release) const;
 
@@ -133,6 +146,9 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_batchChanged;
     mutable std::vector<FrameItem> m_items;
+    /// The items at each open mark, the newest last. A frame that is swapped out leaves these too.
+    mutable std::vector<std::vector<FrameItem>> m_marks;
+    mutable std::vector<std::string> m_deferred; ///< Records that no present item needs, kept for the marks.
     mutable RecordFolder m_folder;
     DataOutputFactory m_factory;
     bool m_factoryReplaced = false;

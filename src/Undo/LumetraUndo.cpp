@@ -113,6 +113,7 @@ void LumetraUndo::AddSettings(const SettingsCore& settings, const Proc::FramePtr
     const MaskInfo storedMaskInfo = maskInfo;
 
     m_manager->ClearRedo();
+    ++m_changes;
     Steps::UndoItem step = StoreStep(std::move(stored), frame, mask, storedMaskInfo);
     step.SubHistory.SetSaved(!isFirst && KeepsSavedState(step.Value.SettingsEffects()));
     m_steps.Add(std::move(step));
@@ -133,14 +134,15 @@ void LumetraUndo::ReplaceCurrent(const SettingsCore& settings, const Proc::Frame
     Steps::UndoItem& current = m_steps.GetItem();
     Steps::UndoItem replaced = StoreStep(settings, frame, mask, maskInfo);
     std::swap(current, replaced);
+    // What could be redone stays: the mask steps too, which are made again on the new mask.
+    current.SubHistory.TakeRedoFrom(replaced.SubHistory);
 
-    // Mask slots are never shared, but a loaded history may share a picture. The old step's mask steps would leave
-    // undo steps with nothing to move.
+    // Mask slots are never shared, but a loaded history may share a picture. The old step's done mask steps would
+    // leave undo steps with nothing to move.
     if (!IsPictureShared(replaced.FrameIndex))
         m_frames.ReplaceFrame(replaced.FrameIndex, nullptr);
     replaced.SubHistory.FreeFrames();
-    const std::uint32_t doneMasks = replaced.SubHistory.GetCurrentIndex();
-    m_manager->Forget(&m_participant, doneMasks, replaced.SubHistory.GetCount() - doneMasks - 1);
+    m_manager->Forget(&m_participant, replaced.SubHistory.GetCurrentIndex(), 0);
     NotifyChanged(ChangeCode::StepAdded);
     CheckMemory();
 }
@@ -186,30 +188,55 @@ void LumetraUndo::Participant::ClearRedo()
     // Only a loaded history can have undone mask steps before the current step, but their frames go with this cut too.
     for (std::uint32_t step = 0; step < steps.GetDoneCount(); ++step)
         steps.GetItem(step).SubHistory.ClearRedo();
+    ++m_history.m_changes;
 }
 
-// The same states as ClearRedo drops: the steps after the current one, and the undone mask steps of those before.
-void LumetraUndo::Participant::HoldRedo()
+// The history owns the frame store, so it marks that too.
+bool LumetraUndo::Participant::Mark()
 {
-    Steps& steps = m_history.m_steps;
-    steps.HoldRedo();
-    for (std::uint32_t step = 0; step < steps.GetDoneCount(); ++step)
-        steps.GetItem(step).SubHistory.HoldRedo();
-}
-
-// The steps come back first: the mask histories that held anything are those of the steps before them. A restore
-// replaces what came since the cut, and a mask history of a done step that held nothing (one made within the
-// transaction) may still have the rolled-back mask steps to redo, whose frames are about to be freed: they go as well.
-void LumetraUndo::Participant::ReleaseRedo(bool restore)
-{
-    Steps& steps = m_history.m_steps;
-    steps.ReleaseRedo(restore);
-    for (std::uint32_t step = 0; step < steps.GetCount(); ++step) {
-        MaskUndo& masks = steps.GetItem(step).SubHistory;
-        if (restore && step < steps.GetDoneCount())
-            masks.ClearRedo();
-        masks.ReleaseRedo(restore);
+    LumetraUndo& h = m_history;
+    h.m_marks.push_back(
+        {h.m_steps, h.m_backgrounds.GetContents(), h.m_drawableInfo, h.m_shapes.GetItemCount(), h.m_changes});
+    try {
+        h.m_frames.Mark();
+    } catch (...) {
+        h.m_marks.pop_back();
+        throw;
     }
+    return true;
+}
+
+// Called after the shapes have come back, since the history is the first participant. Shapes made within the
+// transaction stay, hidden, and keep their pixels in slots of their own, since the frames that come back may lie where
+// theirs are.
+bool LumetraUndo::Participant::ReturnToMark()
+{
+    LumetraUndo& h = m_history;
+    LumetraUndo::Mark mark = std::move(h.m_marks.back());
+    h.m_marks.pop_back();
+    const ShapeUndo::Pixels pixels = h.m_shapes.TakePixels(mark.Shapes);
+    h.m_frames.ReturnToMark();
+    h.m_shapes.PutPixels(pixels);
+    h.m_steps = std::move(mark.History);
+    h.m_backgrounds.SetContents(std::move(mark.Backgrounds));
+    h.m_drawableInfo = mark.DrawableInfo;
+    if (h.m_changes == mark.Changes)
+        return false;
+    if (!h.m_steps.HasCurrentItem())
+        return true; // Back to before the opened image, which there is nothing to show of.
+
+    if (h.CurrentMasks().HasMask())
+        h.NotifyToolChanged(PainterToolOf(h.CurrentMasks()), kSiteUndoneToMask);
+    else
+        h.NotifyToolChanged(PackageOf(h.GetSettings(kNoIndex)).GetCurrentToolID(), kSiteUndone);
+    h.NotifyChanged(ChangeCode::Undone);
+    return true;
+}
+
+void LumetraUndo::Participant::DropMark()
+{
+    m_history.m_marks.pop_back();
+    m_history.m_frames.DropMark();
 }
 
 std::uint32_t LumetraUndo::Participant::GetLastFrameIndex() const
@@ -323,6 +350,7 @@ void LumetraUndo::NotifyToolChanged(Tool tool, std::int32_t site)
 
 void LumetraUndo::NotifyChanged(ChangeCode code)
 {
+    ++m_changes;
     IDrawerEventHandler& events = GetEventSink();
     events.OnFrame(IDrawerEventHandler::DrawerEventFrame(code, RaisedAt(kSiteFrame)));
     for (const ShapeInfo& shape : m_shapes.GetVisibleShapes(ShapeType::All))
@@ -339,6 +367,7 @@ bool LumetraUndo::IsSaved() const
 void LumetraUndo::SetSaved(bool saved)
 {
     const std::scoped_lock lock(m_mutex);
+    ++m_changes;
     CurrentMasks().SetSaved(saved);
     m_shapes.SetSaved(saved);
     GetEventSink().OnChangeToSave(IDrawerEventHandler::DrawerEventChangeToSave(RaisedAt(kSiteSetSaved)));
@@ -383,6 +412,7 @@ std::uint32_t LumetraUndo::FindSettings(const EffectsSettings& effects) const
 void LumetraUndo::SetDrawableFrameInfo(const Conf::FrameInfo& info)
 {
     const std::scoped_lock lock(m_mutex);
+    ++m_changes;
     m_drawableInfo = info;
 }
 

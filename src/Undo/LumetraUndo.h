@@ -151,8 +151,9 @@ private:
         void Redo() override { m_history.StepForward(); }
         const std::string& GetName() const override;
         void ClearRedo() override;
-        void HoldRedo() override;
-        void ReleaseRedo(bool restore) override;
+        bool Mark() override;
+        bool ReturnToMark() override;
+        void DropMark() override;
         std::uint32_t GetLastFrameIndex() const override;
 
     private:
@@ -214,6 +215,17 @@ private:
     void NotifyToolChanged(IToolsId::Value tool, std::int32_t site);
     void NotifyChanged(ChangeCode code);
 
+    /// What a rollback brings back of the parts that the history object owns, beside the shapes, which mark
+    /// themselves.
+    struct Mark
+    {
+        Steps History;
+        BackgroundStorage::Contents Backgrounds;
+        Conf::FrameInfo DrawableInfo;
+        std::size_t Shapes = 0;
+        std::uint64_t Changes = 0;
+    };
+
     const std::uint64_t m_swapThreshold;
     mutable std::recursive_mutex m_mutex;
     std::function<void(const std::exception_ptr&)> m_storageFailureHandler; ///< Outlives the swap thread.
@@ -224,6 +236,8 @@ private:
     ShapeUndo m_shapes;
     BackgroundStorage m_backgrounds;
     Conf::FrameInfo m_drawableInfo = kNoFrameInfo;
+    std::uint64_t m_changes = 0; ///< Counts the changes of the steps, so that a rollback knows whether it has to tell.
+    std::vector<Mark> m_marks;   ///< One for each open transaction, the newest last.
 };
 
 } // namespace Dravik::Lumetra

@@ -65,8 +65,8 @@ public:
     void Undo();
     void Redo();
     void ClearRedo() { m_states.ClearRedo(); }
-    void HoldRedo() { m_states.HoldRedo(); }
-    void ReleaseRedo(bool restore) { m_states.ReleaseRedo(restore); }
+    /// Takes over the mask steps that the other history could redo, with their frames; this one has none to redo.
+    void TakeRedoFrom(MaskUndo& other) { m_states.AppendRedo(other.m_states.TakeRedo()); }
     std::uint32_t GetCurrentIndex() const { return m_states.GetCurrentIndex(); }
     std::uint64_t GetCount() const { return m_states.GetCount(); }
     std::uint32_t GetLastFrameIndex() const { return m_states.GetLastFrameIndex(); }

@@ -60,10 +60,12 @@ void ShapeUndo::AddShape(const ShapeInfo& shape, const Proc::FramePtr& frame)
     m_manager.ClearRedo();
     if (frame)
         state.FrameIndex = m_frames.Add(frame);
-    if (item)
-        item->Add(std::move(state));
-    else
+    if (!item) {
+        // Known to the manager before it is shown, so that a rollback comes back to the hidden copy.
         item = &m_items.emplace_back(m_events, state);
+        m_manager.RegisterItem(item);
+    }
+    item->Add(std::move(state));
 
     m_manager.AddItem(item);
     NotifyChanged(item->GetShape().GetImpl());
@@ -216,6 +218,30 @@ void ShapeUndo::Deserialize(const Tavrin::ReaderPtr& reader)
 bool ShapeUndo::NamesFrame(std::uint32_t index) const
 {
     return std::ranges::any_of(m_items, [index](const ShapeUndoItem& item) { return item.NamesFrame(index); });
+}
+
+ShapeUndo::Pixels ShapeUndo::TakePixels(std::size_t first)
+{
+    Pixels pixels;
+    for (std::size_t shape = first; shape < m_items.size(); ++shape) {
+        const std::uint32_t index = m_items[shape].GetState(0).FrameIndex;
+        if (index == kNoIndex)
+            continue;
+        Proc::FramePtr frame;
+        try {
+            frame = m_frames.GetFrame(index);
+        } catch (const std::exception& error) {
+            LOG(ERROR) << "A hidden shape loses its pixels: " << error.what();
+        }
+        pixels.emplace_back(&m_items[shape], frame);
+    }
+    return pixels;
+}
+
+void ShapeUndo::PutPixels(const Pixels& pixels)
+{
+    for (const auto& [item, frame] : pixels)
+        item->SetFrameIndex(0, frame ? m_frames.Add(frame) : kNoIndex);
 }
 
 void ShapeUndo::CheckLoaded(FrameClaims& claims) const

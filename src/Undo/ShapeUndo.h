@@ -56,6 +56,13 @@ public:
             item.VisitFrames(visit);
     }
 
+    /// The shapes from `first` on, with the pixels of their first state. A rollback leaves them hidden, but takes back
+    /// the frame store, which `PutPixels` gives the pixels to again.
+    using Pixels = std::vector<std::pair<ShapeUndoItem*, Proc::FramePtr>>;
+    Pixels TakePixels(std::size_t first);
+    void PutPixels(const Pixels& pixels);
+    std::size_t GetItemCount() const { return m_items.size(); }
+
 private:
     ShapeUndoItem& ItemOf(const ShapeInfo& shape);
     const ShapeUndoItem& ItemOf(std::uint32_t shape) const;

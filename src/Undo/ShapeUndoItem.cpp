@@ -34,7 +34,30 @@ ShapeUndoItem::ShapeUndoItem(IDrawerEventHandler& events, const State& first)
     hidden->Visible = false;
     hidden->SetSaved(true);
     m_states.Add({hidden, first.FrameIndex});
-    m_states.Add(first);
+}
+
+bool ShapeUndoItem::Mark()
+{
+    m_marks.push_back(m_states);
+    return true;
+}
+
+/// States are never changed in place, only replaced, so the same handles at the same position are the same history.
+bool ShapeUndoItem::ReturnToMark()
+{
+    TUndoImpl<ShapeInfo> marked = std::move(m_marks.back());
+    m_marks.pop_back();
+    const auto same = [](const State& a, const State& b) {
+        return &a.Value.GetImpl() == &b.Value.GetImpl() && a.FrameIndex == b.FrameIndex;
+    };
+    const bool changed = marked.GetCurrentIndex() != GetCurrentIndex() ||
+                         !std::ranges::equal(marked.GetItems(), m_states.GetItems(), same);
+    if (!changed)
+        return false;
+    const IToolsId::Value tool = GetShape()->GetCurrentToolID();
+    m_states = std::move(marked);
+    NotifyMoved(ChangeCode::Undone, tool);
+    return true;
 }
 
 void ShapeUndoItem::Add(State state)

@@ -7,6 +7,7 @@
 #include <Lumetra/IUndoManager.h>
 
 #include <string>
+#include <vector>
 
 namespace Dravik::Lumetra {
 
@@ -22,7 +23,8 @@ public:
     /// An empty history, to be loaded.
     ShapeUndoItem(IDrawerEventHandler& events, std::string name) : m_events(events), m_name(std::move(name)) {}
 
-    /// The history of a new shape, whose `Index` is set.
+    /// The history of a new shape, whose `Index` is set: so far only the hidden copy that undoing its creation goes
+    /// back to. `Add` the shape itself.
     ShapeUndoItem(IDrawerEventHandler& events, const State& first);
 
     const State& GetState(std::uint32_t state = kNoIndex) const { return m_states.GetItem(state); }
@@ -31,6 +33,7 @@ public:
 
     void Add(State state);
     void ReplaceShape(ShapeInfo shape) { m_states.GetItem().Value = std::move(shape); }
+    void SetFrameIndex(std::uint32_t state, std::uint32_t index) { m_states.GetItem(state).FrameIndex = index; }
 
     /// Has the host measure the text, if this is a text without a measured size.
     void RefreshShapeItem();
@@ -39,8 +42,9 @@ public:
     void Redo() override;
     const std::string& GetName() const override { return m_name; }
     void ClearRedo() override { m_states.ClearRedo(); }
-    void HoldRedo() override { m_states.HoldRedo(); }
-    void ReleaseRedo(bool restore) override { m_states.ReleaseRedo(restore); }
+    bool Mark() override;
+    bool ReturnToMark() override;
+    void DropMark() override { m_marks.pop_back(); }
     std::uint32_t GetLastFrameIndex() const override { return m_states.GetLastFrameIndex(); }
 
     bool IsSaved() const override { return GetShape()->IsSaved(); }
@@ -71,6 +75,7 @@ private:
     IDrawerEventHandler& m_events;
     std::string m_name;
     TUndoImpl<ShapeInfo> m_states;
+    std::vector<TUndoImpl<ShapeInfo>> m_marks; ///< One for each open transaction, the newest last.
 };
 
 } // namespace Dravik::Lumetra

@@ -71,34 +71,26 @@ public:
         m_current = static_cast<std::uint32_t>(m_items.size() - 1);
     }
 
-    /// Drops the states after the current one; those that HoldRedo has set aside stay.
+    /// Drops the states after the current one.
     void ClearRedo()
     {
         while (CanRedo())
             m_items.pop_back();
     }
 
-    /// Takes the states after the current one out of the history and keeps them aside until ReleaseRedo.
-    void HoldRedo()
+    /// Takes the states after the current one out of the history.
+    Items TakeRedo()
     {
-        m_holding = true;
         const auto redo = m_items.begin() + GetDoneCount();
-        m_held.insert(m_held.end(), std::make_move_iterator(redo), std::make_move_iterator(m_items.end()));
+        Items taken(std::make_move_iterator(redo), std::make_move_iterator(m_items.end()));
         m_items.erase(redo, m_items.end());
+        return taken;
     }
 
-    /// With `restore`, puts what HoldRedo set aside back after the current state, in the place of what came since;
-    /// otherwise drops it. Does nothing unless HoldRedo was called.
-    void ReleaseRedo(bool restore)
+    /// Puts states after the last one, to be redone.
+    void AppendRedo(Items states)
     {
-        if (!std::exchange(m_holding, false))
-            return;
-        if (restore) {
-            ClearRedo();
-            m_items.insert(m_items.end(), std::make_move_iterator(m_held.begin()),
-                           std::make_move_iterator(m_held.end()));
-        }
-        m_held.clear();
+        m_items.insert(m_items.end(), std::make_move_iterator(states.begin()), std::make_move_iterator(states.end()));
     }
 
     bool CanUndo() const { return GetDoneCount() > 1; }
@@ -185,8 +177,6 @@ private:
 
     Items m_items;
     std::uint32_t m_current = kNoIndex;
-    Items m_held;           ///< The states after the current one while a redo cut may still be taken back.
-    bool m_holding = false; ///< Between HoldRedo and ReleaseRedo.
 };
 
 } // namespace Dravik::Lumetra

@@ -82,8 +82,30 @@ UndoManager::UndoManager(FrameStorage& frames, std::recursive_mutex& mutex)
 void UndoManager::RegisterItem(IMultiUndoItem* item)
 {
     const std::scoped_lock lock(m_mutex);
-    if (std::ranges::find(m_participants, item) == m_participants.end())
-        m_participants.push_back(item);
+    if (std::ranges::find(m_participants, item) != m_participants.end())
+        return;
+    // Every participant has one mark for each open transaction.
+    MarkParticipant(item, m_marks.size());
+    m_participants.push_back(item);
+}
+
+/// Either all the marks are made, or none.
+void UndoManager::MarkParticipant(IMultiUndoItem* item, std::size_t times)
+{
+    if (std::ranges::count(m_unmarked, item) != 0)
+        return;
+    for (std::size_t made = 0; made < times; ++made) {
+        try {
+            if (!item->Mark()) {
+                m_unmarked.push_back(item);
+                return;
+            }
+        } catch (...) {
+            for (; made > 0; --made)
+                item->DropMark();
+            throw;
+        }
+    }
 }
 
 void UndoManager::AddItem(IMultiUndoItem* item)
@@ -112,73 +134,16 @@ void UndoManager::ClearRedo()
     if (m_steps.empty())
         return;
 
-    // The first cut of a transaction only sets the redo part aside, with its frames, for a rollback to bring back.
-    const bool hold = !m_openedAt.empty() && !m_held;
     // Every participant has a say, not only those of the steps that stay: a shape whose creation was undone lives on,
-    // hidden, and keeps its pixels.
+    // hidden, and keeps its pixels. Within a transaction the marks keep what a rollback needs.
     std::uint32_t last = kNoIndex;
     for (IMultiUndoItem* item : m_participants) {
-        hold ? item->HoldRedo() : item->ClearRedo();
+        item->ClearRedo();
         last = MaxFrameIndex(last, item->GetLastFrameIndex());
     }
-    if (hold) {
-        const auto count = static_cast<std::uint32_t>(m_frames.GetCount());
-        m_held = HeldRedo{{m_steps.begin() + static_cast<std::ptrdiff_t>(m_doneCount), m_steps.end()},
-                          m_doneCount,
-                          m_participants.size(),
-                          last == kNoIndex ? count : last + 1,
-                          count};
-    } else {
-        RemoveFramesAbove(last);
-    }
-    m_steps.resize(m_doneCount);
-}
-
-/// Frames that the set-aside redo part needs stay.
-void UndoManager::RemoveFramesAbove(std::uint32_t last)
-{
-    if (m_held && m_held->FramesEnd > 0)
-        last = MaxFrameIndex(last, m_held->FramesEnd - 1);
     if (last != kNoIndex)
         m_frames.RemoveFrom(last + 1);
-}
-
-/// At the end of the outermost transaction. A rollback, which has taken back what the transaction added, puts the redo
-/// part back and frees the frames that only the taken-back changes had; participants that came in with the transaction
-/// keep nothing of it to redo. A commit drops the redo part, and with it the frames that its cut would have removed at
-/// once, had it not been in a transaction.
-void UndoManager::ReleaseHeldRedo(bool restore)
-{
-    if (!m_held)
-        return;
-    HeldRedo held = std::move(*m_held);
-    m_held.reset();
-    // An undo within the transaction has moved the history: what was set aside would no longer follow it.
-    restore = restore && m_doneCount == held.DoneCount;
-    std::uint32_t last = kNoIndex;
-    for (std::size_t i = 0; i < m_participants.size(); ++i) {
-        IMultiUndoItem* item = m_participants[i];
-        if (i < held.Participants)
-            item->ReleaseRedo(restore);
-        else if (restore)
-            item->ClearRedo();
-        last = MaxFrameIndex(last, item->GetLastFrameIndex());
-    }
-    if (restore) {
-        m_steps.resize(m_doneCount);
-        m_steps.insert(m_steps.end(), std::make_move_iterator(held.Steps.begin()),
-                       std::make_move_iterator(held.Steps.end()));
-        if (held.FramesEnd > 0)
-            last = MaxFrameIndex(last, held.FramesEnd - 1);
-        if (last != kNoIndex)
-            m_frames.RemoveFrom(last + 1);
-    } else if (m_frames.GetCount() == held.FramesEnd) {
-        m_frames.RemoveFrom(held.FramesBegin);
-    } else {
-        // Later frames keep their indices.
-        for (std::uint32_t index = held.FramesBegin; index < held.FramesEnd; ++index)
-            m_frames.ReplaceFrame(index, nullptr);
-    }
+    m_steps.resize(m_doneCount);
 }
 
 void UndoManager::Forget(const IMultiUndoItem* item, std::size_t done, std::size_t undone)
@@ -202,21 +167,24 @@ void UndoManager::Forget(const IMultiUndoItem* item, std::size_t done, std::size
     }
 }
 
+// The changes of an open transaction count as a step after the current one, which is what an undo takes back first.
 bool UndoManager::CanUndo() const
 {
     const std::scoped_lock lock(m_mutex);
-    return m_doneCount > 1; // The first step is the opened image.
+    return m_doneCount + (m_pending.empty() ? 0 : 1) > 1; // The first step is the opened image.
 }
 
 bool UndoManager::CanRedo() const
 {
     const std::scoped_lock lock(m_mutex);
-    return m_doneCount < m_steps.size();
+    return m_pending.empty() && m_doneCount < m_steps.size();
 }
 
 std::size_t UndoManager::CountInNextUndo(const IMultiUndoItem* item) const
 {
     const std::scoped_lock lock(m_mutex);
+    if (!m_pending.empty())
+        return static_cast<std::size_t>(std::ranges::count(m_pending, item));
     return CanUndo() ? static_cast<std::size_t>(std::ranges::count(m_steps[m_doneCount - 1], item)) : 0;
 }
 
@@ -226,11 +194,21 @@ std::size_t UndoManager::CountInNextRedo(const IMultiUndoItem* item) const
     return CanRedo() ? static_cast<std::size_t>(std::ranges::count(m_steps[m_doneCount], item)) : 0;
 }
 
+/// Within a transaction, makes a step of the changes so far, so that an undo or a redo moves over whole steps. The
+/// rollback takes the step back with the rest.
+void UndoManager::ClosePending()
+{
+    if (!m_pending.empty())
+        AppendStep(std::exchange(m_pending, {}));
+}
+
 void UndoManager::Undo()
 {
     const std::scoped_lock lock(m_mutex);
     if (!CanUndo())
         return;
+    ClosePending();
+    m_moved = !m_marks.empty();
     MoveDeferred(kSiteUndone, [this] {
         const Step& step = m_steps[m_doneCount - 1];
         MoveAll(step.rbegin(), step.rend(), &IMultiUndoItem::Undo, &IMultiUndoItem::Redo);
@@ -243,6 +221,7 @@ void UndoManager::Redo()
     const std::scoped_lock lock(m_mutex);
     if (!CanRedo())
         return;
+    m_moved = !m_marks.empty();
     MoveDeferred(kSiteRedone, [this] {
         const Step& step = m_steps[m_doneCount];
         MoveAll(step.begin(), step.end(), &IMultiUndoItem::Redo, &IMultiUndoItem::Undo);
@@ -273,7 +252,7 @@ void UndoManager::MoveAll(Iterator first, Iterator last, void (IMultiUndoItem::*
 /// that follow the move would make steps of their own, which no rollback could take back.
 void UndoManager::MoveDeferred(std::int32_t site, const std::function<void()>& move)
 {
-    const bool inTransaction = !m_openedAt.empty();
+    const bool inTransaction = !m_marks.empty();
     m_events.SetDeferring(true);
     try {
         move();
@@ -292,60 +271,114 @@ void UndoManager::RaiseUndoEvent(std::int32_t site)
     m_events.OnUndo(IDrawerEventHandler::DrawerEventUndo({kSource, {}, site}));
 }
 
-/// A transaction begun inside another joins it: it discards nothing, and only the outermost one makes the step.
+/// A transaction begun inside another joins it: it discards nothing, and only the outermost one makes the step. Each
+/// one marks the steps and every participant, for its rollback to come back to.
 void UndoManager::BeginTransaction()
 {
     const std::scoped_lock lock(m_mutex);
-    if (m_openedAt.empty()) {
+    Mark mark{m_steps, m_doneCount, m_pending};
+    for (std::size_t marked = 0; marked < m_participants.size(); ++marked) {
+        try {
+            MarkParticipant(m_participants[marked], 1);
+        } catch (...) {
+            while (marked > 0)
+                if (IMultiUndoItem* item = m_participants[--marked]; std::ranges::count(m_unmarked, item) == 0)
+                    item->DropMark();
+            throw;
+        }
+    }
+    if (m_marks.empty()) {
         m_events.SetDeferring(true);
         m_events.Discard();
         m_pending.clear();
+        mark.Pending.clear();
+        m_moved = false;
     }
-    m_openedAt.push_back(m_pending.size());
+    m_marks.push_back(std::move(mark));
 }
 
 void UndoManager::CommitTransaction()
 {
     const std::scoped_lock lock(m_mutex);
-    if (!m_openedAt.empty())
-        m_openedAt.pop_back();
-    if (!m_openedAt.empty())
+    if (!m_marks.empty()) {
+        m_marks.pop_back();
+        for (IMultiUndoItem* item : m_participants)
+            if (std::ranges::count(m_unmarked, item) == 0)
+                item->DropMark();
+    }
+    if (!m_marks.empty())
         return;
 
+    // A transaction that moved the history tells of it, with or without a step.
     m_events.SetDeferring(false);
-    ReleaseHeldRedo(false);
-    if (m_pending.empty())
+    const bool moved = std::exchange(m_moved, false);
+    if (!m_pending.empty())
+        AppendStep(std::exchange(m_pending, {}));
+    else if (!moved)
         return;
-    AppendStep(std::exchange(m_pending, {}));
     m_events.HandOn();
 }
 
-/// Takes back what was added since the matching begin. An inner transaction leaves the outer one open and deferring.
+/// Comes back to the steps and participants of the matching begin. An inner transaction leaves the outer one open and
+/// deferring.
 void UndoManager::RollbackTransaction()
 {
     const std::scoped_lock lock(m_mutex);
-    const std::size_t begin = m_openedAt.empty() ? 0 : m_openedAt.back();
-    if (!m_openedAt.empty())
-        m_openedAt.pop_back();
-    const bool outermost = m_openedAt.empty();
-    if (outermost)
+    if (m_marks.empty()) {
         m_events.SetDeferring(false);
+        return;
+    }
+    const Mark mark = std::move(m_marks.back());
+    m_marks.pop_back();
 
-    // No step will name these changes, so a handler that throws must not keep the rest from being taken back.
     std::exception_ptr firstError;
-    Step step(m_pending.begin() + static_cast<std::ptrdiff_t>(std::min(begin, m_pending.size())), m_pending.end());
-    m_pending.resize(m_pending.size() - step.size());
-    for (; !step.empty(); step.pop_back()) {
+    bool changed = false;
+    try {
+        changed = ReturnToMark(mark);
+    } catch (...) {
+        firstError = std::current_exception();
+    }
+    m_steps = mark.Steps;
+    m_doneCount = mark.DoneCount;
+    m_pending = mark.Pending;
+
+    if (m_marks.empty()) {
+        m_events.SetDeferring(false);
+        m_moved = false;
+        if (changed)
+            RunQuietly([this] { m_events.HandOn(); });
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+/// Participants come back in the reverse order of their registration: the history, which owns the frames, comes last.
+/// One that fails must not keep the others from coming back, so the first failure waits until all have.
+bool UndoManager::ReturnToMark(const Mark& mark)
+{
+    std::exception_ptr firstError;
+    bool changed = false;
+    for (std::size_t index = m_participants.size(); index-- > 0;) {
+        IMultiUndoItem* item = m_participants[index];
         try {
-            step.back()->Undo();
+            if (std::ranges::count(m_unmarked, item) == 0) {
+                changed = item->ReturnToMark() || changed;
+                continue;
+            }
+            // What a participant without marks gained since the begin, the newest first.
+            for (std::size_t at = m_pending.size(); at-- > mark.Pending.size();) {
+                if (m_pending[at] == item) {
+                    item->Undo();
+                    changed = true;
+                }
+            }
         } catch (...) {
             firstError = firstError ? firstError : std::current_exception();
         }
     }
-    if (outermost)
-        ReleaseHeldRedo(!firstError);
     if (firstError)
         std::rethrow_exception(firstError);
+    return changed;
 }
 
 void UndoManager::Serialize(const Tavrin::WriterPtr& writer) const
@@ -374,12 +407,14 @@ void UndoManager::Deserialize(const Tavrin::ReaderPtr& reader)
         return;
     }
 
+    // Each stored step is appended as a transaction's commit would append it, and told of likewise.
     const Ptr<const Tavrin::ISerializerList> steps = reader->GetList(kStepsKey);
     for (std::uint64_t i = 0; steps && i < steps->GetCount(); ++i) {
-        const Step step = ReadStep(steps->GetItem(i));
-        const RAII::UndoTransactionGuard transaction(*this, true);
-        for (IMultiUndoItem* item : step)
-            AddItem(item);
+        Step step = ReadStep(steps->GetItem(i));
+        if (step.empty())
+            continue;
+        AppendStep(std::move(step));
+        RaiseUndoEvent(kSiteJoinedTransaction);
     }
 
     const std::uint32_t current = reader->Get(kIndexKey, static_cast<std::uint32_t>(m_doneCount - 1));

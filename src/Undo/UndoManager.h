@@ -6,7 +6,6 @@
 #include <Lumetra/IUndoManager.h>
 
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace Dravik::Lumetra {
@@ -64,21 +63,18 @@ private:
     /// A participant appears once for each state that it gained.
     using Step = std::vector<IMultiUndoItem*>;
 
-    /// What the first redo cut of an open transaction has set aside: the steps, where they followed, the participants
-    /// then registered (the first ones, which hold their redo states), and the frames in [FramesBegin, FramesEnd) that
-    /// the cut would have removed.
-    struct HeldRedo
+    /// The steps at the begin of an open transaction, for its rollback to come back to.
+    struct Mark
     {
         std::vector<Step> Steps;
         std::size_t DoneCount = 0;
-        std::size_t Participants = 0;
-        std::uint32_t FramesBegin = 0;
-        std::uint32_t FramesEnd = 0;
+        Step Pending;
     };
 
     void AppendStep(Step step);
-    void RemoveFramesAbove(std::uint32_t last);
-    void ReleaseHeldRedo(bool restore);
+    void MarkParticipant(IMultiUndoItem* item, std::size_t times);
+    void ClosePending();
+    bool ReturnToMark(const Mark& mark);
     void MoveDeferred(std::int32_t site, const std::function<void()>& move);
     template <class Iterator>
     void MoveAll(Iterator first, Iterator last, void (IMultiUndoItem::*move)(), void (IMultiUndoItem::*back)());
@@ -92,9 +88,10 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_doneCount = 0; ///< The steps up to and including the current one.
     Step m_pending;
-    /// For each open transaction, outermost first, how many participants were pending when it began.
-    std::vector<std::size_t> m_openedAt;
-    std::optional<HeldRedo> m_held; ///< From the first redo cut of a transaction to its end.
+    std::vector<Mark> m_marks; ///< One for each open transaction, the outermost first.
+    /// Participants that keep no marks of their own: a rollback undoes what they gained instead.
+    std::vector<const IMultiUndoItem*> m_unmarked;
+    bool m_moved = false; ///< An undo or a redo within the open transaction, which its commit must tell of.
 };
 
 } // namespace Dravik::Lumetra

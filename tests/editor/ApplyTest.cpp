@@ -9,7 +9,9 @@
 #include <Lumetra/Settings/HelperSettings.h>
 #include <Lumetra/Shapes.h>
 
+#include <Dravik/Proc/Settings/Artistic.h>
 #include <Dravik/Proc/Settings/Blur.h>
+#include <Dravik/Proc/Settings/Geometry.h>
 #include <Dravik/Proc/Settings/Tone.h>
 
 #include <gmock/gmock.h>
@@ -379,6 +381,42 @@ TEST(Threads, AHandlerMayDropTheLastReference)
     object->ApplyEffect(ScriptedEffect::Request(false));
     gate.Open = true;
     destroyed.wait();
+}
+
+// A rollback takes back an undo or a redo made within its transaction, and a run that fails meanwhile keeps what the
+// move left to redo, as it does outside a transaction.
+TEST(Transactions, ARollbackTakesBackAnUndoOrARedoAndAFailedRunKeepsTheRedo)
+{
+    SettingsEffectFlip flip;
+    flip.SetHorizontalFlip(true);
+    // The crop moves the shapes, then pop art finds the cropped picture too small.
+    const EffectsSettings failing = EffectsOf(SettingsEffectCrop(1, 1, 7, 5), SettingsEffectPopArt());
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        Editor editor(NoiseFrame(PixFmt::Rgb, 12, 10));
+        editor->AddShape(RectangleInfo::Create(IToolsId::Value::NONE), nullptr);
+        editor->ApplyEffect(EffectsOf(kNegate));
+        editor->ApplyEffect(EffectsOf(flip));
+        if (redo)
+            editor->Undo();
+        const std::uint32_t step = editor->GetCurrentIndex();
+        const FramePtr picture = editor->GetVideo();
+        const bool couldRedo = editor->CanRedo();
+
+        IUndoTransactionManager& transaction = editor->GetUndoTransactionManager();
+        transaction.BeginTransaction();
+        redo ? editor->Redo() : editor->Undo();
+        ASSERT_NE(editor->CanRedo(), couldRedo);
+        editor->ApplyEffect(failing);
+        EXPECT_EQ(editor.Log.Take().Errors.size(), 1U) << "the run fails";
+        EXPECT_NE(editor->CanRedo(), couldRedo) << "after the failed run";
+        transaction.RollbackTransaction();
+
+        EXPECT_EQ(editor->GetCurrentIndex(), step);
+        EXPECT_TRUE(SameColors(editor->GetVideo(), picture));
+        EXPECT_EQ(editor->CanRedo(), couldRedo);
+        EXPECT_TRUE(editor->CanUndo());
+    }
 }
 
 // A stroke within a transaction after an undo cuts the redo part; undoing the stroke and adding a mask step there,

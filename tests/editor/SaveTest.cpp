@@ -1146,9 +1146,9 @@ TEST(Session, KeepsWhatCouldBeRedoneBeforeATransactionThatWasRolledBack)
     }
 }
 
-// An undo and a reset within a transaction that is rolled back: the reset goes, the undo stays, and so must what it
-// left to redo, in the object and in the session saved after.
-TEST(Session, KeepsTheRedoOfAnUndoWithinATransactionWhoseResetWasRolledBack)
+// An undo and a reset within a transaction that is rolled back: both go, in the object and in the session saved after,
+// and the undo can still be made.
+TEST(Session, KeepsTheHistoryOfATransactionWhoseUndoAndResetWereRolledBack)
 {
     Editor editor(Picture());
     kNegate(editor);
@@ -1165,16 +1165,17 @@ TEST(Session, KeepsTheRedoOfAnUndoWithinATransactionWhoseResetWasRolledBack)
     reset.SetKeepCurrentMask(true);
     editor->Reset(reset);
     transaction.RollbackTransaction();
-    EXPECT_TRUE(Same(SightOf(editor), undone));
-    EXPECT_EQ(editor->GetCurrentIndex(), 2U);
+    EXPECT_TRUE(Same(SightOf(editor), last));
+    EXPECT_EQ(editor->GetCurrentIndex(), 3U);
+    EXPECT_FALSE(editor->CanRedo());
 
     editor->GetIO().SaveSession();
     editor.Open();
     EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
-    EXPECT_EQ(editor->GetCurrentIndex(), 2U);
-    EXPECT_TRUE(Same(SightOf(editor), undone));
-    editor->Redo();
+    EXPECT_EQ(editor->GetCurrentIndex(), 3U);
     EXPECT_TRUE(Same(SightOf(editor), last));
+    editor->Undo();
+    EXPECT_TRUE(Same(SightOf(editor), undone));
 }
 
 TEST(Project, ReopensAloneWithPictureAndShapes)
@@ -1528,8 +1529,26 @@ TEST(Save, ACopyTakesAFreeNameAndAFormatThatCanBeWritten)
     }
 }
 
+/// Makes a fresh folder the working one while it lives, so that what a test finds there is its own doing.
+class OwnWorkingFolder
+{
+public:
+    OwnWorkingFolder() : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(m_folder.Path().utf8string());
+    }
+    OwnWorkingFolder(const OwnWorkingFolder&) = delete;
+    OwnWorkingFolder& operator=(const OwnWorkingFolder&) = delete;
+    ~OwnWorkingFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    TempDir m_folder;
+    std::filesystem::path m_previous;
+};
+
 TEST(Save, ACopyWithoutAFileNameIsRefusedAsOneWithAnEmptyName)
 {
+    const OwnWorkingFolder working; // A ".png" left there by anything else would be taken for the copy.
     Editor editor(Picture());
     editor->GetIO().GetSettingsSave() = SaveTo(editor.Folder / "photo.png");
     editor->GetIO().GetSettingsSave().SetFileName("");

@@ -107,8 +107,11 @@ TEST_F(HistorySteps, ReplacingAStepWithMasksLeavesOnlyMovesThatChangeSomething)
     };
     EXPECT_EQ(walk(&ILumetraUndoBase::CanUndo, &ILumetraUndoBase::Undo), 2U) << "the shape, then step 1";
     EXPECT_EQ(history->GetCurrentIndex(), 0U);
-    EXPECT_EQ(walk(&ILumetraUndoBase::CanRedo, &ILumetraUndoBase::Redo), 3U) << "step 1, the shape, step 2";
+    EXPECT_EQ(walk(&ILumetraUndoBase::CanRedo, &ILumetraUndoBase::Redo), 4U)
+        << "step 1, the shape, the second mask step, step 2";
     EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(2)));
+    history->Undo();
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({4, 8, 4, 8}))) << "the second mask step, made on the new mask";
     history->Undo();
     EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
 }
@@ -409,7 +412,7 @@ TEST_F(HistorySteps, ARolledBackTransactionKeepsWhatCouldBeRedone)
             EXPECT_TRUE(Same(positionOf(*history), done));
 
             // An undo within the transaction leaves it open: the change that follows is taken back with the rest,
-            // and what the undo left to redo stays.
+            // and so is the undo.
             history = opened();
             undo(*history);
             {
@@ -417,9 +420,8 @@ TEST_F(HistorySteps, ARolledBackTransactionKeepsWhatCouldBeRedone)
                 history->Undo();
                 change(*history);
             }
-            EXPECT_TRUE(Same(positionOf(*history), before)) << "after an undo within the transaction";
-            history->Redo();
             EXPECT_TRUE(Same(positionOf(*history), done)) << "after an undo within the transaction";
+            EXPECT_FALSE(history->CanRedo()) << "after an undo within the transaction";
 
             const Ptr<ILumetraUndo> plain = opened();
             undo(*plain);

@@ -131,34 +131,60 @@ TEST_F(SaveTest, AnImageIsSavedWithoutACopyOfThePicture)
     }
 }
 
-TEST_F(SaveTest, WhenMemoryRunsOutTheSaveSaysSo)
+/// What a save says when the address space ends `headroom` bytes above what the process has mapped.
+std::string SaveFailure(const std::function<void()>& save, std::uint64_t headroom)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "The sanitizers need more address space than the limit leaves";
-#endif
-    // The save's resize wants a picture of 4 GiB, which the limit of the address space leaves no room for.
-    settings.AddEffectVideoSetting(std::make_shared<Proc::SettingsResizer>(Proc::ResizerFrameSize{32768, 32768, 1, 1},
-                                                                           Proc::SettingsResizer::ResizeMode::Stretch,
-                                                                           Proc::SettingsResizer::ResizeMethods::Fast));
-    const FramePtr frame = NoiseFrame(PixFmt::Bgra, 64, 64);
     rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    if (getrlimit(RLIMIT_AS, &limit) != 0)
+        return "no limit";
     std::uint64_t mapped = 0;
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("VmSize:"))
             mapped = std::stoull(line.substr(7)) * 1024;
-    const rlimit lowered{mapped + (std::uint64_t{1} << 30), limit.rlim_max};
-    for (const char* codecId : {Codec::CODEC_ID_PNG, Codec::CODEC_ID_MJPEG}) {
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
-        std::string message;
-        try {
-            Save(frame, codecId);
-        } catch (const std::exception& error) {
-            message = error.what();
-        }
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-        EXPECT_THAT(message, testing::HasSubstr("there is not enough memory")) << codecId;
+    const rlimit lowered{mapped + headroom, limit.rlim_max};
+    if (setrlimit(RLIMIT_AS, &lowered) != 0)
+        return "no limit";
+    std::string message;
+    try {
+        save();
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_AS, &limit);
+    return message;
+}
+
+TEST_F(SaveTest, WhenMemoryRunsOutTheSaveSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The sanitizers need more address space than the limit leaves";
+#endif
+    const FramePtr frame = NoiseFrame(PixFmt::Bgra, 64, 64);
+    {
+        SCOPED_TRACE("encoding");
+        // The save's resize wants a picture of 4 GiB, which the limit of the address space leaves no room for.
+        settings.AddEffectVideoSetting(std::make_shared<Proc::SettingsResizer>(
+            Proc::ResizerFrameSize{32768, 32768, 1, 1}, Proc::SettingsResizer::ResizeMode::Stretch,
+            Proc::SettingsResizer::ResizeMethods::Fast));
+        for (const char* codecId : {Codec::CODEC_ID_PNG, Codec::CODEC_ID_MJPEG})
+            EXPECT_THAT(SaveFailure([&] { Save(frame, codecId); }, std::uint64_t{1} << 30),
+                        testing::HasSubstr("there is not enough memory"))
+                << codecId;
+        settings = SettingsSave();
+    }
+    {
+        SCOPED_TRACE("embedding the metadata");
+        // Embedding copies metadata and image into a new file, for which the limit leaves no room, though the small
+        // picture is encoded in far less. A save without the limit first readies the threads and codecs.
+        constexpr std::size_t kMetadataSize = std::size_t{96} << 20;
+        constexpr std::uint64_t kHeadroom = std::uint64_t{160} << 20;
+        AddMetadata();
+        settings.GetMetadataSettings().GetMetadata()->SetValue(Proc::IImageMetadata::XMP, "", "",
+                                                               std::string(kMetadataSize, 'x'));
+        ASSERT_GT(Save(frame, Codec::CODEC_ID_PNG).Blob->GetSize(), kMetadataSize);
+        EXPECT_THAT(SaveFailure([&] { Save(frame, Codec::CODEC_ID_PNG); }, kHeadroom),
+                    testing::HasSubstr("there is not enough memory"));
     }
 }
 
