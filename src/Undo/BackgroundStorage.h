@@ -27,7 +27,7 @@ public:
     template <class Visit>
     void VisitFrames(const Visit& visit) const
     {
-        for (const Item& item : m_items)
+        for (const Item& item : m_contents.Items)
             visit(item.Index);
     }
 
