@@ -138,6 +138,8 @@ struct Snapshot
     std::uint64_t Picture = 0;
     std::uint32_t Width = 0, Height = 0;
     std::uint64_t Mask = 0;
+    /// The painter and blender that made the selection last, as `GetMaskInfo` gives them.
+    std::string MaskMaker;
     std::string Shapes;
 
     bool operator==(const Snapshot&) const = default;
@@ -146,7 +148,8 @@ struct Snapshot
     {
         std::ostringstream out;
         out << "step " << Step << ", mask step " << MaskStep << ", " << Width << "x" << Height << " picture "
-            << std::hex << Picture << ", mask " << Mask << std::dec << ", shapes " << Shapes;
+            << std::hex << Picture << ", mask " << Mask << std::dec << " made by " << MaskMaker << ", shapes "
+            << Shapes;
         return out.str();
     }
 };
@@ -217,6 +220,18 @@ Watchdog& TheWatchdog()
     return watchdog;
 }
 
+/// A mask's painter and blender in a few words, which tell apart those that the host gives.
+std::string MakerOf(const MaskInfo::MaskInfoEx& info)
+{
+    std::ostringstream out;
+    const Blender::IBlender::Initializer& blender = info.Blender;
+    out << (info.Painter ? info.Painter->GetClassId() : std::string("no painter")) << " with blender "
+        << static_cast<int>(blender.Type) << "/" << int(blender.Color.Red) << "," << int(blender.Color.Green) << ","
+        << int(blender.Color.Blue) << "," << int(blender.Color.Alpha) << "/" << int(blender.Opacity) << "/"
+        << int(blender.RangeMin) << "-" << int(blender.RangeMax);
+    return out.str();
+}
+
 std::string Rect(const Proc::CropInfo& rect)
 {
     std::ostringstream out;
@@ -257,9 +272,11 @@ public:
         }
         try {
             TheWatchdog().Arm(m_code.str());
+            CloseTransactions(calls.size());
             Say("// At the end: every step undoes, and redoes.");
-            if (m_depth == 0)
-                CheckWholeHistory(*m_editor.Object);
+            CheckWholeHistory(*m_editor.Object);
+            if (m_options.CheckSessions)
+                Make(HostCall{.Kind = kSaveSession});
             UndoAll();
             TheWatchdog().Disarm();
         } catch (const Broken& broken) {
@@ -273,6 +290,14 @@ public:
     }
 
 private:
+    /// Ends the transactions left open, by commits or rollbacks drawn from the length of the sequence, so that the
+    /// final walk and session restore look at a history that is whole.
+    void CloseTransactions(std::size_t length)
+    {
+        for (std::size_t i = 0; m_depth > 0; ++i)
+            Make(HostCall{.Kind = (length >> i) % 2 == 0 ? kCommit : kRollback});
+    }
+
     /// An exception that got past the checks, from a query the model makes between calls or from its own
     /// bookkeeping: a failure like any other, so that the seed and the calls that led to it are printed.
     HostFailure Escaped(const std::exception& error, std::size_t call) const
@@ -309,6 +334,7 @@ private:
         seen.Width = picture->GetWidth();
         seen.Height = picture->GetHeight();
         seen.Mask = HashOf(object.GetMaskVideo(kNoIndex));
+        seen.MaskMaker = MakerOf(object.GetMaskInfo(kNoIndex).InfoEx);
         std::ostringstream shapes;
         // Every shape, hidden ones too: a hidden shape's new state is a step as well, which the model first missed
         // when it looked at the visible shapes alone. State 0 is a shape before it was made, which stays in the list
@@ -395,11 +421,14 @@ private:
             return;
         }
         if (now == before) {
+            // Nothing shows that a step was made; a step that was would still have dropped what could be redone.
+            Expect(Object().CanRedo() == (m_current + 1 < m_positions.size()),
+                   "a call that changes nothing keeps what could be redone");
             m_last = now;
             return;
         }
         Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
-        LearnNewSteps(before, 6);
+        LearnNewSteps(before, 1);
     }
 
     /// Undoes until the history is back at `before`, then redoes to where it was, and takes the positions passed into
@@ -408,7 +437,7 @@ private:
     {
         std::vector<Snapshot> seen{Observe()};
         for (;;) {
-            Expect(static_cast<int>(seen.size()) <= most, "an undo leads back to the earlier state",
+            Expect(static_cast<int>(seen.size()) <= most, "a call records as many undo steps as the headers say",
                    "expected " + before.Describe() + "\nafter " + std::to_string(most) +
                        " undos: " + seen.back().Describe());
             Expect(Object().CanUndo(), "CanUndo is true while steps are left", "at " + seen.back().Describe());
@@ -469,10 +498,23 @@ private:
         Expect(Object().GetCurrentIndex() == m_last.Step, check);
         if (m_depth > 0) {
             m_tainted = true;
+            m_inPlace = true;
             m_last = Observe();
-        } else {
-            Relearn();
+            return;
         }
+        // No step is made and none is dropped: the positions before and after the current one stay as many, except
+        // that overwriting a step may take its own earlier mask states along.
+        const std::size_t before = m_current, after = m_positions.size() - m_current - 1;
+        std::size_t ownMasks = 0;
+        while (ownMasks < m_current && m_positions[m_current - ownMasks - 1].Step == m_last.Step)
+            ++ownMasks;
+        Expect(Object().CanRedo() == (after > 0), check, "what could be redone stays");
+        Relearn();
+        Expect(m_current <= before && m_current + ownMasks >= before && m_positions.size() - m_current - 1 == after,
+               check,
+               "the model had " + std::to_string(before) + " undo and " + std::to_string(after) +
+                   " redo steps; the object has " + std::to_string(m_current) + " and " +
+                   std::to_string(m_positions.size() - m_current - 1));
     }
 
     /// Learns the history afresh by walking it, where a call may change positions other than the current one.
@@ -501,6 +543,62 @@ private:
         m_positions = std::move(positions);
         m_current = current;
         m_last = m_positions[m_current];
+    }
+
+    /// A painter and blender for a new mask: none, a tool's, or a tool's with a coloured frame blender.
+    static std::pair<MaskInfo::MaskInfoEx, std::string> MakerFor(std::uint32_t value)
+    {
+        if (value % 3 == 0)
+            return {{}, "{}"};
+        const char* key = kTools[value % std::size(kTools)];
+        const Ptr<const ISettingsPainter> painter = ISettingsPainter::CreatePainterSettings(key);
+        const std::string painterCode = std::string("ISettingsPainter::CreatePainterSettings(\"") + key + "\")";
+        if (value % 3 == 1)
+            return {MaskInfo::MaskInfoEx(painter, {}), "MaskInfo::MaskInfoEx(" + painterCode + ", {})"};
+        const auto shade = static_cast<std::uint8_t>(value % 251);
+        const Blender::IBlender::Initializer blender(Blender::IBlender::Initializer::MaskType::Frame,
+                                                     Proc::Color(shade, 40, 200, 128));
+        return {MaskInfo::MaskInfoEx(painter, blender),
+                "MaskInfo::MaskInfoEx(" + painterCode +
+                    ", Blender::IBlender::Initializer(Blender::IBlender::Initializer::MaskType::Frame, "
+                    "Proc::Color(" +
+                    std::to_string(shade) + ", 40, 200, 128)))"};
+    }
+
+    static bool SelectsAny(const FramePtr& mask)
+    {
+        const Proc::ConstPlane plane = mask->GetPlane();
+        for (std::uint32_t y = 0; y < plane.Height; ++y)
+            for (std::uint32_t x = 0; x < plane.Width; ++x)
+                if (plane.Row(y)[x] != 0)
+                    return true;
+        return false;
+    }
+
+    /// After an AddMask that was not refused: the selection is the mask given, made by the painter and blender given.
+    void ExpectMask(const Outcome& outcome, const FramePtr& mask, const MaskInfo::MaskInfoEx& maker) const
+    {
+        if (outcome.Refused() || !mask || m_depth > 0)
+            return;
+        const Snapshot now = Observe();
+        const std::uint64_t expected = SelectsAny(mask) ? HashOf(mask) : 0;
+        Expect(now.Mask == expected && (expected == 0 || now.MaskMaker == MakerOf(maker)),
+               "AddMask makes the mask given the selection, with its painter and blender",
+               "expected mask " + std::to_string(expected) + " made by " + MakerOf(maker) + "\ngot " + now.Describe());
+    }
+
+    /// What the current step's mask history showed at `maskIndex`, where the model knows it: the positions of the
+    /// current step that lead up to the current one hold that history. State 0 selects nothing.
+    std::optional<Snapshot> MaskStateOf(std::uint32_t maskIndex) const
+    {
+        if (m_depth > 0 || maskIndex >= m_positions[m_current].MaskStep)
+            return std::nullopt;
+        if (maskIndex == 0)
+            return Snapshot{};
+        for (std::size_t i = m_current + 1; i-- > 0 && m_positions[i].Step == m_positions[m_current].Step;)
+            if (m_positions[i].MaskStep == maskIndex)
+                return m_positions[i];
+        return std::nullopt;
     }
 
     void UndoAll()
@@ -765,12 +863,16 @@ private:
             // mask names the whole picture, and only a mask that adds the rectangle to the present one names that.
             Proc::CropInfo rect;
             const auto [mask, code] = MaskFor(call, rect);
+            const auto [maker, makerCode] = MakerFor(call.D);
             const Conf::FrameInfo size = Size();
             const Proc::CropInfo whole{0, size.Width, 0, size.Height};
             if (call.C % 2 == 0 || mask->GetWidth() != size.Width || mask->GetHeight() != size.Height) {
-                Settle(Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", {}});", [&] {
-                    Object().AddMask(mask, {whole, {}});
-                }));
+                const Outcome outcome =
+                    Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", " + makerCode + "});", [&] {
+                        Object().AddMask(mask, {whole, maker});
+                    });
+                ExpectMask(outcome, mask, maker);
+                Settle(outcome);
                 break;
             }
             const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
@@ -779,30 +881,47 @@ private:
                          "editor->GetMaskVideo(kNoIndex)->Copy(Proc::CopyMode::Deep) "
                          ": editor->CreateEmptyMask(); mask->Fill(Proc::Color("
                       << int(value) << ", " << int(value) << ", " << int(value) << "), " << Rect(rect)
-                      << "); editor->AddMask(mask, {" << Rect(rect) << ", {}}); }";
-            Settle(Attempt(statement.str(), [&] {
+                      << "); editor->AddMask(mask, {" << Rect(rect) << ", " << makerCode << "}); }";
+            FramePtr grown;
+            const Outcome outcome = Attempt(statement.str(), [&] {
                 const FramePtr present = Object().GetMaskVideo(kNoIndex);
-                const FramePtr grown = present ? present->Copy(Proc::CopyMode::Deep) : Object().CreateEmptyMask();
+                grown = present ? present->Copy(Proc::CopyMode::Deep) : Object().CreateEmptyMask();
                 grown->Fill(Proc::Color(value, value, value), rect);
-                Object().AddMask(grown, {rect, {}});
-            }));
+                Object().AddMask(grown, {rect, maker});
+            });
+            ExpectMask(outcome, grown, maker);
+            Settle(outcome);
             break;
         }
         case kAddEmptyMask: {
             const Proc::CropInfo rect = RectIn(Size(), call);
             const Proc::CropInfo whole{0, Size().Width, 0, Size().Height};
-            Settle(Attempt("{ FramePtr mask = editor->CreateEmptyMask(); mask->Fill(Proc::Color(255, 255, 255), " +
-                               Rect(rect) + "); editor->AddMask(mask, {" + Rect(whole) + ", {}}); }",
-                           [&] {
-                               const FramePtr mask = Object().CreateEmptyMask();
-                               mask->Fill(Proc::Color(255, 255, 255), rect);
-                               Object().AddMask(mask, {whole, {}});
-                           }));
+            const auto [maker, makerCode] = MakerFor(call.E);
+            FramePtr mask;
+            const Outcome outcome =
+                Attempt("{ FramePtr mask = editor->CreateEmptyMask(); mask->Fill(Proc::Color(255, 255, 255), " +
+                            Rect(rect) + "); editor->AddMask(mask, {" + Rect(whole) + ", " + makerCode + "}); }",
+                        [&] {
+                            mask = Object().CreateEmptyMask();
+                            mask->Fill(Proc::Color(255, 255, 255), rect);
+                            Object().AddMask(mask, {whole, maker});
+                        });
+            ExpectMask(outcome, mask, maker);
+            Settle(outcome);
             break;
         }
         case kResetMask: {
-            const std::uint32_t index = call.A % (Object().GetCurrentMaskIndex() + 3);
-            Settle(Attempt("editor->ResetMask(" + std::to_string(index) + ");", [&] { Object().ResetMask(index); }));
+            const std::uint32_t index = call.A % (m_last.MaskStep + 3);
+            const std::optional<Snapshot> state = MaskStateOf(index);
+            const Outcome outcome =
+                Attempt("editor->ResetMask(" + std::to_string(index) + ");", [&] { Object().ResetMask(index); });
+            if (state && !outcome.Refused()) {
+                const Snapshot now = Observe();
+                Expect(now.Mask == state->Mask && (state->Mask == 0 || now.MaskMaker == state->MaskMaker),
+                       "ResetMask brings back that state of the mask",
+                       "expected mask " + state->Describe() + "\ngot           " + now.Describe());
+            }
+            Settle(outcome);
             break;
         }
         case kInvertMask:
@@ -884,6 +1003,7 @@ private:
                 m_outerPositions = m_positions;
                 m_outerCurrent = m_current;
                 m_tainted = false;
+                m_inPlace = false;
             }
             m_begun.push_back(before);
             m_last = before;
@@ -909,26 +1029,44 @@ private:
             m_begun.pop_back();
             --m_depth;
             const Snapshot now = Observe();
-            if (!commit && !m_tainted)
-                Expect(now == began, "a rollback takes back the changes since its transaction began",
+            // Whatever moved inside, an undo or a redo too, a rollback shows what was shown when its transaction
+            // began; only a change that makes no undo step, which no rollback can take back, may still show.
+            if (!commit)
+                Expect(m_inPlace ? now.Step == began.Step : now == began,
+                       "a rollback takes back the changes since its transaction began",
                        "began at " + began.Describe() + "\nnow      " + now.Describe());
             m_last = now;
             if (m_depth > 0)
                 break;
-            if (m_tainted) {
+            const bool inPlace = std::exchange(m_inPlace, false);
+            if (commit && m_tainted) {
                 Relearn();
+                break;
+            }
+            if (inPlace) {
+                // The positions are as many as at the begin, though the change in place may show in them.
+                Relearn();
+                Expect(m_current == m_outerCurrent && m_positions.size() == m_outerPositions.size(),
+                       "a rollback takes back the changes since its transaction began",
+                       "at the begin " + std::to_string(m_outerCurrent) + " of " +
+                           std::to_string(m_outerPositions.size()) + " positions, now " + std::to_string(m_current) +
+                           " of " + std::to_string(m_positions.size()));
                 break;
             }
             m_positions = m_outerPositions;
             m_current = m_outerCurrent;
             if (!commit) {
+                // The outermost one leaves the whole history as it was, what could be redone included.
                 CheckWholeHistory(Object());
                 break;
             }
-            if (!(now == m_positions[m_current])) {
-                Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
-                LearnNewSteps(m_positions[m_current], 2);
+            if (now == m_positions[m_current]) {
+                Expect(Object().CanRedo() == (m_current + 1 < m_positions.size()),
+                       "a commit without changes keeps what could be redone");
+                break;
             }
+            Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
+            LearnNewSteps(m_positions[m_current], 1);
             break;
         }
         case kStroke:
@@ -1249,6 +1387,8 @@ private:
     std::size_t m_outerCurrent = 0;
     /// Whether an open transaction has moved the history in a way that the model does not follow step by step.
     bool m_tainted = false;
+    /// Whether it has also changed a position in place, by a change that makes no undo step.
+    bool m_inPlace = false;
 };
 
 } // namespace
