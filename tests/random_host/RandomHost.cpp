@@ -68,12 +68,13 @@ enum Kind : std::uint32_t
     kPaste,
     kApplyShapes,
     kCopyPaste,
+    kTrial,
     kKinds,
 };
 
 /// How often each kind is drawn, out of the sum.
 constexpr std::uint32_t kWeights[kKinds] = {
-    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 2, 2,
+    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 2, 2, 3,
 };
 
 constexpr const char* kTools[] = {
@@ -1366,6 +1367,16 @@ private:
             }
             Settle(Attempt("editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(" + Rect(rect) + ")));",
                            [&] { Object().CopyPaste(CutSettings::Create(Object().GetRectangleContours(rect))); }));
+            break;
+        }
+        case kTrial: {
+            // A change tried in a transaction of its own and taken back, as a host tries an edit out: the rollback
+            // must leave what could be redone before it.
+            Make(HostCall{.Kind = kBegin});
+            HostCall change = call;
+            change.Kind = call.E % 3 == 0 ? kAddMask : call.E % 3 == 1 ? kAddShapes : kApplyEffect;
+            Make(change);
+            Make(HostCall{.Kind = kRollback});
             break;
         }
         default:
