@@ -159,6 +159,21 @@ TEST(Apply, AFailureIsOneErrorEventAndNoStep)
     EXPECT_FALSE(editor->CanUndo());
 }
 
+TEST(Apply, EveryStepNamesTheStepWhosePictureItShows)
+{
+    Editor editor(Picture());
+    EXPECT_EQ(editor->GetEffectiveIndex(kNoIndex), 0U) << "the opened image shows itself";
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    editor->Reset(ResetSettings(0));
+    editor->Reset(ResetSettings(kNoIndex));
+    editor->Reset(ResetSettings(1));
+
+    // Step by step: the opened image, the negated one, two resets to the first and one to the negated picture.
+    constexpr std::uint32_t kShown[] = {0, 1, 0, 0, 1};
+    for (std::uint32_t step = 0; step < std::size(kShown); ++step)
+        EXPECT_EQ(editor->GetEffectiveIndex(step), kShown[step]) << "step " << step;
+}
+
 TEST(Apply, AListWithANullEffectIsRefusedBeforeAnythingRuns)
 {
     Editor editor(Picture());
