@@ -364,6 +364,8 @@ private:
         bool Threw = false;
         std::string What;
         std::vector<std::string> Errors;
+        /// The frame events, which a transaction holds back until it ends.
+        std::vector<ChangeCode> Frames;
         bool Refused() const { return Threw || !Errors.empty(); }
     };
 
@@ -371,6 +373,8 @@ private:
     Outcome Attempt(const std::string& statement, Call&& call)
     {
         Say(statement);
+        // What the model's own walks through the history raised is not this call's.
+        m_editor.Log.Take();
         Outcome outcome;
         try {
             call();
@@ -379,7 +383,9 @@ private:
             outcome.What = error.what();
         }
         m_editor.WaitForApply();
-        for (const auto& error : m_editor.Log.Take().Errors) {
+        const EventLog::Events events = m_editor.Log.Take();
+        outcome.Frames = events.Frames;
+        for (const auto& error : events.Errors) {
             std::string text = error.Name;
             try {
                 if (error.Error)
@@ -410,6 +416,8 @@ private:
     {
         const Snapshot now = Observe();
         if (m_depth > 0) {
+            Expect(outcome.Frames.empty(), "a transaction holds its frame events back until it ends",
+                   std::to_string(outcome.Frames.size()) + " frame events");
             // Inside a transaction the steps only take shape at the commit; what is checked here is that a refusal
             // changes nothing.
             if (outcome.Refused() || !mayChange)
@@ -646,6 +654,39 @@ private:
                        "x" + std::to_string(previewSize.Height) + " in format " + std::to_string(previewFormat));
         }
         Settle({}, false);
+    }
+
+    /// The getters of the current position that the model can answer: its size, whether anything is selected, the
+    /// selected pixels, the opened image, and a package that no step has.
+    void AskCurrent()
+    {
+        const Snapshot& model = m_depth > 0 ? m_last : m_positions[m_current];
+        bool selected = false;
+        FramePtr composed, original;
+        Conf::FrameInfo size;
+        std::uint32_t package = 0;
+        Attempt("editor->GetVideoInfo(kNoIndex); editor->HasMaskPixels({}); editor->GetVideoCompose({}); "
+                "editor->GetVideoOriginal(); editor->GetPackageIndex(\"no such package\");",
+                [&] {
+                    size = Object().GetVideoInfo(kNoIndex);
+                    selected = Object().HasMaskPixels({});
+                    composed = Object().GetVideoCompose({});
+                    original = Object().GetVideoOriginal();
+                    package = Object().GetPackageIndex("no such package");
+                });
+        Expect(size.Width == model.Width && size.Height == model.Height, "GetVideoInfo gives the picture's size",
+               std::to_string(size.Width) + "x" + std::to_string(size.Height) + " for " + model.Describe());
+        Expect(selected == (model.Mask != 0), "HasMaskPixels tells whether anything is selected", model.Describe());
+        Expect((composed != nullptr) == (model.Mask != 0),
+               "GetVideoCompose gives a picture exactly when a selection does", model.Describe());
+        if (composed) {
+            const Proc::CropInfo rect = Object().GetMaskInfo(kNoIndex).Rect;
+            Expect(composed->GetWidth() <= model.Width && composed->GetHeight() <= model.Height,
+                   "the selected pixels lie within the picture", Rect(rect));
+        }
+        Expect(original != nullptr && original->GetWidth() == kWidth && original->GetHeight() == kHeight,
+               "GetVideoOriginal gives the opened image");
+        Expect(package == kNoIndex, "no step has a package of an unknown name");
     }
 
     /// How many steps the history has, as the model knows it.
@@ -924,7 +965,19 @@ private:
                                }));
                 break;
             }
-            Settle(Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); }));
+            const Outcome outcome =
+                Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); });
+            if (m_depth == 0) {
+                // A run ends with one frame event that says how, and a failure is an error event too.
+                const bool failed = std::ranges::count(outcome.Frames, ChangeCode::Failed) == 1;
+                const bool applied = std::ranges::count(outcome.Frames, ChangeCode::Applied) == 1;
+                Expect(
+                    failed != applied && failed == !outcome.Errors.empty(),
+                    "an effect run ends with one frame event of Applied or Failed, and a failure with an error event",
+                    std::to_string(outcome.Frames.size()) + " frame events, " + std::to_string(outcome.Errors.size()) +
+                        " error events");
+            }
+            Settle(outcome);
             break;
         }
         case kUndo:
@@ -945,6 +998,7 @@ private:
                 undo ? "CanUndo is true exactly while steps are left" : "CanRedo is true exactly while steps are left",
                 "the model has " + std::to_string(m_positions.size()) + " positions, at " + std::to_string(m_current));
             Expect(outcome.Errors.empty() && !outcome.Threw, "Undo and Redo of sound steps succeed", outcome.What);
+            Expect(can || outcome.Frames.empty(), "at the ends of the history Undo and Redo raise no event");
             if (can)
                 m_current += undo ? -1 : 1;
             Expect(now == m_positions[m_current],
@@ -1431,6 +1485,7 @@ private:
                     Object().HasSelection({});
                     Object().IsModified();
                 });
+        AskCurrent();
         Settle({}, false);
         break;
     }
