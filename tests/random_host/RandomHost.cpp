@@ -684,8 +684,11 @@ private:
             Expect(composed->GetWidth() <= model.Width && composed->GetHeight() <= model.Height,
                    "the selected pixels lie within the picture", Rect(rect));
         }
-        Expect(original != nullptr && original->GetWidth() == kWidth && original->GetHeight() == kHeight,
-               "GetVideoOriginal gives the opened image");
+        // The first step's picture, which ReplaceCurrent may have overwritten.
+        const Snapshot* first = m_depth > 0 ? nullptr : PositionOf(0);
+        Expect(original != nullptr &&
+                   (!first || (original->GetWidth() == first->Width && original->GetHeight() == first->Height)),
+               "GetVideoOriginal gives the first step's picture");
         Expect(package == kNoIndex, "no step has a package of an unknown name");
     }
 
@@ -1381,6 +1384,9 @@ private:
     }
     case kAddSettings:
     case kReplaceCurrent: {
+        // A host often replaces the step that an undo has just gone back to, with something left to redo.
+        if (call.Kind == kReplaceCurrent && call.C % 3 == 0)
+            Make(HostCall{.Kind = kUndo});
         const Conf::FrameInfo size = Size();
         const bool replace = call.Kind == kReplaceCurrent;
         const std::uint32_t choice = call.A % 5;
