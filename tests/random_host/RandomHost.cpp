@@ -71,12 +71,13 @@ enum Kind : std::uint32_t
     kTrial,
     kAskSteps,
     kSetSaved,
+    kAskMore,
     kKinds,
 };
 
 /// How often each kind is drawn, out of the sum.
 constexpr std::uint32_t kWeights[kKinds] = {
-    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2,
+    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2,
 };
 
 constexpr const char* kTools[] = {
@@ -520,8 +521,8 @@ private:
         // that overwriting a step may take its own earlier mask states along.
         const std::size_t before = m_current, after = m_positions.size() - m_current - 1;
         std::size_t ownMasks = 0;
-        while (ownMasks < m_current && m_positions[m_current - ownMasks - 1].Step == m_last.Step)
-            ++ownMasks;
+        for (std::size_t i = m_current; i > 0 && m_positions[i - 1].Step == m_last.Step; --i)
+            ownMasks += m_positions[i - 1].MaskStep != m_positions[i].MaskStep;
         Expect(Object().CanRedo() == (after > 0), check, "what could be redone stays");
         Relearn();
         Expect(m_current <= before && m_current + ownMasks >= before && m_positions.size() - m_current - 1 == after,
@@ -690,6 +691,115 @@ private:
                    (!first || (original->GetWidth() == first->Width && original->GetHeight() == first->Height)),
                "GetVideoOriginal gives the first step's picture");
         Expect(package == kNoIndex, "no step has a package of an unknown name");
+    }
+
+    /// Getters whose answers follow from what the host set or from the headers alone, each with a valid and an invalid
+    /// argument where it takes one.
+    void AskMore(const HostCall& call)
+    {
+        const Snapshot& model = m_depth > 0 ? m_last : m_positions[m_current];
+        const std::uint64_t shapes = Object().GetShapeCount(ShapeType::All);
+        const std::uint32_t shape = static_cast<std::uint32_t>(call.B % (shapes + 1));
+        const ShapeType kinds = KindsOf(call.C);
+        Proc::Color outside;
+        std::uint64_t bytes = 0, visible = 0, listed = 0;
+        Ptr<IMaskContours> contours, again;
+        Ptr<IEffectSettings> found;
+        Ptr<SettingsBrush> brush;
+        ISettingsPainter* painter = nullptr;
+        std::string session;
+        ioPath folder;
+        const Outcome outcome = Attempt(
+            "editor->GetPixelColor(" + std::to_string(model.Width + 3) +
+                ", 0); editor->GetDataSize(); editor->GetVisibleShapeCount(" + KindsCode(call.C) +
+                "); editor->GetVisibleShapes(" + KindsCode(call.C) +
+                "); editor->GetMaskContours({}); editor->GetMaskContours({}); "
+                "editor->FindEffectSettings(\"no such effect\"); editor->GetBrushSettings(); "
+                "editor->GetPainterSettings(); editor->GetIO().GetSessionName(); editor->GetIO().GetSessionFolder();",
+            [&] {
+                outside = Object().GetPixelColor(model.Width + 3, 0);
+                bytes = Object().GetDataSize();
+                visible = Object().GetVisibleShapeCount(kinds);
+                listed = Object().GetVisibleShapes(kinds).size();
+                contours = Object().GetMaskContours({});
+                again = Object().GetMaskContours({});
+                found = Object().FindEffectSettings("no such effect");
+                brush = Object().GetBrushSettings();
+                painter = Object().GetPainterSettings().get();
+                session = Object().GetIO().GetSessionName();
+                folder = Object().GetIO().GetSessionFolder();
+            });
+        Expect(!outcome.Refused(), "the getters answer", outcome.What);
+        Expect(outside == Proc::Color::Black(), "GetPixelColor is opaque black outside the picture");
+        Expect(bytes > 0, "the history holds the bytes of its pictures");
+        Expect(visible == listed, "GetVisibleShapeCount counts what GetVisibleShapes lists");
+        Expect(contours && contours == again, "GetMaskContours gives the same object until the mask changes");
+        Expect(!found, "FindEffectSettings finds no effect of an unknown class");
+        Expect(!m_brushSize || (brush && brush->GetSize() == m_brushSize), "GetBrushSettings gives the brush set");
+        // A blending tool takes a copy that carries the effects of SetPainterEffect: the tool stays the one chosen.
+        Expect(!m_painter || (painter && painter->GetClassId() == m_painter->GetClassId()),
+               "GetPainterSettings gives the tool chosen");
+        Expect(session == m_editor.Setup.SessionName && folder == m_editor.Setup.SessionFolder,
+               "the session's name and folder are those it was created with");
+
+        // A shape that does not exist is refused with the index in the description.
+        const Outcome pixels =
+            Attempt("editor->GetShapeFrameIndex(" + std::to_string(shape) + ", kNoIndex); editor->GetShapeVideo(" +
+                        std::to_string(shape) + ", kNoIndex);",
+                    [&] {
+                        Object().GetShapeFrameIndex(shape, kNoIndex);
+                        Object().GetShapeVideo(shape, kNoIndex);
+                    });
+        Expect(pixels.Threw == (shape >= shapes), "a shape that does not exist is refused, and only such a shape",
+               pixels.What);
+        Settle({}, false);
+    }
+
+    /// Saves the picture in a format, to a file or in memory, or to a folder that is not there, which fails.
+    void SaveImage(const HostCall& call)
+    {
+        constexpr const char* kFormats[] = {"png", "jpg", "bmp", "tif"};
+        const char* format = kFormats[call.B % std::size(kFormats)];
+        const bool missing = call.C % 5 == 0;
+        const ioPath file = m_editor.Folder / ioPath(missing ? "absent/picture." + std::string(format)
+                                                             : "picture." + std::string(format));
+        SettingsSave settings;
+        settings.SetFileName(file.utf8string());
+        settings.SetFileExt(format);
+        settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(format, false).CodecID);
+        const std::string settingsCode =
+            std::string("SettingsSave save; save.SetFileName((editor.Folder / ") + (missing ? "\"absent\" / " : "") +
+            "\"picture." + format + "\").utf8string()); save.SetFileExt(\"" + format +
+            "\"); save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"" + format +
+            "\", false).CodecID);";
+        if (call.D % 3 == 0) {
+            // In memory: the encoded bytes come back, and nothing about the document changes.
+            ICoreEventHandler::SavedEvent result;
+            const Outcome outcome =
+                Attempt("{ " + settingsCode +
+                            " ICoreEventHandler::SavedEvent result; "
+                            "editor->GetIO().SaveToFile(result, editor->GetVideo(), save); }",
+                        [&] { Object().GetIO().SaveToFile(result, Object().GetVideo(), settings); });
+            Expect(!outcome.Refused() && result.Blob && result.Blob->GetSize() > 0,
+                   "SaveToFile encodes the picture in memory", outcome.What);
+            Settle({}, false);
+            return;
+        }
+        const bool wasSaved = Object().GetIO().IsSaved();
+        ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
+        const Outcome outcome = Attempt("{ " + settingsCode + " editor->GetIO().Save(save); }",
+                                        [&] { status = Object().GetIO().Save(settings); });
+        if (missing) {
+            Expect(status == ILumetraIO::SaveStatus::FileError && outcome.Errors.size() == 1 &&
+                       outcome.Errors[0].starts_with("SAVE") && Object().GetIO().IsSaved() == wasSaved,
+                   "a save to a folder that is not there gives FileError and one \"SAVE\" event, and leaves IsSaved",
+                   outcome.What);
+        } else {
+            Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused() && file.exists(),
+                   "an image saves to its file", outcome.What);
+            Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
+        }
+        Settle({}, false);
     }
 
     /// How many steps the history has, as the model knows it.
@@ -950,6 +1060,7 @@ private:
                           "; effects.PackageSettings().SetBlendSource(60); return effects; }()";
         }
         Attempt(code + " editor->SetPainterSettings(tool); }", [&] { Object().SetPainterSettings(settings); });
+        m_painter = settings;
         return {effects, effectsCode};
     }
 
@@ -1116,12 +1227,32 @@ private:
             Proc::CropInfo rect;
             const auto [mask, code] = MaskFor(call, rect);
             const ioPath path = m_editor.Folder / "mask.pgm";
-            Settle(Attempt("{ const ioPath path = editor.Folder / \"mask.pgm\"; editor->GetIO().SaveMask(path, " +
-                               code + "); editor->GetIO().LoadMask(path); }",
-                           [&] {
-                               Object().GetIO().SaveMask(path, mask);
-                               Object().GetIO().LoadMask(path);
-                           }));
+            if (call.D % 4 == 0) {
+                // A file that is not there gives no mask, and says so.
+                FramePtr none;
+                const Outcome outcome = Attempt("editor->GetIO().ReadMask(editor.Folder / \"absent.pgm\");", [&] {
+                    none = Object().GetIO().ReadMask(m_editor.Folder / "absent.pgm");
+                });
+                Expect(!none && !outcome.Threw && outcome.Errors.size() == 1 &&
+                           outcome.Errors[0].starts_with("READ_MASK"),
+                       "ReadMask of a file that is not there gives null and one \"READ_MASK\" event");
+                Settle({}, false);
+                break;
+            }
+            FramePtr read;
+            const Outcome outcome =
+                Attempt("{ const ioPath path = editor.Folder / \"mask.pgm\"; editor->GetIO().SaveMask(path, " + code +
+                            "); editor->GetIO().ReadMask(path); editor->GetIO().LoadMask(path); }",
+                        [&] {
+                            Object().GetIO().SaveMask(path, mask);
+                            read = Object().GetIO().ReadMask(path);
+                            Object().GetIO().LoadMask(path);
+                        });
+            Expect(HashOf(read) == HashOf(mask), "ReadMask gives the mask that SaveMask wrote");
+            if (!outcome.Refused() && m_depth == 0)
+                Expect(Observe().Mask == (SelectsAny(mask) ? HashOf(mask) : m_positions[m_current].Mask),
+                       "LoadMask makes what ReadMask gives the selection, unless that selects nothing");
+            Settle(outcome);
             break;
         }
         case kAddShape: {
@@ -1255,6 +1386,7 @@ private:
         Attempt("{ SettingsBrush brush; brush.SetSize(" + std::to_string(brush.GetSize()) +
                     "); editor->SetBrushSettings(brush); }",
                 [&] { Object().SetBrushSettings(brush); });
+        m_brushSize = brush.GetSize();
         const Conf::FrameInfo size = Size();
         const int x0 = Coordinate(size.Width, call.B), y0 = Coordinate(size.Height, call.C);
         const int x1 = Coordinate(size.Width, call.C * 7 + 3), y1 = Coordinate(size.Height, call.D);
@@ -1343,8 +1475,9 @@ private:
         SettingsEffectMaskBlender package;
         package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())});
         package.SetUseExternalMask(true);
+        m_painter = SettingsPainterOneInputEffectStub::Create();
         Attempt("editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());",
-                [&] { Object().SetPainterSettings(SettingsPainterOneInputEffectStub::Create()); });
+                [&] { Object().SetPainterSettings(m_painter); });
         const Snapshot before = Observe();
         const Outcome started =
             Attempt("editor->PaintStart(kNone, kNone);", [&] { Object().PaintStart(kNone, kNone); });
@@ -1435,6 +1568,8 @@ private:
         Object().RegisterCoreEventHandler(&m_editor.Log);
         Object().RegisterDrawerEventHandler(&m_editor.Log);
         m_editor.Log.Take();
+        // The restored tool is a new object, with the settings of the one saved.
+        m_painter = nullptr;
         CheckWholeHistory(Object());
         break;
     }
@@ -1470,6 +1605,10 @@ private:
         break;
     }
     case kSaveImage: {
+        if (call.A % 3 != 0) {
+            SaveImage(call);
+            break;
+        }
         ioPath copy;
         ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
         const Outcome outcome =
@@ -1556,6 +1695,9 @@ private:
     case kAskSteps:
         AskSteps(call);
         break;
+    case kAskMore:
+        AskMore(call);
+        break;
     case kTrial: {
         // A change tried in a transaction of its own and taken back, as a host tries an edit out: the rollback
         // must leave what could be redone before it.
@@ -1573,6 +1715,9 @@ private:
 
 HostOptions m_options;
 Editor m_editor;
+/// What the host gave the tools last, which their getters must give back.
+Ptr<ISettingsPainter> m_painter;
+std::uint32_t m_brushSize = 0;
 std::ostringstream m_code;
 /// The model: what every position of the history shows, and where the object is.
 std::vector<Snapshot> m_positions;
