@@ -1338,9 +1338,10 @@ private:
             const Snapshot now = Observe();
             // Whatever moved inside, an undo or a redo too, a rollback shows what was shown when its transaction
             // began; only a change that makes no undo step, which no rollback can take back, may still show.
-            Expect(m_inPlace ? now.Step == began.Step : now == began,
-                   "a rollback takes back the changes since its transaction began",
-                   "began at " + began.Describe() + "\nnow      " + now.Describe());
+            if (!commit)
+                Expect(m_inPlace ? now.Step == began.Step : now == began,
+                       "a rollback takes back the changes since its transaction began",
+                       "began at " + began.Describe() + "\nnow      " + now.Describe());
             m_last = now;
             if (m_depth > 0)
                 break;
@@ -1349,9 +1350,6 @@ private:
                 Relearn();
                 break;
             }
-            Relearn();
-            break;
-        }
             if (inPlace) {
                 // The positions are as many as at the begin, though the change in place may show in them.
                 Relearn();
@@ -1378,360 +1376,369 @@ private:
             LearnNewSteps(m_positions[m_current], 1);
             break;
         }
-    case kStroke:
-    case kRestartedStroke: {
-        const auto [effects, effectsCode] = ChooseTool(call.A);
-        SettingsBrush brush;
-        brush.SetSize(2 + static_cast<int>(call.E % 20));
-        Attempt("{ SettingsBrush brush; brush.SetSize(" + std::to_string(brush.GetSize()) +
-                    "); editor->SetBrushSettings(brush); }",
-                [&] { Object().SetBrushSettings(brush); });
-        m_brushSize = brush.GetSize();
-        const Conf::FrameInfo size = Size();
-        const int x0 = Coordinate(size.Width, call.B), y0 = Coordinate(size.Height, call.C);
-        const int x1 = Coordinate(size.Width, call.C * 7 + 3), y1 = Coordinate(size.Height, call.D);
-        const int x2 = Coordinate(size.Width, call.D * 5 + 1), y2 = Coordinate(size.Height, call.B * 3 + 2);
-        const Snapshot before = Observe();
-        const Outcome started =
-            Attempt("editor->PaintStart(" + Point(x0) + ", " + Point(y0) + ");", [&] { Object().PaintStart(x0, y0); });
-        const bool storeOnly = call.E % 5 == 0;
-        Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", " +
-                    (storeOnly ? "true" : "false") + ");",
-                [&] {
+        case kStroke:
+        case kRestartedStroke: {
+            const auto [effects, effectsCode] = ChooseTool(call.A);
+            SettingsBrush brush;
+            brush.SetSize(2 + static_cast<int>(call.E % 20));
+            Attempt("{ SettingsBrush brush; brush.SetSize(" + std::to_string(brush.GetSize()) +
+                        "); editor->SetBrushSettings(brush); }",
+                    [&] { Object().SetBrushSettings(brush); });
+            m_brushSize = brush.GetSize();
+            const Conf::FrameInfo size = Size();
+            const int x0 = Coordinate(size.Width, call.B), y0 = Coordinate(size.Height, call.C);
+            const int x1 = Coordinate(size.Width, call.C * 7 + 3), y1 = Coordinate(size.Height, call.D);
+            const int x2 = Coordinate(size.Width, call.D * 5 + 1), y2 = Coordinate(size.Height, call.B * 3 + 2);
+            const Snapshot before = Observe();
+            const Outcome started = Attempt("editor->PaintStart(" + Point(x0) + ", " + Point(y0) + ");",
+                                            [&] { Object().PaintStart(x0, y0); });
+            const bool storeOnly = call.E % 5 == 0;
+            Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", " +
+                        (storeOnly ? "true" : "false") + ");",
+                    [&] {
+                        if (Object().IsEffectPainter())
+                            Object().SetPainterEffect(effects, storeOnly);
+                    });
+            Attempt("editor->Paint(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().Paint(x1, y1); });
+            if (call.E % 7 == 1)
+                Attempt("editor->InvertMask();", [&] { Object().InvertMask(); });
+            else if (call.E % 7 == 2)
+                Attempt("editor->ClearMask();", [&] { Object().ClearMask(); });
+            if (call.Kind == kRestartedStroke) {
+                // A second start ends the first stroke without applying it.
+                Attempt("editor->PaintStart(" + Point(x1) + ", " + Point(y1) + ");",
+                        [&] { Object().PaintStart(x1, y1); });
+                Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", false);", [&] {
                     if (Object().IsEffectPainter())
-                        Object().SetPainterEffect(effects, storeOnly);
+                        Object().SetPainterEffect(effects, false);
                 });
-        Attempt("editor->Paint(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().Paint(x1, y1); });
-        if (call.E % 7 == 1)
-            Attempt("editor->InvertMask();", [&] { Object().InvertMask(); });
-        else if (call.E % 7 == 2)
-            Attempt("editor->ClearMask();", [&] { Object().ClearMask(); });
-        if (call.Kind == kRestartedStroke) {
-            // A second start ends the first stroke without applying it.
-            Attempt("editor->PaintStart(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().PaintStart(x1, y1); });
-            Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", false);", [&] {
-                if (Object().IsEffectPainter())
-                    Object().SetPainterEffect(effects, false);
-            });
-        }
-        Attempt("editor->Paint(" + Point(x2) + ", " + Point(y2) + ");", [&] { Object().Paint(x2, y2); });
-        const int ending = static_cast<int>(call.D % 4);
-        if (ending == 3) {
-            Settle(Attempt(std::string("editor->PaintCancel(") + (call.B % 2 ? "true" : "false") + ");",
-                           [&] { Object().PaintCancel(call.B % 2 == 1); }),
-                   false);
-            break;
-        }
-        const bool apply = ending != 2;
-        bool stopped = false;
-        const Outcome outcome =
-            Attempt(std::string("editor->PaintStop(kNone, kNone, ") + (apply ? "true" : "false") + ");",
-                    [&] { stopped = Object().PaintStop(kNone, kNone, apply); });
-        Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
-        if (started.Threw)
-            Expect(!stopped, "PaintStop after a failed PaintStart returns false");
-        if (stopped && std::string(kTools[call.A % std::size(kTools)]) ==
-                           SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID) {
-            // The model was wrong to look at the history as soon as PaintStop returned: the refinement of the
-            // edge ends on another thread, and the next PaintStart waits for it.
-            Attempt("editor->PaintStart(kNone, kNone); editor->PaintCancel(true); // Waits for the refinement.", [&] {
-                try {
-                    Object().PaintStart(kNone, kNone);
-                } catch (const std::exception&) {
-                }
-                Object().PaintCancel(true);
-            });
-        }
-        m_last = m_depth > 0 ? m_last : before;
-        Settle(outcome, stopped && apply);
-        break;
-    }
-    case kStrayStroke: {
-        // Calls out of order, with no stroke begun.
-        const int x = Coordinate(Size().Width, call.B), y = Coordinate(Size().Height, call.C);
-        switch (call.A % 3) {
-        case 0: {
+            }
+            Attempt("editor->Paint(" + Point(x2) + ", " + Point(y2) + ");", [&] { Object().Paint(x2, y2); });
+            const int ending = static_cast<int>(call.D % 4);
+            if (ending == 3) {
+                Settle(Attempt(std::string("editor->PaintCancel(") + (call.B % 2 ? "true" : "false") + ");",
+                               [&] { Object().PaintCancel(call.B % 2 == 1); }),
+                       false);
+                break;
+            }
+            const bool apply = ending != 2;
             bool stopped = false;
-            Attempt("editor->PaintStop(" + Point(x) + ", " + Point(y) + ", true);",
-                    [&] { stopped = Object().PaintStop(x, y, true); });
+            const Outcome outcome =
+                Attempt(std::string("editor->PaintStop(kNone, kNone, ") + (apply ? "true" : "false") + ");",
+                        [&] { stopped = Object().PaintStop(kNone, kNone, apply); });
             Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
-            Expect(!stopped, "PaintStop without a stroke returns false");
-            Settle({}, false);
+            if (started.Threw)
+                Expect(!stopped, "PaintStop after a failed PaintStart returns false");
+            if (stopped && std::string(kTools[call.A % std::size(kTools)]) ==
+                               SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID) {
+                // The model was wrong to look at the history as soon as PaintStop returned: the refinement of the
+                // edge ends on another thread, and the next PaintStart waits for it.
+                Attempt("editor->PaintStart(kNone, kNone); editor->PaintCancel(true); // Waits for the refinement.",
+                        [&] {
+                            try {
+                                Object().PaintStart(kNone, kNone);
+                            } catch (const std::exception&) {
+                            }
+                            Object().PaintCancel(true);
+                        });
+            }
+            m_last = m_depth > 0 ? m_last : before;
+            Settle(outcome, stopped && apply);
             break;
         }
-        case 1:
-            Settle(Attempt("editor->Paint(" + Point(x) + ", " + Point(y) + ");", [&] { Object().Paint(x, y); }), false);
-            break;
-        default:
-            Settle(Attempt("editor->PaintCancel(false);", [&] { Object().PaintCancel(false); }), false);
+        case kStrayStroke: {
+            // Calls out of order, with no stroke begun.
+            const int x = Coordinate(Size().Width, call.B), y = Coordinate(Size().Height, call.C);
+            switch (call.A % 3) {
+            case 0: {
+                bool stopped = false;
+                Attempt("editor->PaintStop(" + Point(x) + ", " + Point(y) + ", true);",
+                        [&] { stopped = Object().PaintStop(x, y, true); });
+                Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
+                Expect(!stopped, "PaintStop without a stroke returns false");
+                Settle({}, false);
+                break;
+            }
+            case 1:
+                Settle(Attempt("editor->Paint(" + Point(x) + ", " + Point(y) + ");", [&] { Object().Paint(x, y); }),
+                       false);
+                break;
+            default:
+                Settle(Attempt("editor->PaintCancel(false);", [&] { Object().PaintCancel(false); }), false);
+                break;
+            }
             break;
         }
-        break;
-    }
-    case kRecipe: {
-        // The README's way to run effects inside the selection.
-        const FramePtr picture = Object().GetVideo()->Copy(Proc::CopyMode::Deep);
-        const FramePtr mask = Object().GetMaskVideo(kNoIndex);
-        SettingsEffectMaskBlender package;
-        package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())});
-        package.SetUseExternalMask(true);
-        m_painter = SettingsPainterOneInputEffectStub::Create();
-        Attempt("editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());",
-                [&] { Object().SetPainterSettings(m_painter); });
-        const Snapshot before = Observe();
-        const Outcome started =
-            Attempt("editor->PaintStart(kNone, kNone);", [&] { Object().PaintStart(kNone, kNone); });
-        Attempt("{ SettingsEffectMaskBlender package; "
+        case kRecipe: {
+            // The README's way to run effects inside the selection.
+            const FramePtr picture = Object().GetVideo()->Copy(Proc::CopyMode::Deep);
+            const FramePtr mask = Object().GetMaskVideo(kNoIndex);
+            SettingsEffectMaskBlender package;
+            package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())});
+            package.SetUseExternalMask(true);
+            m_painter = SettingsPainterOneInputEffectStub::Create();
+            Attempt("editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());",
+                    [&] { Object().SetPainterSettings(m_painter); });
+            const Snapshot before = Observe();
+            const Outcome started =
+                Attempt("editor->PaintStart(kNone, kNone);", [&] { Object().PaintStart(kNone, kNone); });
+            Attempt(
+                "{ SettingsEffectMaskBlender package; "
                 "package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())}); "
                 "package.SetUseExternalMask(true); "
                 "editor->SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true); }",
                 [&] {
                     Object().SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true);
                 });
-        bool stopped = false;
-        const Outcome outcome = Attempt("editor->PaintStop(kNone, kNone, true);",
-                                        [&] { stopped = Object().PaintStop(kNone, kNone, true); });
-        Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
-        if (started.Threw)
-            Expect(!stopped, "PaintStop after a failed PaintStart returns false");
-        if (stopped && mask && m_depth == 0) {
-            // Outside the selection the picture stays as the earlier edits left it.
-            const FramePtr result = Object().GetVideo();
-            if (result->GetFrameInfo() == picture->GetFrameInfo() && mask->GetWidth() == picture->GetWidth() &&
-                mask->GetHeight() == picture->GetHeight()) {
-                const Proc::ConstPlane was = picture->GetPlane(), is = result->GetPlane(), selected = mask->GetPlane();
-                const std::size_t channels = was.Width / picture->GetWidth();
-                std::uint64_t changed = 0;
-                for (std::uint32_t y = 0; y < picture->GetHeight(); ++y)
-                    for (std::uint32_t x = 0; x < picture->GetWidth(); ++x)
-                        if (selected.Row(y)[x] == 0)
-                            for (std::size_t c = 0; c < channels; ++c)
-                                changed += was.Row(y)[x * channels + c] != is.Row(y)[x * channels + c];
-                Expect(changed == 0, "effects inside the selection leave the rest of the picture as it was",
-                       std::to_string(changed) + " bytes outside the selection changed");
+            bool stopped = false;
+            const Outcome outcome = Attempt("editor->PaintStop(kNone, kNone, true);",
+                                            [&] { stopped = Object().PaintStop(kNone, kNone, true); });
+            Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
+            if (started.Threw)
+                Expect(!stopped, "PaintStop after a failed PaintStart returns false");
+            if (stopped && mask && m_depth == 0) {
+                // Outside the selection the picture stays as the earlier edits left it.
+                const FramePtr result = Object().GetVideo();
+                if (result->GetFrameInfo() == picture->GetFrameInfo() && mask->GetWidth() == picture->GetWidth() &&
+                    mask->GetHeight() == picture->GetHeight()) {
+                    const Proc::ConstPlane was = picture->GetPlane(), is = result->GetPlane(),
+                                           selected = mask->GetPlane();
+                    const std::size_t channels = was.Width / picture->GetWidth();
+                    std::uint64_t changed = 0;
+                    for (std::uint32_t y = 0; y < picture->GetHeight(); ++y)
+                        for (std::uint32_t x = 0; x < picture->GetWidth(); ++x)
+                            if (selected.Row(y)[x] == 0)
+                                for (std::size_t c = 0; c < channels; ++c)
+                                    changed += was.Row(y)[x * channels + c] != is.Row(y)[x * channels + c];
+                    Expect(changed == 0, "effects inside the selection leave the rest of the picture as it was",
+                           std::to_string(changed) + " bytes outside the selection changed");
+                }
             }
-        }
-        m_last = m_depth > 0 ? m_last : before;
-        Settle(outcome, stopped);
-        break;
-    }
-    case kAddSettings:
-    case kReplaceCurrent: {
-        // A host often replaces the step that an undo has just gone back to, with something left to redo.
-        if (call.Kind == kReplaceCurrent && call.C % 3 == 0)
-            Make(HostCall{.Kind = kUndo});
-        const Conf::FrameInfo size = Size();
-        const bool replace = call.Kind == kReplaceCurrent;
-        const std::uint32_t choice = call.A % 5;
-        const std::uint32_t w = choice == 1 ? size.Width + 2 : size.Width, h = size.Height;
-        const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
-        const FramePtr frame = choice == 3 ? nullptr : NoiseFrame(format, w, h, call.B % 1000 + 2);
-        const FramePtr mask = choice == 2 ? MakeMask(w + 1, h) : choice == 4 ? MakeMask(w, h, {0, 5, 0, 5}) : nullptr;
-        std::ostringstream code;
-        code << "editor->" << (replace ? "ReplaceCurrent" : "AddSettings") << "(editor->GetSettings(kNoIndex), "
-             << (frame
-                     ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " +
-                           std::to_string(w) + ", " + std::to_string(h) + ", " + std::to_string(call.B % 1000 + 2) + ")"
-                     : std::string("nullptr"))
-             << ", "
-             << (choice == 2   ? "MakeMask(" + std::to_string(w + 1) + ", " + std::to_string(h) + ")"
-                 : choice == 4 ? "MakeMask(" + std::to_string(w) + ", " + std::to_string(h) + ", {0, 5, 0, 5})"
-                               : std::string("nullptr"))
-             << ", " << (choice == 4 ? "{{0, 5, 0, 5}, {}}" : "{}") << ");";
-        const MaskInfo info = choice == 4 ? MaskInfo({0, 5, 0, 5}, {}) : MaskInfo();
-        const Outcome outcome = Attempt(code.str(), [&] {
-            const SettingsCore settings = Object().GetSettings(kNoIndex);
-            replace ? Object().ReplaceCurrent(settings, frame, mask, info)
-                    : Object().AddSettings(settings, frame, mask, info);
-        });
-        if (replace && !outcome.Refused()) {
-            // The model was wrong to see this as a step: the step is overwritten where it stands, and every
-            // position that shows its picture shows the new one.
-            RelearnInPlace("ReplaceCurrent adds no step");
+            m_last = m_depth > 0 ? m_last : before;
+            Settle(outcome, stopped);
             break;
         }
-        Settle(outcome);
-        break;
-    }
-    case kSaveSession: {
-        const Outcome outcome = Attempt("editor->GetIO().SaveSession();", [&] { Object().GetIO().SaveSession(); });
-        Expect(!outcome.Refused(), "a session saves", outcome.What);
-        Settle(outcome, false);
-        if (m_depth > 0 || !m_options.CheckSessions)
-            break;
-        // A new object restores the session at the same step, with the same pictures, selection, shapes and steps
-        // to redo; the host goes on with it.
-        Say("editor.Open(); // Releases the object and restores the session in a new one.");
-        m_editor.Object = nullptr;
-        m_editor.Object = ILumetra::Create(m_editor.Setup);
-        Object().GetIO().FinishSessionRestore();
-        Object().RegisterCoreEventHandler(&m_editor.Log);
-        Object().RegisterDrawerEventHandler(&m_editor.Log);
-        m_editor.Log.Take();
-        // The restored tool is a new object, with the settings of the one saved.
-        m_painter = nullptr;
-        CheckWholeHistory(Object());
-        break;
-    }
-    case kSaveProject: {
-        const ioPath project = m_editor.Folder / "work.lumetra";
-        SettingsSave settings;
-        settings.SetFileName(project.utf8string());
-        settings.SetFileExt("lumetra");
-        settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension("lumetra", false).CodecID);
-        ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
-        const Outcome outcome = Attempt(
-            "{ SettingsSave save; save.SetFileName((editor.Folder / \"work.lumetra\").utf8string()); "
-            "save.SetFileExt(\"lumetra\"); "
-            "save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"lumetra\", false).CodecID); "
-            "EXPECT_EQ(editor->GetIO().Save(save), ILumetraIO::SaveStatus::Saved); }",
-            [&] { status = Object().GetIO().Save(settings); });
-        Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a project saves", outcome.What);
-        Settle(outcome, false);
-        // A new object on the project, in a session folder of its own, gives the same picture.
-        TempDir other;
-        ILumetra::Initializer setup;
-        setup.ProductID = m_editor.Setup.ProductID;
-        setup.SessionFolder = other / "work";
-        setup.SessionName = "project";
-        setup.File = project;
-        Say("// A new object opens the project, in another session folder, and shows the same picture.");
-        const Ptr<ILumetra> opened = ILumetra::Create(setup);
-        opened->GetIO().FinishSessionRestore();
-        const FramePtr shown = opened->GetVideo();
-        Expect(shown != nullptr, "GetVideo is null outside the fatal state");
-        Expect(HashOf(shown) == m_last.Picture || (m_depth > 0 && m_tainted),
-               "a reopened project gives the same picture");
-        break;
-    }
-    case kSaveImage: {
-        if (call.A % 3 != 0) {
-            SaveImage(call);
+        case kAddSettings:
+        case kReplaceCurrent: {
+            // A host often replaces the step that an undo has just gone back to, with something left to redo.
+            if (call.Kind == kReplaceCurrent && call.C % 3 == 0)
+                Make(HostCall{.Kind = kUndo});
+            const Conf::FrameInfo size = Size();
+            const bool replace = call.Kind == kReplaceCurrent;
+            const std::uint32_t choice = call.A % 5;
+            const std::uint32_t w = choice == 1 ? size.Width + 2 : size.Width, h = size.Height;
+            const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
+            const FramePtr frame = choice == 3 ? nullptr : NoiseFrame(format, w, h, call.B % 1000 + 2);
+            const FramePtr mask = choice == 2   ? MakeMask(w + 1, h)
+                                  : choice == 4 ? MakeMask(w, h, {0, 5, 0, 5})
+                                                : nullptr;
+            std::ostringstream code;
+            code << "editor->" << (replace ? "ReplaceCurrent" : "AddSettings") << "(editor->GetSettings(kNoIndex), "
+                 << (frame ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " +
+                                 std::to_string(w) + ", " + std::to_string(h) + ", " +
+                                 std::to_string(call.B % 1000 + 2) + ")"
+                           : std::string("nullptr"))
+                 << ", "
+                 << (choice == 2   ? "MakeMask(" + std::to_string(w + 1) + ", " + std::to_string(h) + ")"
+                     : choice == 4 ? "MakeMask(" + std::to_string(w) + ", " + std::to_string(h) + ", {0, 5, 0, 5})"
+                                   : std::string("nullptr"))
+                 << ", " << (choice == 4 ? "{{0, 5, 0, 5}, {}}" : "{}") << ");";
+            const MaskInfo info = choice == 4 ? MaskInfo({0, 5, 0, 5}, {}) : MaskInfo();
+            const Outcome outcome = Attempt(code.str(), [&] {
+                const SettingsCore settings = Object().GetSettings(kNoIndex);
+                replace ? Object().ReplaceCurrent(settings, frame, mask, info)
+                        : Object().AddSettings(settings, frame, mask, info);
+            });
+            if (replace && !outcome.Refused()) {
+                // The model was wrong to see this as a step: the step is overwritten where it stands, and every
+                // position that shows its picture shows the new one.
+                RelearnInPlace("ReplaceCurrent adds no step");
+                break;
+            }
+            Settle(outcome);
             break;
         }
-        ioPath copy;
-        ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
-        const Outcome outcome =
-            Attempt("{ ioPath copy; EXPECT_EQ(editor->GetIO().SaveCopy(copy), ILumetraIO::SaveStatus::Saved); }",
-                    [&] { status = Object().GetIO().SaveCopy(copy); });
-        Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a copy of the picture saves",
-               outcome.What);
-        Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
-        Settle(outcome, false);
-        break;
-    }
-    case kGetters: {
-        Attempt("editor->GetVideoMasked(); editor->GetVideoWithAlpha(); editor->GetVideoFull({}); "
-                "editor->HasSelection({}); editor->IsModified();",
-                [&] {
-                    Object().GetVideoMasked();
-                    Object().GetVideoWithAlpha();
-                    Object().GetVideoFull({});
-                    Object().HasSelection({});
-                    Object().IsModified();
-                });
-        AskCurrent();
-        Settle({}, false);
-        break;
-    }
-    case kPaste: {
-        // A pasted picture, of the picture's size or larger, or none, which is refused.
-        const Conf::FrameInfo size = Size();
-        const std::uint32_t grow = call.B % 3 == 0 ? 8 : 0;
-        const std::uint32_t w = size.Width + grow, h = size.Height;
-        const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
-        const FramePtr picture = call.C % 5 == 0 ? nullptr : NoiseFrame(format, w, h, call.D % 1000 + 2);
-        const std::string pictureCode =
-            picture ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " + std::to_string(w) +
+        case kSaveSession: {
+            const Outcome outcome = Attempt("editor->GetIO().SaveSession();", [&] { Object().GetIO().SaveSession(); });
+            Expect(!outcome.Refused(), "a session saves", outcome.What);
+            Settle(outcome, false);
+            if (m_depth > 0 || !m_options.CheckSessions)
+                break;
+            // A new object restores the session at the same step, with the same pictures, selection, shapes and steps
+            // to redo; the host goes on with it.
+            Say("editor.Open(); // Releases the object and restores the session in a new one.");
+            m_editor.Object = nullptr;
+            m_editor.Object = ILumetra::Create(m_editor.Setup);
+            Object().GetIO().FinishSessionRestore();
+            Object().RegisterCoreEventHandler(&m_editor.Log);
+            Object().RegisterDrawerEventHandler(&m_editor.Log);
+            m_editor.Log.Take();
+            // The restored tool is a new object, with the settings of the one saved.
+            m_painter = nullptr;
+            CheckWholeHistory(Object());
+            break;
+        }
+        case kSaveProject: {
+            const ioPath project = m_editor.Folder / "work.lumetra";
+            SettingsSave settings;
+            settings.SetFileName(project.utf8string());
+            settings.SetFileExt("lumetra");
+            settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension("lumetra", false).CodecID);
+            ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
+            const Outcome outcome = Attempt(
+                "{ SettingsSave save; save.SetFileName((editor.Folder / \"work.lumetra\").utf8string()); "
+                "save.SetFileExt(\"lumetra\"); "
+                "save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"lumetra\", false).CodecID); "
+                "EXPECT_EQ(editor->GetIO().Save(save), ILumetraIO::SaveStatus::Saved); }",
+                [&] { status = Object().GetIO().Save(settings); });
+            Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a project saves", outcome.What);
+            Settle(outcome, false);
+            // A new object on the project, in a session folder of its own, gives the same picture.
+            TempDir other;
+            ILumetra::Initializer setup;
+            setup.ProductID = m_editor.Setup.ProductID;
+            setup.SessionFolder = other / "work";
+            setup.SessionName = "project";
+            setup.File = project;
+            Say("// A new object opens the project, in another session folder, and shows the same picture.");
+            const Ptr<ILumetra> opened = ILumetra::Create(setup);
+            opened->GetIO().FinishSessionRestore();
+            const FramePtr shown = opened->GetVideo();
+            Expect(shown != nullptr, "GetVideo is null outside the fatal state");
+            Expect(HashOf(shown) == m_last.Picture || (m_depth > 0 && m_tainted),
+                   "a reopened project gives the same picture");
+            break;
+        }
+        case kSaveImage: {
+            if (call.A % 3 != 0) {
+                SaveImage(call);
+                break;
+            }
+            ioPath copy;
+            ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
+            const Outcome outcome =
+                Attempt("{ ioPath copy; EXPECT_EQ(editor->GetIO().SaveCopy(copy), ILumetraIO::SaveStatus::Saved); }",
+                        [&] { status = Object().GetIO().SaveCopy(copy); });
+            Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a copy of the picture saves",
+                   outcome.What);
+            Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
+            Settle(outcome, false);
+            break;
+        }
+        case kGetters: {
+            Attempt("editor->GetVideoMasked(); editor->GetVideoWithAlpha(); editor->GetVideoFull({}); "
+                    "editor->HasSelection({}); editor->IsModified();",
+                    [&] {
+                        Object().GetVideoMasked();
+                        Object().GetVideoWithAlpha();
+                        Object().GetVideoFull({});
+                        Object().HasSelection({});
+                        Object().IsModified();
+                    });
+            AskCurrent();
+            Settle({}, false);
+            break;
+        }
+        case kPaste: {
+            // A pasted picture, of the picture's size or larger, or none, which is refused.
+            const Conf::FrameInfo size = Size();
+            const std::uint32_t grow = call.B % 3 == 0 ? 8 : 0;
+            const std::uint32_t w = size.Width + grow, h = size.Height;
+            const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
+            const FramePtr picture = call.C % 5 == 0 ? nullptr : NoiseFrame(format, w, h, call.D % 1000 + 2);
+            const std::string pictureCode =
+                picture
+                    ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " + std::to_string(w) +
                           ", " + std::to_string(h) + ", " + std::to_string(call.D % 1000 + 2) + ")"
                     : std::string("nullptr");
-        const double x = (call.A % 100) / 100.0;
-        Settle(Attempt("{ ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE); shape->MoveTo({" +
-                           std::to_string(x) + ", 0.5}); editor->Paste(shape, " + pictureCode + "); }",
-                       [&] {
-                           ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE);
-                           shape->MoveTo({x, 0.5});
-                           Object().Paste(shape, picture);
-                       }));
-        break;
-    }
-    case kApplyShapes: {
-        struct Renderer final : IShapeRenderer
-        {
-            RenderResult RenderShape(FramePtr picture, const ShapeInfo&) override
-            {
-                picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4});
-                return {picture, {0, 0, 4, 4}};
-            }
-        } renderer;
-        Settle(Attempt("{ struct Renderer final : IShapeRenderer { RenderResult RenderShape(FramePtr picture, const "
-                       "ShapeInfo&) override { picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4}); return {picture, {0, "
-                       "0, 4, 4}}; } } renderer; editor->ApplyShapes(renderer); }",
-                       [&] { Object().ApplyShapes(renderer); }));
-        break;
-    }
-    case kCopyPaste: {
-        const Proc::CropInfo rect = RectIn(Size(), call);
-        if (call.E % 4 == 0) {
-            Settle(Attempt("editor->CopyPaste(CutSettings::CreateBase());",
-                           [&] { Object().CopyPaste(CutSettings::CreateBase()); }));
+            const double x = (call.A % 100) / 100.0;
+            Settle(Attempt("{ ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE); shape->MoveTo({" +
+                               std::to_string(x) + ", 0.5}); editor->Paste(shape, " + pictureCode + "); }",
+                           [&] {
+                               ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE);
+                               shape->MoveTo({x, 0.5});
+                               Object().Paste(shape, picture);
+                           }));
             break;
         }
-        Settle(Attempt("editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(" + Rect(rect) + ")));",
-                       [&] { Object().CopyPaste(CutSettings::Create(Object().GetRectangleContours(rect))); }));
-        break;
-    }
-    case kSetSaved: {
-        // Whether the document is saved is not a change that a transaction takes back: asked outside one.
-        if (m_depth > 0)
+        case kApplyShapes: {
+            struct Renderer final : IShapeRenderer
+            {
+                RenderResult RenderShape(FramePtr picture, const ShapeInfo&) override
+                {
+                    picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4});
+                    return {picture, {0, 0, 4, 4}};
+                }
+            } renderer;
+            Settle(Attempt(
+                "{ struct Renderer final : IShapeRenderer { RenderResult RenderShape(FramePtr picture, const "
+                "ShapeInfo&) override { picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4}); return {picture, {0, "
+                "0, 4, 4}}; } } renderer; editor->ApplyShapes(renderer); }",
+                [&] { Object().ApplyShapes(renderer); }));
             break;
-        const bool saved = call.A % 2 == 0;
-        Attempt(std::string("editor->GetIO().SetSaved(") + (saved ? "true" : "false") + ");",
-                [&] { Object().GetIO().SetSaved(saved); });
-        Expect(Object().GetIO().IsSaved() == saved, "IsSaved answers what SetSaved set");
-        Settle({}, false);
-        break;
+        }
+        case kCopyPaste: {
+            const Proc::CropInfo rect = RectIn(Size(), call);
+            if (call.E % 4 == 0) {
+                Settle(Attempt("editor->CopyPaste(CutSettings::CreateBase());",
+                               [&] { Object().CopyPaste(CutSettings::CreateBase()); }));
+                break;
+            }
+            Settle(Attempt("editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(" + Rect(rect) + ")));",
+                           [&] { Object().CopyPaste(CutSettings::Create(Object().GetRectangleContours(rect))); }));
+            break;
+        }
+        case kSetSaved: {
+            // Whether the document is saved is not a change that a transaction takes back: asked outside one.
+            if (m_depth > 0)
+                break;
+            const bool saved = call.A % 2 == 0;
+            Attempt(std::string("editor->GetIO().SetSaved(") + (saved ? "true" : "false") + ");",
+                    [&] { Object().GetIO().SetSaved(saved); });
+            Expect(Object().GetIO().IsSaved() == saved, "IsSaved answers what SetSaved set");
+            Settle({}, false);
+            break;
+        }
+        case kAskSteps:
+            AskSteps(call);
+            break;
+        case kAskMore:
+            AskMore(call);
+            break;
+        case kTrial: {
+            // A change tried in a transaction of its own and taken back, as a host tries an edit out: the rollback
+            // must leave what could be redone before it.
+            Make(HostCall{.Kind = kBegin});
+            HostCall change = call;
+            change.Kind = call.E % 3 == 0 ? kAddMask : call.E % 3 == 1 ? kAddShapes : kApplyEffect;
+            Make(change);
+            Make(HostCall{.Kind = kRollback});
+            break;
+        }
+        default:
+            break;
+        }
     }
-    case kAskSteps:
-        AskSteps(call);
-        break;
-    case kAskMore:
-        AskMore(call);
-        break;
-    case kTrial: {
-        // A change tried in a transaction of its own and taken back, as a host tries an edit out: the rollback
-        // must leave what could be redone before it.
-        Make(HostCall{.Kind = kBegin});
-        HostCall change = call;
-        change.Kind = call.E % 3 == 0 ? kAddMask : call.E % 3 == 1 ? kAddShapes : kApplyEffect;
-        Make(change);
-        Make(HostCall{.Kind = kRollback});
-        break;
-    }
-    default:
-        break;
-    }
-}
 
-HostOptions m_options;
-Editor m_editor;
-/// What the host gave the tools last, which their getters must give back.
-Ptr<ISettingsPainter> m_painter;
-std::uint32_t m_brushSize = 0;
-std::ostringstream m_code;
-/// The model: what every position of the history shows, and where the object is.
-std::vector<Snapshot> m_positions;
-std::size_t m_current = 0;
-Snapshot m_last;
-/// Transactions that are open, with what was shown when each began.
-int m_depth = 0;
-std::vector<Snapshot> m_begun;
-std::vector<Snapshot> m_outerPositions;
-std::size_t m_outerCurrent = 0;
-/// Whether an open transaction has moved the history in a way that the model does not follow step by step.
-bool m_tainted = false;
-/// Whether it has also changed a position in place, by a change that makes no undo step.
-bool m_inPlace = false;
+    HostOptions m_options;
+    Editor m_editor;
+    /// What the host gave the tools last, which their getters must give back.
+    Ptr<ISettingsPainter> m_painter;
+    std::uint32_t m_brushSize = 0;
+    std::ostringstream m_code;
+    /// The model: what every position of the history shows, and where the object is.
+    std::vector<Snapshot> m_positions;
+    std::size_t m_current = 0;
+    Snapshot m_last;
+    /// Transactions that are open, with what was shown when each began.
+    int m_depth = 0;
+    std::vector<Snapshot> m_begun;
+    std::vector<Snapshot> m_outerPositions;
+    std::size_t m_outerCurrent = 0;
+    /// Whether an open transaction has moved the history in a way that the model does not follow step by step.
+    bool m_tainted = false;
+    /// Whether it has also changed a position in place, by a change that makes no undo step.
+    bool m_inPlace = false;
 };
 
 } // namespace
