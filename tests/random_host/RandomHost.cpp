@@ -21,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -475,6 +476,9 @@ private:
             m_positions.push_back(seen[i]);
         m_current = m_positions.size() - 1;
         m_last = m_positions.back();
+        // An undo step that spans history steps, as a stroke may, leaves steps whose last mask no position shows.
+        for (std::uint32_t step = before.Step; step + 1 < m_last.Step; ++step)
+            m_unknownMasks.insert(step);
     }
 
     static void Undo(ILumetra& object) { object.Undo(); }
@@ -640,7 +644,8 @@ private:
                "step " + index + " of " + std::to_string(count) + ": " + outcome.What);
         if (step < count) {
             const Snapshot& masked = MaskPositionOf(step);
-            Expect(mask == masked.Mask && maker == masked.MaskMaker, "a step keeps the mask that it was left with",
+            Expect(m_unknownMasks.contains(step) || (mask == masked.Mask && maker == masked.MaskMaker),
+                   "a step keeps the mask that it was left with",
                    "step " + index + ": expected " + masked.Describe() + "\ngot mask " + std::to_string(mask) +
                        " made by " + maker);
             Expect(effective == shown.Effective, "GetEffectiveIndex names the step whose picture a step shows",
@@ -1373,7 +1378,11 @@ private:
                 break;
             }
             Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
+            // The mask states that the transaction gave its first step are in no position.
+            const std::uint32_t first = m_positions[m_current].Step;
             LearnNewSteps(m_positions[m_current], 1);
+            for (std::uint32_t step = first; step < m_last.Step; ++step)
+                m_unknownMasks.insert(step);
             break;
         }
         case kStroke:
@@ -1724,6 +1733,8 @@ private:
     Editor m_editor;
     /// What the host gave the tools last, which their getters must give back.
     Ptr<ISettingsPainter> m_painter;
+    /// Steps whose last mask state the model did not see.
+    std::set<std::uint32_t> m_unknownMasks;
     std::uint32_t m_brushSize = 0;
     std::ostringstream m_code;
     /// The model: what every position of the history shows, and where the object is.
