@@ -448,8 +448,8 @@ private:
     }
 
     /// Undoes until the history is back at `before`, then redoes to where it was, and takes the positions passed into
-    /// the model.
-    void LearnNewSteps(const Snapshot& before, int most)
+    /// the model. `before` is a copy, since it is often a position of the model, which the new positions move.
+    void LearnNewSteps(const Snapshot before, int most)
     {
         std::vector<Snapshot> seen{Observe()};
         for (;;) {
