@@ -120,8 +120,12 @@ std::uint32_t LumetraImpl::GetEffectiveIndex(std::uint32_t step) const
         const EffectsSettings& effects = GetSettings(step).SettingsEffects();
         if (!effects.IsReset())
             break;
-        step = effects.PackageSettings().GetPackageIndex();
-        if (step == 0 || step == kNoIndex)
+        // A reset that names no step, as the opened image is recorded, shows its own picture.
+        const std::uint32_t source = effects.PackageSettings().GetPackageIndex();
+        if (source == kNoIndex)
+            break;
+        step = source;
+        if (step == 0)
             break;
     }
     return step;

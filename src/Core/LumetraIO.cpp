@@ -111,12 +111,12 @@ bool LumetraImpl::SaveImpl(const SettingsSave& settings)
     Lock lock = BeginChange();
     SettingsSave kept = settings;
     if (!settings.IsEncodeMode()) {
-        // A project does not change where images are saved.
+        // A project does not change where images are saved. Its dump holds these settings.
         kept.SetFileName(GetSettingsSave().GetFileName());
         kept.SetFileExt(GetSettingsSave().GetFileExt());
         kept.SetCodecID(GetSettingsSave().GetCodecID());
+        m_document.SaveSettings = kept;
     }
-    m_document.SaveSettings = kept;
     const std::uint64_t revision = m_undo->GetVideoRevision(kNoIndex);
     lock.unlock();
     VLOG(31) << CoreUtil::SerializerHelper::SerializeToString(settings);
@@ -127,11 +127,17 @@ bool LumetraImpl::SaveImpl(const SettingsSave& settings)
         DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("There is no picture to save"));
     ICoreEventHandler::SavedEvent encoded;
     SaveToFile(encoded, picture, settings);
-    if (!encoded.Blob)
+    if (!encoded.Blob) {
+        // The host writes the bytes that it is sent.
+        lock.lock();
+        m_document.SaveSettings = kept;
         return false;
+    }
     WriteFile(settings.GetFileName(), *encoded.Blob);
 
     lock.lock();
+    // Only an image that was written is the last save: after a failure the settings stay those of the one before.
+    m_document.SaveSettings = kept;
     ++m_resultCount;
     // Saved from a handler, the picture may have been overtaken by a running effect.
     if (settings.IsEncodeMode() && m_undo->GetVideoRevision(kNoIndex) == revision)

@@ -3,8 +3,25 @@
 #include <Lumetra/Shapes/ForegroundInfo.h>
 
 #include <optional>
+#include <set>
 
 namespace Dravik::Lumetra {
+namespace {
+
+/// The step that a reset to `source` records as the one gone back to. A source that could be redone goes with the
+/// reset's redo cut: the reset then names the step that the source showed, if that one stays, or none, and shows the
+/// picture as its own.
+std::uint32_t StayingSource(const ILumetraUndo& history, std::uint32_t source)
+{
+    const std::uint32_t current = history.GetCurrentIndex();
+    for (std::set<std::uint32_t> visited; source != kNoIndex && source > current && visited.insert(source).second;) {
+        const EffectsSettings& effects = history.GetSettings(source).SettingsEffects();
+        source = effects.IsReset() ? effects.PackageSettings().GetPackageIndex() : kNoIndex;
+    }
+    return source != kNoIndex && source > current ? kNoIndex : source;
+}
+
+} // namespace
 
 void LumetraUndo::AddMask(const Proc::FramePtr& mask, const MaskInfo& info)
 {
@@ -80,7 +97,7 @@ void LumetraUndo::AddResetStep(const ResetSettings& settings, std::uint32_t sour
     step.SettingsPassThrough() = GetSettings(source).SettingsPassThrough();
     EffectsSettingsPackage& package = step.SettingsEffects().PackageSettings();
     package.SetPackageName(EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET);
-    package.SetPackageIndex(source);
+    package.SetPackageIndex(StayingSource(*this, source));
     package.SetCurrentTool(settings.GetToolId());
 
     // A reset without a tool means the opened image, so a reset to a given step borrows the current step's tool.

@@ -161,6 +161,43 @@ TEST(Apply, AFailureIsOneErrorEventAndNoStep)
     EXPECT_FALSE(editor->CanUndo());
 }
 
+TEST(Apply, EveryStepNamesTheStepWhosePictureItShows)
+{
+    Editor editor(Picture());
+    EXPECT_EQ(editor->GetEffectiveIndex(kNoIndex), 0U) << "the opened image shows itself";
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    editor->Reset(ResetSettings(0));
+    editor->Reset(ResetSettings(kNoIndex));
+    editor->Reset(ResetSettings(1));
+
+    // Step by step: the opened image, the negated one, two resets to the first and one to the negated picture.
+    constexpr std::uint32_t kShown[] = {0, 1, 0, 0, 1};
+    for (std::uint32_t step = 0; step < std::size(kShown); ++step)
+        EXPECT_EQ(editor->GetEffectiveIndex(step), kShown[step]) << "step " << step;
+}
+
+TEST(Apply, AResetToAStepLeftToRedoNamesAStepThatStays)
+{
+    // The reset drops what could be redone, the step gone back to as well.
+    struct Case
+    {
+        std::uint32_t Undos, Source, Shown;
+    };
+    for (const auto [undos, source, shown] : {Case{1, 2, 0}, Case{2, 2, 0}, Case{2, 1, 1}}) {
+        Editor editor(Picture());
+        editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+        editor->Reset(ResetSettings(0));
+        const FramePtr picture = editor->GetVideo()->Copy(CopyMode::Deep);
+        for (std::uint32_t i = 0; i < undos; ++i)
+            editor->Undo();
+        editor->Reset(ResetSettings(source));
+        EXPECT_EQ(editor->GetEffectiveIndex(kNoIndex), shown) << undos << " undos, reset to " << source;
+        if (source == 2) {
+            EXPECT_TRUE(SameFrame(editor->GetVideo(), picture));
+        }
+    }
+}
+
 TEST(Apply, AListWithANullEffectIsRefusedBeforeAnythingRuns)
 {
     Editor editor(Picture());

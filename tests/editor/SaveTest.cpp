@@ -1378,6 +1378,7 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
 {
     Editor editor(Picture());
     editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    const std::string opened = editor->GetIO().GetSettingsSave().GetFileName();
     SettingsSave settings = SaveTo(editor.Setup.File);
     WriteText(editor.Setup.File, "the original");
     {
@@ -1421,6 +1422,12 @@ TEST(Save, AFailureLeavesTheOldFileAndSaysWhatFailed)
     EXPECT_FALSE((editor.Folder / "photo.lumetra").exists());
     EXPECT_EQ(ReadText(editor.Setup.File), "the original");
     EXPECT_FALSE(editor->GetIO().IsSaved());
+
+    // None of them was a save: the settings are still those of the opened file, and a copy beside it saves.
+    EXPECT_EQ(editor->GetIO().GetSettingsSave().GetFileName(), opened);
+    ioPath copy;
+    EXPECT_EQ(editor->GetIO().SaveCopy(copy), Status::Saved);
+    EXPECT_EQ(copy.parent_path(), editor.Setup.File.parent_path());
 }
 
 /// The sizes at which a write is cut short: from nothing to well past `largest`.

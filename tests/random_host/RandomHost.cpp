@@ -21,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -68,12 +69,16 @@ enum Kind : std::uint32_t
     kPaste,
     kApplyShapes,
     kCopyPaste,
+    kTrial,
+    kAskSteps,
+    kSetSaved,
+    kAskMore,
     kKinds,
 };
 
 /// How often each kind is drawn, out of the sum.
 constexpr std::uint32_t kWeights[kKinds] = {
-    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 2, 2,
+    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2,
 };
 
 constexpr const char* kTools[] = {
@@ -138,7 +143,11 @@ struct Snapshot
     std::uint64_t Picture = 0;
     std::uint32_t Width = 0, Height = 0;
     std::uint64_t Mask = 0;
+    /// The painter and blender that made the selection last, as `GetMaskInfo` gives them.
+    std::string MaskMaker;
     std::string Shapes;
+    /// The step whose picture it shows, `GetEffectiveIndex`.
+    std::uint32_t Effective = 0;
 
     bool operator==(const Snapshot&) const = default;
 
@@ -146,7 +155,8 @@ struct Snapshot
     {
         std::ostringstream out;
         out << "step " << Step << ", mask step " << MaskStep << ", " << Width << "x" << Height << " picture "
-            << std::hex << Picture << ", mask " << Mask << std::dec << ", shapes " << Shapes;
+            << std::hex << Picture << ", mask " << Mask << std::dec << " made by " << MaskMaker << ", shapes " << Shapes
+            << ", showing step " << Effective;
         return out.str();
     }
 };
@@ -217,6 +227,18 @@ Watchdog& TheWatchdog()
     return watchdog;
 }
 
+/// A mask's painter and blender in a few words, which tell apart those that the host gives.
+std::string MakerOf(const MaskInfo::MaskInfoEx& info)
+{
+    std::ostringstream out;
+    const Blender::IBlender::Initializer& blender = info.Blender;
+    out << (info.Painter ? info.Painter->GetClassId() : std::string("no painter")) << " with blender "
+        << static_cast<int>(blender.Type) << "/" << int(blender.Color.Red) << "," << int(blender.Color.Green) << ","
+        << int(blender.Color.Blue) << "," << int(blender.Color.Alpha) << "/" << int(blender.Opacity) << "/"
+        << int(blender.RangeMin) << "-" << int(blender.RangeMax);
+    return out.str();
+}
+
 std::string Rect(const Proc::CropInfo& rect)
 {
     std::ostringstream out;
@@ -257,9 +279,11 @@ public:
         }
         try {
             TheWatchdog().Arm(m_code.str());
+            CloseTransactions(calls.size());
             Say("// At the end: every step undoes, and redoes.");
-            if (m_depth == 0)
-                CheckWholeHistory(*m_editor.Object);
+            CheckWholeHistory(*m_editor.Object);
+            if (m_options.CheckSessions)
+                Make(HostCall{.Kind = kSaveSession});
             UndoAll();
             TheWatchdog().Disarm();
         } catch (const Broken& broken) {
@@ -273,6 +297,14 @@ public:
     }
 
 private:
+    /// Ends the transactions left open, by commits or rollbacks drawn from the length of the sequence, so that the
+    /// final walk and session restore look at a history that is whole.
+    void CloseTransactions(std::size_t length)
+    {
+        for (std::size_t i = 0; m_depth > 0; ++i)
+            Make(HostCall{.Kind = (length >> i) % 2 == 0 ? kCommit : kRollback});
+    }
+
     /// An exception that got past the checks, from a query the model makes between calls or from its own
     /// bookkeeping: a failure like any other, so that the seed and the calls that led to it are printed.
     HostFailure Escaped(const std::exception& error, std::size_t call) const
@@ -309,6 +341,8 @@ private:
         seen.Width = picture->GetWidth();
         seen.Height = picture->GetHeight();
         seen.Mask = HashOf(object.GetMaskVideo(kNoIndex));
+        seen.MaskMaker = MakerOf(object.GetMaskInfo(kNoIndex).InfoEx);
+        seen.Effective = object.GetEffectiveIndex(kNoIndex);
         std::ostringstream shapes;
         // Every shape, hidden ones too: a hidden shape's new state is a step as well, which the model first missed
         // when it looked at the visible shapes alone. State 0 is a shape before it was made, which stays in the list
@@ -332,6 +366,8 @@ private:
         bool Threw = false;
         std::string What;
         std::vector<std::string> Errors;
+        /// The frame events, which a transaction holds back until it ends.
+        std::vector<ChangeCode> Frames;
         bool Refused() const { return Threw || !Errors.empty(); }
     };
 
@@ -339,6 +375,8 @@ private:
     Outcome Attempt(const std::string& statement, Call&& call)
     {
         Say(statement);
+        // What the model's own walks through the history raised is not this call's.
+        m_editor.Log.Take();
         Outcome outcome;
         try {
             call();
@@ -347,7 +385,9 @@ private:
             outcome.What = error.what();
         }
         m_editor.WaitForApply();
-        for (const auto& error : m_editor.Log.Take().Errors) {
+        const EventLog::Events events = m_editor.Log.Take();
+        outcome.Frames = events.Frames;
+        for (const auto& error : events.Errors) {
             std::string text = error.Name;
             try {
                 if (error.Error)
@@ -378,6 +418,8 @@ private:
     {
         const Snapshot now = Observe();
         if (m_depth > 0) {
+            Expect(outcome.Frames.empty(), "a transaction holds its frame events back until it ends",
+                   std::to_string(outcome.Frames.size()) + " frame events");
             // Inside a transaction the steps only take shape at the commit; what is checked here is that a refusal
             // changes nothing.
             if (outcome.Refused() || !mayChange)
@@ -395,20 +437,23 @@ private:
             return;
         }
         if (now == before) {
+            // Nothing shows that a step was made; a step that was would still have dropped what could be redone.
+            Expect(Object().CanRedo() == (m_current + 1 < m_positions.size()),
+                   "a call that changes nothing keeps what could be redone");
             m_last = now;
             return;
         }
         Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
-        LearnNewSteps(before, 6);
+        LearnNewSteps(before, 1);
     }
 
     /// Undoes until the history is back at `before`, then redoes to where it was, and takes the positions passed into
-    /// the model.
-    void LearnNewSteps(const Snapshot& before, int most)
+    /// the model. `before` is a copy, since it is often a position of the model, which the new positions move.
+    void LearnNewSteps(const Snapshot before, int most)
     {
         std::vector<Snapshot> seen{Observe()};
         for (;;) {
-            Expect(static_cast<int>(seen.size()) <= most, "an undo leads back to the earlier state",
+            Expect(static_cast<int>(seen.size()) <= most, "a call records as many undo steps as the headers say",
                    "expected " + before.Describe() + "\nafter " + std::to_string(most) +
                        " undos: " + seen.back().Describe());
             Expect(Object().CanUndo(), "CanUndo is true while steps are left", "at " + seen.back().Describe());
@@ -431,6 +476,9 @@ private:
             m_positions.push_back(seen[i]);
         m_current = m_positions.size() - 1;
         m_last = m_positions.back();
+        // An undo step that spans history steps, as a stroke may, leaves steps whose last mask no position shows.
+        for (std::uint32_t step = before.Step; step + 1 < m_last.Step; ++step)
+            m_unknownMasks.insert(step);
     }
 
     static void Undo(ILumetra& object) { object.Undo(); }
@@ -469,10 +517,23 @@ private:
         Expect(Object().GetCurrentIndex() == m_last.Step, check);
         if (m_depth > 0) {
             m_tainted = true;
+            m_inPlace = true;
             m_last = Observe();
-        } else {
-            Relearn();
+            return;
         }
+        // No step is made and none is dropped: the positions before and after the current one stay as many, except
+        // that overwriting a step may take its own earlier mask states along.
+        const std::size_t before = m_current, after = m_positions.size() - m_current - 1;
+        std::size_t ownMasks = 0;
+        for (std::size_t i = m_current; i > 0 && m_positions[i - 1].Step == m_last.Step; --i)
+            ownMasks += m_positions[i - 1].MaskStep != m_positions[i].MaskStep;
+        Expect(Object().CanRedo() == (after > 0), check, "what could be redone stays");
+        Relearn();
+        Expect(m_current <= before && m_current + ownMasks >= before && m_positions.size() - m_current - 1 == after,
+               check,
+               "the model had " + std::to_string(before) + " undo and " + std::to_string(after) +
+                   " redo steps; the object has " + std::to_string(m_current) + " and " +
+                   std::to_string(m_positions.size() - m_current - 1));
     }
 
     /// Learns the history afresh by walking it, where a call may change positions other than the current one.
@@ -501,6 +562,319 @@ private:
         m_positions = std::move(positions);
         m_current = current;
         m_last = m_positions[m_current];
+    }
+
+    /// A painter and blender for a new mask: none, a tool's, or a tool's with a coloured frame blender.
+    static std::pair<MaskInfo::MaskInfoEx, std::string> MakerFor(std::uint32_t value)
+    {
+        if (value % 3 == 0)
+            return {{}, "{}"};
+        const char* key = kTools[value % std::size(kTools)];
+        const Ptr<const ISettingsPainter> painter = ISettingsPainter::CreatePainterSettings(key);
+        const std::string painterCode = std::string("ISettingsPainter::CreatePainterSettings(\"") + key + "\")";
+        if (value % 3 == 1)
+            return {MaskInfo::MaskInfoEx(painter, {}), "MaskInfo::MaskInfoEx(" + painterCode + ", {})"};
+        const auto shade = static_cast<std::uint8_t>(value % 251);
+        const Blender::IBlender::Initializer blender(Blender::IBlender::Initializer::MaskType::Frame,
+                                                     Proc::Color(shade, 40, 200, 128));
+        return {MaskInfo::MaskInfoEx(painter, blender),
+                "MaskInfo::MaskInfoEx(" + painterCode +
+                    ", Blender::IBlender::Initializer(Blender::IBlender::Initializer::MaskType::Frame, "
+                    "Proc::Color(" +
+                    std::to_string(shade) + ", 40, 200, 128)))"};
+    }
+
+    static bool SelectsAny(const FramePtr& mask)
+    {
+        const Proc::ConstPlane plane = mask->GetPlane();
+        for (std::uint32_t y = 0; y < plane.Height; ++y)
+            for (std::uint32_t x = 0; x < plane.Width; ++x)
+                if (plane.Row(y)[x] != 0)
+                    return true;
+        return false;
+    }
+
+    /// After an AddMask that was not refused: the selection is the mask given, made by the painter and blender given.
+    void ExpectMask(const Outcome& outcome, const FramePtr& mask, const MaskInfo::MaskInfoEx& maker) const
+    {
+        if (outcome.Refused() || !mask || m_depth > 0)
+            return;
+        const Snapshot now = Observe();
+        const std::uint64_t expected = SelectsAny(mask) ? HashOf(mask) : 0;
+        Expect(now.Mask == expected && (expected == 0 || now.MaskMaker == MakerOf(maker)),
+               "AddMask makes the mask given the selection, with its painter and blender",
+               "expected mask " + std::to_string(expected) + " made by " + MakerOf(maker) + "\ngot " + now.Describe());
+    }
+
+    /// Asks about a step, or one past the last, which does not exist: its mask, the mask's painter and blender, the
+    /// step whose picture it shows, and a preview of it at its own size, which is its picture.
+    void AskSteps(const HostCall& call)
+    {
+        if (m_depth > 0)
+            return;
+        const std::uint32_t count = StepCount();
+        const std::uint32_t step = call.A % (count + 1);
+        const std::string index = std::to_string(step);
+        std::uint64_t mask = 0, preview = 0;
+        Conf::FrameInfo previewSize;
+        int previewFormat = -1;
+        std::string maker;
+        std::uint32_t effective = 0;
+        const Snapshot* known = PositionOf(step);
+        if (step < count && !known)
+            return;
+        const Snapshot& shown = known ? *known : m_positions[m_current];
+        const Outcome outcome =
+            Attempt("editor->GetMaskVideo(" + index + "); editor->GetMaskInfo(" + index +
+                        "); editor->GetEffectiveIndex(" + index + "); editor->GetPreviewWithSettings({}, {" +
+                        std::to_string(shown.Width) + ", " + std::to_string(shown.Height) + "}, {}, " + index + ");",
+                    [&] {
+                        mask = HashOf(Object().GetMaskVideo(step));
+                        maker = MakerOf(Object().GetMaskInfo(step).InfoEx);
+                        effective = Object().GetEffectiveIndex(step);
+                        const FramePtr frame =
+                            Object().GetPreviewWithSettings(EffectsSettings(), {shown.Width, shown.Height}, {}, step);
+                        preview = HashOf(frame);
+                        if (frame) {
+                            previewSize = frame->GetFrameInfo();
+                            previewFormat = static_cast<int>(frame->GetPixelFormat());
+                        }
+                    });
+        Expect(outcome.Threw == (step >= count), "a step that does not exist is refused, and only such a step",
+               "step " + index + " of " + std::to_string(count) + ": " + outcome.What);
+        if (step < count) {
+            const Snapshot& masked = MaskPositionOf(step);
+            Expect(m_unknownMasks.contains(step) || (mask == masked.Mask && maker == masked.MaskMaker),
+                   "a step keeps the mask that it was left with",
+                   "step " + index + ": expected " + masked.Describe() + "\ngot mask " + std::to_string(mask) +
+                       " made by " + maker);
+            Expect(effective == shown.Effective, "GetEffectiveIndex names the step whose picture a step shows",
+                   "step " + index + ": expected " + std::to_string(shown.Effective) + ", got " +
+                       std::to_string(effective));
+            // A small picture is previewed larger, which still covers the size asked for.
+            const bool sameSize = previewSize.Width == shown.Width && previewSize.Height == shown.Height;
+            Expect(sameSize ? preview == shown.Picture
+                            : previewSize.Width >= shown.Width && previewSize.Height >= shown.Height,
+                   "a preview of a step at its own size shows its picture",
+                   "step " + index + ": expected " + shown.Describe() + "\ngot " + std::to_string(previewSize.Width) +
+                       "x" + std::to_string(previewSize.Height) + " in format " + std::to_string(previewFormat));
+        }
+        Settle({}, false);
+    }
+
+    /// The getters of the current position that the model can answer: its size, whether anything is selected, the
+    /// selected pixels, the opened image, and a package that no step has.
+    void AskCurrent()
+    {
+        const Snapshot& model = m_depth > 0 ? m_last : m_positions[m_current];
+        bool selected = false;
+        FramePtr composed, original;
+        Conf::FrameInfo size;
+        std::uint32_t package = 0;
+        Attempt("editor->GetVideoInfo(kNoIndex); editor->HasMaskPixels({}); editor->GetVideoCompose({}); "
+                "editor->GetVideoOriginal(); editor->GetPackageIndex(\"no such package\");",
+                [&] {
+                    size = Object().GetVideoInfo(kNoIndex);
+                    selected = Object().HasMaskPixels({});
+                    composed = Object().GetVideoCompose({});
+                    original = Object().GetVideoOriginal();
+                    package = Object().GetPackageIndex("no such package");
+                });
+        Expect(size.Width == model.Width && size.Height == model.Height, "GetVideoInfo gives the picture's size",
+               std::to_string(size.Width) + "x" + std::to_string(size.Height) + " for " + model.Describe());
+        Expect(selected == (model.Mask != 0), "HasMaskPixels tells whether anything is selected", model.Describe());
+        Expect((composed != nullptr) == (model.Mask != 0),
+               "GetVideoCompose gives a picture exactly when a selection does", model.Describe());
+        if (composed) {
+            const Proc::CropInfo rect = Object().GetMaskInfo(kNoIndex).Rect;
+            Expect(composed->GetWidth() <= model.Width && composed->GetHeight() <= model.Height,
+                   "the selected pixels lie within the picture", Rect(rect));
+        }
+        // The first step's picture, which ReplaceCurrent may have overwritten.
+        const Snapshot* first = m_depth > 0 ? nullptr : PositionOf(0);
+        Expect(original != nullptr &&
+                   (!first || (original->GetWidth() == first->Width && original->GetHeight() == first->Height)),
+               "GetVideoOriginal gives the first step's picture");
+        Expect(package == kNoIndex, "no step has a package of an unknown name");
+    }
+
+    /// Getters whose answers follow from what the host set or from the headers alone, each with a valid and an invalid
+    /// argument where it takes one.
+    void AskMore(const HostCall& call)
+    {
+        const Snapshot& model = m_depth > 0 ? m_last : m_positions[m_current];
+        const std::uint64_t shapes = Object().GetShapeCount(ShapeType::All);
+        const std::uint32_t shape = static_cast<std::uint32_t>(call.B % (shapes + 1));
+        const ShapeType kinds = KindsOf(call.C);
+        Proc::Color outside;
+        std::uint64_t bytes = 0, visible = 0, listed = 0;
+        Ptr<IMaskContours> contours, again;
+        Ptr<IEffectSettings> found;
+        Ptr<SettingsBrush> brush;
+        ISettingsPainter* painter = nullptr;
+        std::string session;
+        ioPath folder;
+        const Outcome outcome = Attempt(
+            "editor->GetPixelColor(" + std::to_string(model.Width + 3) +
+                ", 0); editor->GetDataSize(); editor->GetVisibleShapeCount(" + KindsCode(call.C) +
+                "); editor->GetVisibleShapes(" + KindsCode(call.C) +
+                "); editor->GetMaskContours({}); editor->GetMaskContours({}); "
+                "editor->FindEffectSettings(\"no such effect\"); editor->GetBrushSettings(); "
+                "editor->GetPainterSettings(); editor->GetIO().GetSessionName(); editor->GetIO().GetSessionFolder();",
+            [&] {
+                outside = Object().GetPixelColor(model.Width + 3, 0);
+                bytes = Object().GetDataSize();
+                visible = Object().GetVisibleShapeCount(kinds);
+                listed = Object().GetVisibleShapes(kinds).size();
+                contours = Object().GetMaskContours({});
+                again = Object().GetMaskContours({});
+                found = Object().FindEffectSettings("no such effect");
+                brush = Object().GetBrushSettings();
+                painter = Object().GetPainterSettings().get();
+                session = Object().GetIO().GetSessionName();
+                folder = Object().GetIO().GetSessionFolder();
+            });
+        Expect(!outcome.Refused(), "the getters answer", outcome.What);
+        Expect(outside == Proc::Color::Black(), "GetPixelColor is opaque black outside the picture");
+        Expect(bytes > 0, "the history holds the bytes of its pictures");
+        Expect(visible == listed, "GetVisibleShapeCount counts what GetVisibleShapes lists");
+        Expect(contours && contours == again, "GetMaskContours gives the same object until the mask changes");
+        Expect(!found, "FindEffectSettings finds no effect of an unknown class");
+        Expect(!m_brushSize || (brush && brush->GetSize() == m_brushSize), "GetBrushSettings gives the brush set");
+        // A blending tool takes a copy that carries the effects of SetPainterEffect: the tool stays the one chosen.
+        Expect(!m_painter || (painter && painter->GetClassId() == m_painter->GetClassId()),
+               "GetPainterSettings gives the tool chosen");
+        Expect(session == m_editor.Setup.SessionName && folder == m_editor.Setup.SessionFolder,
+               "the session's name and folder are those it was created with");
+
+        // A shape that does not exist is refused with the index in the description.
+        const Outcome pixels =
+            Attempt("editor->GetShapeFrameIndex(" + std::to_string(shape) + ", kNoIndex); editor->GetShapeVideo(" +
+                        std::to_string(shape) + ", kNoIndex);",
+                    [&] {
+                        Object().GetShapeFrameIndex(shape, kNoIndex);
+                        Object().GetShapeVideo(shape, kNoIndex);
+                    });
+        Expect(pixels.Threw == (shape >= shapes), "a shape that does not exist is refused, and only such a shape",
+               pixels.What);
+        Settle({}, false);
+    }
+
+    /// Saves the picture in a format, to a file or in memory, or to a folder that is not there, which fails.
+    void SaveImage(const HostCall& call)
+    {
+        constexpr const char* kFormats[] = {"png", "jpg", "bmp", "tif"};
+        const char* format = kFormats[call.B % std::size(kFormats)];
+        const bool missing = call.C % 5 == 0;
+        const ioPath file = m_editor.Folder / ioPath(missing ? "absent/picture." + std::string(format)
+                                                             : "picture." + std::string(format));
+        SettingsSave settings;
+        settings.SetFileName(file.utf8string());
+        settings.SetFileExt(format);
+        settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(format, false).CodecID);
+        const std::string settingsCode =
+            std::string("SettingsSave save; save.SetFileName((editor.Folder / ") + (missing ? "\"absent\" / " : "") +
+            "\"picture." + format + "\").utf8string()); save.SetFileExt(\"" + format +
+            "\"); save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"" + format +
+            "\", false).CodecID);";
+        if (call.D % 3 == 0) {
+            // In memory: the encoded bytes come back, and nothing about the document changes.
+            ICoreEventHandler::SavedEvent result;
+            const Outcome outcome =
+                Attempt("{ " + settingsCode +
+                            " ICoreEventHandler::SavedEvent result; "
+                            "editor->GetIO().SaveToFile(result, editor->GetVideo(), save); }",
+                        [&] { Object().GetIO().SaveToFile(result, Object().GetVideo(), settings); });
+            Expect(!outcome.Refused() && result.Blob && result.Blob->GetSize() > 0,
+                   "SaveToFile encodes the picture in memory", outcome.What);
+            Settle({}, false);
+            return;
+        }
+        const bool wasSaved = Object().GetIO().IsSaved();
+        ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
+        const Outcome outcome = Attempt("{ " + settingsCode + " editor->GetIO().Save(save); }",
+                                        [&] { status = Object().GetIO().Save(settings); });
+        if (missing) {
+            Expect(status == ILumetraIO::SaveStatus::FileError && outcome.Errors.size() == 1 &&
+                       outcome.Errors[0].starts_with("SAVE") && Object().GetIO().IsSaved() == wasSaved,
+                   "a save to a folder that is not there gives FileError and one \"SAVE\" event, and leaves IsSaved",
+                   outcome.What);
+        } else {
+            Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused() && file.exists(),
+                   "an image saves to its file", outcome.What);
+            Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
+        }
+        Settle({}, false);
+    }
+
+    /// How many steps the history has, as the model knows it.
+    std::uint32_t StepCount() const
+    {
+        std::uint32_t count = 0;
+        for (const Snapshot& position : m_positions)
+            count = std::max(count, position.Step + 1);
+        return count;
+    }
+
+    /// The first position that shows a step: every position of a step shows its picture. A step inside an undo step
+    /// that holds several, as a stroke may, is no position.
+    const Snapshot* PositionOf(std::uint32_t step) const
+    {
+        for (const Snapshot& position : m_positions)
+            if (position.Step == step)
+                return &position;
+        return nullptr;
+    }
+
+    /// The position whose mask a step keeps when the history stands elsewhere: the last one reached before the
+    /// current position, or the first one after it, where undoing left the step.
+    const Snapshot& MaskPositionOf(std::uint32_t step) const
+    {
+        const Snapshot& current = m_positions[m_current];
+        if (step == current.Step)
+            return current;
+        if (step < current.Step) {
+            for (std::size_t i = m_current + 1; i-- > 0;)
+                if (m_positions[i].Step == step)
+                    return m_positions[i];
+        }
+        return *PositionOf(step);
+    }
+
+    /// After a Reset outside a transaction: a step that does not exist is refused with a "RESET" event; another adds a
+    /// step that shows the picture of the step gone back to.
+    void ExpectReset(const Outcome& outcome, std::uint32_t index)
+    {
+        const std::uint32_t count = StepCount();
+        const bool exists = index == kNoIndex || index < count;
+        Expect(exists != outcome.Refused(), "Reset is refused exactly for a step that does not exist",
+               "step " + std::to_string(index) + " of " + std::to_string(count));
+        const Snapshot& current = m_positions[m_current];
+        if (!exists || index == current.Step || (index == kNoIndex && current.Step == 0))
+            return;
+        const Snapshot* position = PositionOf(index == kNoIndex ? 0 : index);
+        if (!position)
+            return;
+        const Snapshot& source = *position;
+        const Snapshot now = Observe();
+        Expect(now.Step == current.Step + 1 && now.Picture == source.Picture && now.Effective == source.Effective,
+               "Reset adds a step that shows the picture of the step gone back to",
+               "expected step " + std::to_string(current.Step + 1) + " like " + source.Describe() + "\ngot " +
+                   now.Describe());
+    }
+
+    /// What the current step's mask history showed at `maskIndex`, where the model knows it: the positions of the
+    /// current step that lead up to the current one hold that history. State 0 selects nothing.
+    std::optional<Snapshot> MaskStateOf(std::uint32_t maskIndex) const
+    {
+        if (m_depth > 0 || maskIndex >= m_positions[m_current].MaskStep)
+            return std::nullopt;
+        if (maskIndex == 0)
+            return Snapshot{};
+        for (std::size_t i = m_current + 1; i-- > 0 && m_positions[i].Step == m_positions[m_current].Step;)
+            if (m_positions[i].MaskStep == maskIndex)
+                return m_positions[i];
+        return std::nullopt;
     }
 
     void UndoAll()
@@ -691,6 +1065,7 @@ private:
                           "; effects.PackageSettings().SetBlendSource(60); return effects; }()";
         }
         Attempt(code + " editor->SetPainterSettings(tool); }", [&] { Object().SetPainterSettings(settings); });
+        m_painter = settings;
         return {effects, effectsCode};
     }
 
@@ -709,7 +1084,19 @@ private:
                                }));
                 break;
             }
-            Settle(Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); }));
+            const Outcome outcome =
+                Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); });
+            if (m_depth == 0) {
+                // A run ends with one frame event that says how, and a failure is an error event too.
+                const bool failed = std::ranges::count(outcome.Frames, ChangeCode::Failed) == 1;
+                const bool applied = std::ranges::count(outcome.Frames, ChangeCode::Applied) == 1;
+                Expect(
+                    failed != applied && failed == !outcome.Errors.empty(),
+                    "an effect run ends with one frame event of Applied or Failed, and a failure with an error event",
+                    std::to_string(outcome.Frames.size()) + " frame events, " + std::to_string(outcome.Errors.size()) +
+                        " error events");
+            }
+            Settle(outcome);
             break;
         }
         case kUndo:
@@ -730,6 +1117,7 @@ private:
                 undo ? "CanUndo is true exactly while steps are left" : "CanRedo is true exactly while steps are left",
                 "the model has " + std::to_string(m_positions.size()) + " positions, at " + std::to_string(m_current));
             Expect(outcome.Errors.empty() && !outcome.Threw, "Undo and Redo of sound steps succeed", outcome.What);
+            Expect(can || outcome.Frames.empty(), "at the ends of the history Undo and Redo raise no event");
             if (can)
                 m_current += undo ? -1 : 1;
             Expect(now == m_positions[m_current],
@@ -756,6 +1144,8 @@ private:
             const Outcome outcome = Attempt(code.str(), [&] { Object().Reset(settings); });
             if (m_depth > 0)
                 m_tainted = true;
+            else
+                ExpectReset(outcome, index);
             Settle(outcome);
             break;
         }
@@ -765,12 +1155,16 @@ private:
             // mask names the whole picture, and only a mask that adds the rectangle to the present one names that.
             Proc::CropInfo rect;
             const auto [mask, code] = MaskFor(call, rect);
+            const auto [maker, makerCode] = MakerFor(call.D);
             const Conf::FrameInfo size = Size();
             const Proc::CropInfo whole{0, size.Width, 0, size.Height};
             if (call.C % 2 == 0 || mask->GetWidth() != size.Width || mask->GetHeight() != size.Height) {
-                Settle(Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", {}});", [&] {
-                    Object().AddMask(mask, {whole, {}});
-                }));
+                const Outcome outcome =
+                    Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", " + makerCode + "});", [&] {
+                        Object().AddMask(mask, {whole, maker});
+                    });
+                ExpectMask(outcome, mask, maker);
+                Settle(outcome);
                 break;
             }
             const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
@@ -779,30 +1173,47 @@ private:
                          "editor->GetMaskVideo(kNoIndex)->Copy(Proc::CopyMode::Deep) "
                          ": editor->CreateEmptyMask(); mask->Fill(Proc::Color("
                       << int(value) << ", " << int(value) << ", " << int(value) << "), " << Rect(rect)
-                      << "); editor->AddMask(mask, {" << Rect(rect) << ", {}}); }";
-            Settle(Attempt(statement.str(), [&] {
+                      << "); editor->AddMask(mask, {" << Rect(rect) << ", " << makerCode << "}); }";
+            FramePtr grown;
+            const Outcome outcome = Attempt(statement.str(), [&] {
                 const FramePtr present = Object().GetMaskVideo(kNoIndex);
-                const FramePtr grown = present ? present->Copy(Proc::CopyMode::Deep) : Object().CreateEmptyMask();
+                grown = present ? present->Copy(Proc::CopyMode::Deep) : Object().CreateEmptyMask();
                 grown->Fill(Proc::Color(value, value, value), rect);
-                Object().AddMask(grown, {rect, {}});
-            }));
+                Object().AddMask(grown, {rect, maker});
+            });
+            ExpectMask(outcome, grown, maker);
+            Settle(outcome);
             break;
         }
         case kAddEmptyMask: {
             const Proc::CropInfo rect = RectIn(Size(), call);
             const Proc::CropInfo whole{0, Size().Width, 0, Size().Height};
-            Settle(Attempt("{ FramePtr mask = editor->CreateEmptyMask(); mask->Fill(Proc::Color(255, 255, 255), " +
-                               Rect(rect) + "); editor->AddMask(mask, {" + Rect(whole) + ", {}}); }",
-                           [&] {
-                               const FramePtr mask = Object().CreateEmptyMask();
-                               mask->Fill(Proc::Color(255, 255, 255), rect);
-                               Object().AddMask(mask, {whole, {}});
-                           }));
+            const auto [maker, makerCode] = MakerFor(call.E);
+            FramePtr mask;
+            const Outcome outcome =
+                Attempt("{ FramePtr mask = editor->CreateEmptyMask(); mask->Fill(Proc::Color(255, 255, 255), " +
+                            Rect(rect) + "); editor->AddMask(mask, {" + Rect(whole) + ", " + makerCode + "}); }",
+                        [&] {
+                            mask = Object().CreateEmptyMask();
+                            mask->Fill(Proc::Color(255, 255, 255), rect);
+                            Object().AddMask(mask, {whole, maker});
+                        });
+            ExpectMask(outcome, mask, maker);
+            Settle(outcome);
             break;
         }
         case kResetMask: {
-            const std::uint32_t index = call.A % (Object().GetCurrentMaskIndex() + 3);
-            Settle(Attempt("editor->ResetMask(" + std::to_string(index) + ");", [&] { Object().ResetMask(index); }));
+            const std::uint32_t index = call.A % (m_last.MaskStep + 3);
+            const std::optional<Snapshot> state = MaskStateOf(index);
+            const Outcome outcome =
+                Attempt("editor->ResetMask(" + std::to_string(index) + ");", [&] { Object().ResetMask(index); });
+            if (state && !outcome.Refused()) {
+                const Snapshot now = Observe();
+                Expect(now.Mask == state->Mask && (state->Mask == 0 || now.MaskMaker == state->MaskMaker),
+                       "ResetMask brings back that state of the mask",
+                       "expected mask " + state->Describe() + "\ngot           " + now.Describe());
+            }
+            Settle(outcome);
             break;
         }
         case kInvertMask:
@@ -821,12 +1232,32 @@ private:
             Proc::CropInfo rect;
             const auto [mask, code] = MaskFor(call, rect);
             const ioPath path = m_editor.Folder / "mask.pgm";
-            Settle(Attempt("{ const ioPath path = editor.Folder / \"mask.pgm\"; editor->GetIO().SaveMask(path, " +
-                               code + "); editor->GetIO().LoadMask(path); }",
-                           [&] {
-                               Object().GetIO().SaveMask(path, mask);
-                               Object().GetIO().LoadMask(path);
-                           }));
+            if (call.D % 4 == 0) {
+                // A file that is not there gives no mask, and says so.
+                FramePtr none;
+                const Outcome outcome = Attempt("editor->GetIO().ReadMask(editor.Folder / \"absent.pgm\");", [&] {
+                    none = Object().GetIO().ReadMask(m_editor.Folder / "absent.pgm");
+                });
+                Expect(!none && !outcome.Threw && outcome.Errors.size() == 1 &&
+                           outcome.Errors[0].starts_with("READ_MASK"),
+                       "ReadMask of a file that is not there gives null and one \"READ_MASK\" event");
+                Settle({}, false);
+                break;
+            }
+            FramePtr read;
+            const Outcome outcome =
+                Attempt("{ const ioPath path = editor.Folder / \"mask.pgm\"; editor->GetIO().SaveMask(path, " + code +
+                            "); editor->GetIO().ReadMask(path); editor->GetIO().LoadMask(path); }",
+                        [&] {
+                            Object().GetIO().SaveMask(path, mask);
+                            read = Object().GetIO().ReadMask(path);
+                            Object().GetIO().LoadMask(path);
+                        });
+            Expect(HashOf(read) == HashOf(mask), "ReadMask gives the mask that SaveMask wrote");
+            if (!outcome.Refused() && m_depth == 0)
+                Expect(Observe().Mask == (SelectsAny(mask) ? HashOf(mask) : m_positions[m_current].Mask),
+                       "LoadMask makes what ReadMask gives the selection, unless that selects nothing");
+            Settle(outcome);
             break;
         }
         case kAddShape: {
@@ -884,6 +1315,7 @@ private:
                 m_outerPositions = m_positions;
                 m_outerCurrent = m_current;
                 m_tainted = false;
+                m_inPlace = false;
             }
             m_begun.push_back(before);
             m_last = before;
@@ -909,26 +1341,48 @@ private:
             m_begun.pop_back();
             --m_depth;
             const Snapshot now = Observe();
-            if (!commit && !m_tainted)
-                Expect(now == began, "a rollback takes back the changes since its transaction began",
+            // Whatever moved inside, an undo or a redo too, a rollback shows what was shown when its transaction
+            // began; only a change that makes no undo step, which no rollback can take back, may still show.
+            if (!commit)
+                Expect(m_inPlace ? now.Step == began.Step : now == began,
+                       "a rollback takes back the changes since its transaction began",
                        "began at " + began.Describe() + "\nnow      " + now.Describe());
             m_last = now;
             if (m_depth > 0)
                 break;
-            if (m_tainted) {
+            const bool inPlace = std::exchange(m_inPlace, false);
+            if (commit && m_tainted) {
                 Relearn();
+                break;
+            }
+            if (inPlace) {
+                // The positions are as many as at the begin, though the change in place may show in them.
+                Relearn();
+                Expect(m_current == m_outerCurrent && m_positions.size() == m_outerPositions.size(),
+                       "a rollback takes back the changes since its transaction began",
+                       "at the begin " + std::to_string(m_outerCurrent) + " of " +
+                           std::to_string(m_outerPositions.size()) + " positions, now " + std::to_string(m_current) +
+                           " of " + std::to_string(m_positions.size()));
                 break;
             }
             m_positions = m_outerPositions;
             m_current = m_outerCurrent;
             if (!commit) {
+                // The outermost one leaves the whole history as it was, what could be redone included.
                 CheckWholeHistory(Object());
                 break;
             }
-            if (!(now == m_positions[m_current])) {
-                Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
-                LearnNewSteps(m_positions[m_current], 2);
+            if (now == m_positions[m_current]) {
+                Expect(Object().CanRedo() == (m_current + 1 < m_positions.size()),
+                       "a commit without changes keeps what could be redone");
+                break;
             }
+            Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
+            // The mask states that the transaction gave its first step are in no position.
+            const std::uint32_t first = m_positions[m_current].Step;
+            LearnNewSteps(m_positions[m_current], 1);
+            for (std::uint32_t step = first; step < m_last.Step; ++step)
+                m_unknownMasks.insert(step);
             break;
         }
         case kStroke:
@@ -939,6 +1393,7 @@ private:
             Attempt("{ SettingsBrush brush; brush.SetSize(" + std::to_string(brush.GetSize()) +
                         "); editor->SetBrushSettings(brush); }",
                     [&] { Object().SetBrushSettings(brush); });
+            m_brushSize = brush.GetSize();
             const Conf::FrameInfo size = Size();
             const int x0 = Coordinate(size.Width, call.B), y0 = Coordinate(size.Height, call.C);
             const int x1 = Coordinate(size.Width, call.C * 7 + 3), y1 = Coordinate(size.Height, call.D);
@@ -1030,8 +1485,9 @@ private:
             SettingsEffectMaskBlender package;
             package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())});
             package.SetUseExternalMask(true);
+            m_painter = SettingsPainterOneInputEffectStub::Create();
             Attempt("editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());",
-                    [&] { Object().SetPainterSettings(SettingsPainterOneInputEffectStub::Create()); });
+                    [&] { Object().SetPainterSettings(m_painter); });
             const Snapshot before = Observe();
             const Outcome started =
                 Attempt("editor->PaintStart(kNone, kNone);", [&] { Object().PaintStart(kNone, kNone); });
@@ -1073,6 +1529,9 @@ private:
         }
         case kAddSettings:
         case kReplaceCurrent: {
+            // A host often replaces the step that an undo has just gone back to, with something left to redo.
+            if (call.Kind == kReplaceCurrent && call.C % 3 == 0)
+                Make(HostCall{.Kind = kUndo});
             const Conf::FrameInfo size = Size();
             const bool replace = call.Kind == kReplaceCurrent;
             const std::uint32_t choice = call.A % 5;
@@ -1123,6 +1582,8 @@ private:
             Object().RegisterCoreEventHandler(&m_editor.Log);
             Object().RegisterDrawerEventHandler(&m_editor.Log);
             m_editor.Log.Take();
+            // The restored tool is a new object, with the settings of the one saved.
+            m_painter = nullptr;
             CheckWholeHistory(Object());
             break;
         }
@@ -1158,6 +1619,10 @@ private:
             break;
         }
         case kSaveImage: {
+            if (call.A % 3 != 0) {
+                SaveImage(call);
+                break;
+            }
             ioPath copy;
             ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
             const Outcome outcome =
@@ -1165,6 +1630,7 @@ private:
                         [&] { status = Object().GetIO().SaveCopy(copy); });
             Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a copy of the picture saves",
                    outcome.What);
+            Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
             Settle(outcome, false);
             break;
         }
@@ -1178,6 +1644,7 @@ private:
                         Object().HasSelection({});
                         Object().IsModified();
                     });
+            AskCurrent();
             Settle({}, false);
             break;
         }
@@ -1230,6 +1697,33 @@ private:
                            [&] { Object().CopyPaste(CutSettings::Create(Object().GetRectangleContours(rect))); }));
             break;
         }
+        case kSetSaved: {
+            // Whether the document is saved is not a change that a transaction takes back: asked outside one.
+            if (m_depth > 0)
+                break;
+            const bool saved = call.A % 2 == 0;
+            Attempt(std::string("editor->GetIO().SetSaved(") + (saved ? "true" : "false") + ");",
+                    [&] { Object().GetIO().SetSaved(saved); });
+            Expect(Object().GetIO().IsSaved() == saved, "IsSaved answers what SetSaved set");
+            Settle({}, false);
+            break;
+        }
+        case kAskSteps:
+            AskSteps(call);
+            break;
+        case kAskMore:
+            AskMore(call);
+            break;
+        case kTrial: {
+            // A change tried in a transaction of its own and taken back, as a host tries an edit out: the rollback
+            // must leave what could be redone before it.
+            Make(HostCall{.Kind = kBegin});
+            HostCall change = call;
+            change.Kind = call.E % 3 == 0 ? kAddMask : call.E % 3 == 1 ? kAddShapes : kApplyEffect;
+            Make(change);
+            Make(HostCall{.Kind = kRollback});
+            break;
+        }
         default:
             break;
         }
@@ -1237,6 +1731,11 @@ private:
 
     HostOptions m_options;
     Editor m_editor;
+    /// What the host gave the tools last, which their getters must give back.
+    Ptr<ISettingsPainter> m_painter;
+    /// Steps whose last mask state the model did not see.
+    std::set<std::uint32_t> m_unknownMasks;
+    std::uint32_t m_brushSize = 0;
     std::ostringstream m_code;
     /// The model: what every position of the history shows, and where the object is.
     std::vector<Snapshot> m_positions;
@@ -1249,6 +1748,8 @@ private:
     std::size_t m_outerCurrent = 0;
     /// Whether an open transaction has moved the history in a way that the model does not follow step by step.
     bool m_tainted = false;
+    /// Whether it has also changed a position in place, by a change that makes no undo step.
+    bool m_inPlace = false;
 };
 
 } // namespace
