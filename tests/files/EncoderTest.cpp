@@ -66,8 +66,9 @@ TEST_F(Encoder, TiffAndPngReadAsImageMagickAndVipsReadThem)
                     return clear && color.Alpha == 0 ? Color(255, 255, 255, 0) : color;
                 });
                 EXPECT_TRUE(SameColors(Reference("file"), expected));
-                if (!clear)
+                if (!clear) {
                     EXPECT_TRUE(SameColors(VipsReference("file"), expected));
+                }
             }
         }
     }
