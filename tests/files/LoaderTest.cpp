@@ -436,12 +436,14 @@ TEST_P(DamagedFile, AnyChangedByteGivesAPictureOrTheLoadersExceptionAndPrintsNot
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, DamagedFile,
-                         testing::Values("-comment hello a.jpg", "-interlace Plane a.jpg", "-comment hello a.png",
-                                         "-interlace PNG -colors 9 a.png", "-compress LZW a.tif",
-                                         "-colors 4 -type Palette -define tiff:tile-geometry=16x16 a.tif",
-                                         "-define bmp:subtype=RGB565 a.bmp", "-colors 20 -compress RLE BMP3:a.bmp",
-                                         "a.pgm", "a.webp"));
+INSTANTIATE_TEST_SUITE_P(
+    Loader, DamagedFile,
+    testing::Values("-comment hello a.jpg", "-interlace Plane a.jpg", "-comment hello a.png",
+                    "-interlace PNG -colors 9 a.png", "-compress LZW a.tif",
+                    "-compress LZW -define tiff:predictor=2 -define tiff:rows-per-strip=5 a.tif",
+                    "-compress Zip -define tiff:predictor=2 -define tiff:tile-geometry=16x16 a.tif",
+                    "-colors 4 -type Palette -define tiff:tile-geometry=16x16 a.tif",
+                    "-define bmp:subtype=RGB565 a.bmp", "-colors 20 -compress RLE BMP3:a.bmp", "a.pgm", "a.webp"));
 
 } // namespace
 } // namespace Dravik::Test

@@ -95,7 +95,10 @@ private:
     static constexpr unsigned kKeyBits = kMostBits + kBitsPerByte;
     static constexpr unsigned kStamps = 1U << (32 - kKeyBits);
 
-    std::uint32_t Key(unsigned prefix, unsigned byte) const { return m_stamp << kKeyBits | prefix << kBitsPerByte | byte; }
+    std::uint32_t Key(unsigned prefix, unsigned byte) const
+    {
+        return m_stamp << kKeyBits | prefix << kBitsPerByte | byte;
+    }
 
     static unsigned Hash(unsigned prefix, unsigned byte)
     {
