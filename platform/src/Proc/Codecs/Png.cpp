@@ -155,7 +155,7 @@ public:
             m_stream.next_out = out.data() + done;
             m_stream.avail_out = static_cast<uInt>(out.size() - done);
             deflate(&m_stream, flush);
-            out.resize(out.size() - m_stream.avail_out);
+            out.erase(out.end() - static_cast<std::ptrdiff_t>(m_stream.avail_out), out.end()); // What it left unused.
         } while (m_stream.avail_in > 0 || m_stream.avail_out == 0);
     }
 
@@ -175,7 +175,7 @@ void DeflateRows(const IDataVideo& frame, bool clear, const std::function<void(c
     // Rows in the file's order can be taken from the frame as they are.
     const bool asTheyAre = !clear && !IsBlueFirst(layout);
     const auto groupRows = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(kGroupBytes / rowBytes / kBandRows * kBandRows, kBandRows, height));
+        std::min<std::uint64_t>(std::max<std::uint64_t>(kGroupBytes / rowBytes / kBandRows, 1) * kBandRows, height));
 
     std::vector<DeflatedRows> bands((groupRows + kBandRows - 1) / kBandRows);
     for (std::uint32_t first = 0; first < height; first += groupRows) {
