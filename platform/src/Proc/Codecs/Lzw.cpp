@@ -228,7 +228,8 @@ bool DecodeLzw(Bytes in, std::uint8_t* out, std::size_t size)
         std::size_t At;
         std::size_t Size;
     };
-    std::vector<String> strings(kCodes);
+    // Each code is given its string before it can be used, so the table starts unset.
+    const std::unique_ptr<String[]> strings(new String[kCodes]);
     BitReader reader(in);
     if (reader.Get(kLeastBits) != kClear)
         return false;

@@ -95,6 +95,7 @@ std::string ChunkStart(std::size_t size, const char* type)
     return IntBytes(size, 4, ByteOrder::Big) + type;
 }
 
+/// The CRC that ends a chunk, of its type and data.
 std::uint32_t ChunkCheck(const char* type, Bytes data)
 {
     const std::uint32_t ofType = libdeflate_crc32(0, type, 4);
