@@ -1,6 +1,8 @@
 // The in-process figures at 24 megapixels. scripts/bench runs this and sets each figure beside its reference.
 //
-//     speed_benchmarks --image=PHOTO [Google Benchmark flags]
+//     speed_benchmarks --image=PHOTO [--tiffs=FOLDER] [Google Benchmark flags]
+//
+// FOLDER holds grey.tif, rgb.tif, palette.tif and cmyk.tif, whose opening is timed.
 //
 // Every benchmark reports a median of repetitions. "FrameCopy" is the unit that the other figures are compared with: a
 // memcpy of a 96 MB frame into memory that has been written before.
@@ -388,6 +390,20 @@ void EditorStop(benchmark::State& state, const std::string& id)
     state.counters["stopped"] = stopped;
 }
 
+/// Opening a TIFF file of 8-bit samples, as the loader does for the editor.
+void TiffOpen(benchmark::State& state, const std::string& path)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPhoto(path));
+}
+
+/// TIFF files of each kind of 8-bit samples, which the bench makes from the photograph.
+std::string& TiffFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 /// The effects that take longest, which a host is likeliest to stop.
 constexpr const char* kStoppedInEditor[] = {
     "SettingsEffectSegmentation", "SettingsEffectBlurBokeh", "SettingsEffectBlurRadial", "SettingsEffectSketch",
@@ -417,6 +433,14 @@ void Register()
         median(benchmark::RegisterBenchmark(("Stop/" + id).c_str(), Stop, id)->Iterations(1)->UseManualTime(),
                kSlowRepetitions);
     }
+    if (!TiffFolder().empty()) {
+        for (const std::string kind : {"grey", "rgb", "palette", "cmyk"}) {
+            median(
+                benchmark::RegisterBenchmark(("TiffOpen/" + kind).c_str(), TiffOpen, TiffFolder() + "/" + kind + ".tif")
+                    ->Iterations(2),
+                kRepetitions);
+        }
+    }
     for (const std::string id : kStoppedInEditor) {
         median(
             benchmark::RegisterBenchmark(("EditorStop/" + id).c_str(), EditorStop, id)->Iterations(1)->UseManualTime(),
@@ -433,11 +457,15 @@ int main(int argc, char** argv)
     google::InitGoogleLogging(argv[0]);
     benchmark::Initialize(&argc, argv);
     constexpr std::string_view kImage = "--image=";
-    if (argc != 2 || !std::string_view(argv[1]).starts_with(kImage)) {
-        std::cerr << "usage: " << argv[0] << " --image=PHOTO [benchmark flags]\n";
+    constexpr std::string_view kTiffs = "--tiffs=";
+    if (argc < 2 || argc > 3 || !std::string_view(argv[1]).starts_with(kImage) ||
+        (argc == 3 && !std::string_view(argv[2]).starts_with(kTiffs))) {
+        std::cerr << "usage: " << argv[0] << " --image=PHOTO [--tiffs=FOLDER] [benchmark flags]\n";
         return 2;
     }
     Dravik::Bench::Photo() = Dravik::Bench::LoadPhoto(std::string(argv[1] + kImage.size()));
+    if (argc == 3)
+        Dravik::Bench::TiffFolder() = argv[2] + kTiffs.size();
     Dravik::Bench::Register();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

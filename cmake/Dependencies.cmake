@@ -7,6 +7,7 @@ find_package(TIFF REQUIRED)
 find_package(ZLIB REQUIRED)
 
 find_package(PkgConfig REQUIRED)
+pkg_check_modules(Deflate REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(Glog REQUIRED IMPORTED_TARGET libglog)
 pkg_check_modules(WebP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(Zip REQUIRED IMPORTED_TARGET libzip)

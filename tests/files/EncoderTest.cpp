@@ -36,6 +36,49 @@ TEST_F(Encoder, LosslessFormatsGiveBackEveryPixel)
     EXPECT_TRUE(SameColors(Reference("mask"), mask));
 }
 
+TEST_F(Encoder, TiffAndPngReadAsImageMagickAndVipsReadThem)
+{
+    // Noise wide enough that LZW's table fills within a strip, flat rows where its strings repeat themselves, several
+    // strips and bands of PNG rows, and the last of them short; then a picture of several groups of them.
+    const auto picture = [](PixFmt format, std::uint32_t width, std::uint32_t height) {
+        const FramePtr frame = NoiseFrame(format, width, height);
+        frame->Fill(Color(10, 200, 30, 0), {0, width, height / 2, height / 2 + 9});
+        return frame;
+    };
+    const std::pair<std::string, std::string> codings[] = {
+        {Codec::CODEC_ID_PNG, ""},
+        {Codec::CODEC_ID_TIFF, VAL_COMPRESSION_ALGORITHM_LZW},
+        {Codec::CODEC_ID_TIFF, VAL_COMPRESSION_ALGORITHM_DEFLATE},
+        {Codec::CODEC_ID_TIFF, VAL_COMPRESSION_ALGORITHM_RAW},
+        {Codec::CODEC_ID_TIFF, VAL_COMPRESSION_ALGORITHM_PACKBITS},
+    };
+    for (const auto& [codecId, compression] : codings) {
+        for (const PixFmt format : {PixFmt::Rgb, PixFmt::Bgr, PixFmt::Rgba, PixFmt::Bgra, PixFmt::Gray}) {
+            for (const bool clear : {false, true}) {
+                SCOPED_TRACE(codecId + " " + compression + " from format " + std::to_string(static_cast<int>(format)) +
+                             (clear ? ", clearing" : ""));
+                const FramePtr frame = picture(format, 301, 141);
+                Write("file", Encode(frame, codecId,
+                                     {{Codec::TAG_COMPRESSION, compression},
+                                      {Codec::TAG_CLEAR_TRANSPARENT, clear ? "true" : "false"}}));
+                const FramePtr expected = MakeFrame(format, 301, 141, [&](std::uint32_t x, std::uint32_t y) {
+                    const Color color = frame->GetPixel(x, y);
+                    return clear && color.Alpha == 0 ? Color(255, 255, 255, 0) : color;
+                });
+                EXPECT_TRUE(SameColors(Reference("file"), expected));
+                if (!clear) {
+                    EXPECT_TRUE(SameColors(VipsReference("file"), expected));
+                }
+            }
+        }
+    }
+    const FramePtr large = picture(PixFmt::Rgba, 3001, 3000);
+    for (const auto& [codecId, compression] : {codings[0], codings[1]}) {
+        Write("large", Encode(large, codecId, {{Codec::TAG_COMPRESSION, compression}}));
+        EXPECT_TRUE(SameColors(VipsReference("large"), large)) << codecId;
+    }
+}
+
 TEST_F(Encoder, JpegStripsJoinIntoOneSoundFile)
 {
     // The heights lie on both sides of a strip's end.

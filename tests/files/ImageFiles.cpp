@@ -77,6 +77,21 @@ FramePtr ImageFiles::Reference(const std::string& name, const std::string& optio
     return frame;
 }
 
+FramePtr ImageFiles::VipsReference(const std::string& name) const
+{
+    Conf::FrameInfo info;
+    int bands = 0;
+    std::istringstream(Run("vips rawsave " + name + " vips.raw && vipsheader -f width " + name +
+                           " && vipsheader -f height " + name + " && vipsheader -f bands " + name)) >>
+        info.Width >> info.Height >> bands;
+    const PixFmt format = bands == 1 ? PixFmt::Gray : bands == 3 ? PixFmt::Rgb : PixFmt::Rgba;
+    FramePtr frame = DataVideoFF::Create(format, info);
+    const std::string pixels = Read("vips.raw");
+    EXPECT_EQ(pixels.size(), frame->GetDataSize()) << name;
+    pixels.copy(reinterpret_cast<char*>(frame->GetWritablePlane().Data), frame->GetDataSize());
+    return frame;
+}
+
 std::string ImageFiles::Tags(const std::string& name, const std::string& tags) const
 {
     return Run("exiftool -s3 -n " + tags + " " + name);

@@ -38,6 +38,9 @@ protected:
     /// The file's pixels as ImageMagick sees them after `options`.
     Proc::FramePtr Reference(const std::string& name, const std::string& options = {}) const;
 
+    /// The file's pixels as libvips sees them.
+    Proc::FramePtr VipsReference(const std::string& name) const;
+
     /// The values of some tags, a line each, as exiftool sees them.
     std::string Tags(const std::string& name, const std::string& tags) const;
 

@@ -108,6 +108,53 @@ TEST_F(Loader, ReadsEveryVariantAsImageMagickDoes)
     }
 }
 
+TEST_F(Loader, ReadsTiffStripsAndTilesOfEveryCodingAsImageMagickDoes)
+{
+    // Noise wide enough that LZW's table fills within a strip and starts afresh, and flat rows, where strings repeat
+    // themselves; strips of a few rows and tiles that the edges cut.
+    for (const PixFmt format : {PixFmt::Rgb, PixFmt::Rgba}) {
+        const FramePtr picture = NoiseFrame(format, 301, 45);
+        picture->Fill(Color(10, 200, 30, 128), {0, 301, 30, 45});
+        WritePam(format == PixFmt::Rgb ? "opaque.pam" : "alpha.pam", picture);
+    }
+    struct Layout
+    {
+        std::string Options;
+        bool Alpha = false;
+        int Tolerance = 0;
+    };
+    const std::string deep = "-depth 16 -evaluate multiply 0.937 ";
+    const Layout layouts[] = {
+        {"-colorspace Gray"},
+        {""},
+        {"", true},
+        {"-colors 200 -type Palette", false, 1},
+        {"-colorspace CMYK", false, 1},
+        {"-colorspace CMYK", true, 1},
+        {deep + "-define tiff:endian=msb", true, 1},
+        {"-colorspace CMYK -interlace Plane", true, 1},
+        {deep + "-interlace Plane", false, 1},
+    };
+    const char* codings[] = {"-compress None", "-compress LZW", "-compress LZW -define tiff:predictor=2",
+                             "-compress Zip", "-compress Zip -define tiff:predictor=2"};
+    const char* storages[] = {"-define tiff:rows-per-strip=7", "-define tiff:tile-geometry=64x32"};
+    for (const Layout& layout : layouts) {
+        for (const std::string coding : codings) {
+            for (const std::string storage : storages) {
+                const std::string options = layout.Options + " " + coding + " " + storage;
+                SCOPED_TRACE(options);
+                Run("convert " + (layout.Alpha ? "alpha.pam "s : "opaque.pam "s) + options + " a.tif");
+                const FramePtr expected = Reference("a.tif");
+                for (const auto& formats :
+                     {std::vector{PixFmt::Rgb, PixFmt::Rgba}, std::vector{PixFmt::Bgr, PixFmt::Bgra}}) {
+                    m_formats = formats;
+                    EXPECT_TRUE(SameColors(Load("a.tif"), expected, layout.Tolerance));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Loader, ReadsTheBitmapsThatImageMagickCannotWrite)
 {
     const std::string palette = LittleEndian({0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
@@ -389,12 +436,14 @@ TEST_P(DamagedFile, AnyChangedByteGivesAPictureOrTheLoadersExceptionAndPrintsNot
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, DamagedFile,
-                         testing::Values("-comment hello a.jpg", "-interlace Plane a.jpg", "-comment hello a.png",
-                                         "-interlace PNG -colors 9 a.png", "-compress LZW a.tif",
-                                         "-colors 4 -type Palette -define tiff:tile-geometry=16x16 a.tif",
-                                         "-define bmp:subtype=RGB565 a.bmp", "-colors 20 -compress RLE BMP3:a.bmp",
-                                         "a.pgm", "a.webp"));
+INSTANTIATE_TEST_SUITE_P(
+    Loader, DamagedFile,
+    testing::Values("-comment hello a.jpg", "-interlace Plane a.jpg", "-comment hello a.png",
+                    "-interlace PNG -colors 9 a.png", "-compress LZW a.tif",
+                    "-compress LZW -define tiff:predictor=2 -define tiff:rows-per-strip=5 a.tif",
+                    "-compress Zip -define tiff:predictor=2 -define tiff:tile-geometry=16x16 a.tif",
+                    "-colors 4 -type Palette -define tiff:tile-geometry=16x16 a.tif",
+                    "-define bmp:subtype=RGB565 a.bmp", "-colors 20 -compress RLE BMP3:a.bmp", "a.pgm", "a.webp"));
 
 } // namespace
 } // namespace Dravik::Test

@@ -36,6 +36,15 @@ bool Buffer::Write(std::size_t offset, Bytes bytes) noexcept
     return true;
 }
 
+void Buffer::Reserve(std::size_t capacity)
+{
+    if (capacity <= m_capacity)
+        return;
+    const std::shared_ptr<std::uint8_t> old = std::exchange(m_bytes, Core::AllocatePixels(capacity));
+    std::copy_n(old.get(), m_size, m_bytes.get());
+    m_capacity = capacity;
+}
+
 Ptr<Buffer> Concatenate(const std::vector<Bytes>& pieces)
 {
     std::size_t size = 0;

@@ -58,6 +58,10 @@ public:
     [[nodiscard]] bool Write(std::size_t offset, Bytes bytes) noexcept;
     [[nodiscard]] bool Append(Bytes bytes) noexcept { return Write(m_size, bytes); }
 
+    /// Makes room for `capacity` bytes at once, which saves copying the file as it grows. Pages that nothing is written
+    /// to take no memory, so room for more than comes costs little.
+    void Reserve(std::size_t capacity);
+
 private:
     std::shared_ptr<std::uint8_t> m_bytes;
     std::size_t m_size;

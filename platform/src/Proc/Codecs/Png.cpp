@@ -1,8 +1,16 @@
 #include "Proc/Codecs/Codec.h"
 #include "Proc/Codecs/Resolution.h"
 
-#include <png.h>
+#include <Dravik/Core/Parallel.h>
 
+#include <libdeflate.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <vector>
 
 namespace Dravik::Proc::Codecs {
@@ -75,6 +83,147 @@ int ColorTypeOf(const PixFmtDescription& layout)
     return layout.HasAlpha() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
 }
 
+constexpr char kIdat[] = "IDAT";
+constexpr char kIend[] = "IEND";
+/// The start of a zlib stream of a window of 32 KiB that says it was made quickly.
+constexpr char kZlibHeader[] = {0x78, 0x5E};
+constexpr std::uint8_t kPaeth = 4;
+
+/// The length and the type of a chunk.
+std::string ChunkStart(std::size_t size, const char* type)
+{
+    return IntBytes(size, 4, ByteOrder::Big) + type;
+}
+
+/// The CRC that ends a chunk, of its type and data.
+std::uint32_t ChunkCheck(const char* type, Bytes data)
+{
+    const std::uint32_t ofType = libdeflate_crc32(0, type, 4);
+    // Without data, libdeflate would give the check's starting value.
+    return data.empty() ? ofType : libdeflate_crc32(ofType, data.data(), data.size());
+}
+
+/// Each sample less the one that the Paeth predictor expects from its left, upper and upper left neighbours, which
+/// photographs take best of the filters. The first pixel has no neighbours to its left.
+void PaethFilter(const std::uint8_t* row, const std::uint8_t* up, std::size_t size, std::size_t step, std::uint8_t* out)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        const int left = i < step ? 0 : row[i - step];
+        const int above = up[i];
+        const int corner = i < step ? 0 : up[i - step];
+        const int toLeft = std::abs(above - corner);
+        const int toAbove = std::abs(left - corner);
+        const int toCorner = std::abs(left + above - 2 * corner);
+        const int expected = toLeft <= toAbove && toLeft <= toCorner ? left : toAbove <= toCorner ? above : corner;
+        out[i] = static_cast<std::uint8_t>(row[i] - expected);
+    }
+}
+
+/// A band of rows, filtered and deflated on its own, to be written as one chunk.
+struct DeflatedRows
+{
+    std::vector<std::uint8_t> Deflated;
+    std::uint32_t Check = 0;     ///< Of the chunk.
+    std::uint32_t RowsCheck = 0; ///< Of the filtered rows, for the stream's check.
+    std::size_t RowBytes = 0;    ///< Of the filtered rows.
+};
+
+/// A deflate stream of raw blocks that ends at a byte boundary, so that the next band's stream can follow it, or ends
+/// the whole stream.
+class BandDeflater
+{
+public:
+    BandDeflater()
+    {
+        constexpr int kRawWindowBits = -15;
+        constexpr int kMemoryLevel = 8;
+        if (deflateInit2(&m_stream, kDeflateLevel, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
+            Z_OK)
+            throw std::bad_alloc();
+    }
+    BandDeflater(const BandDeflater&) = delete;
+    BandDeflater& operator=(const BandDeflater&) = delete;
+    ~BandDeflater() { deflateEnd(&m_stream); }
+
+    void Add(const std::uint8_t* bytes, std::size_t size, int flush, std::vector<std::uint8_t>& out)
+    {
+        constexpr std::size_t kLeastRoom = 1 << 16;
+        m_stream.next_in = const_cast<std::uint8_t*>(bytes);
+        m_stream.avail_in = static_cast<uInt>(size);
+        do {
+            const std::size_t done = out.size();
+            out.resize(done + std::max(kLeastRoom, done / 2));
+            m_stream.next_out = out.data() + done;
+            m_stream.avail_out = static_cast<uInt>(out.size() - done);
+            deflate(&m_stream, flush);
+            out.erase(out.end() - static_cast<std::ptrdiff_t>(m_stream.avail_out), out.end()); // What it left unused.
+        } while (m_stream.avail_in > 0 || m_stream.avail_out == 0);
+    }
+
+private:
+    z_stream m_stream{};
+};
+
+/// Filters and deflates the rows in bands on all processors, a group of bands at a time, and hands the bands to
+/// `write` in order.
+void DeflateRows(const IDataVideo& frame, bool clear, const std::function<void(const DeflatedRows&)>& write)
+{
+    constexpr std::uint64_t kGroupBytes = std::uint64_t{32} << 20;
+    constexpr std::uint32_t kBandRows = 64; // Bands of a megabyte or so deflate as well as the whole.
+    const PixFmtDescription layout = frame.GetFormatDescription();
+    const std::size_t rowBytes = frame.GetPlane().Width;
+    const std::uint32_t height = frame.GetHeight();
+    // Rows in the file's order can be taken from the frame as they are.
+    const bool asTheyAre = !clear && !IsBlueFirst(layout);
+    const auto groupRows = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(kGroupBytes / rowBytes / kBandRows, 1) * kBandRows, height));
+
+    std::vector<DeflatedRows> bands((groupRows + kBandRows - 1) / kBandRows);
+    for (std::uint32_t first = 0; first < height; first += groupRows) {
+        const std::uint32_t rows = std::min(groupRows, height - first);
+        const std::uint32_t count = (rows + kBandRows - 1) / kBandRows;
+        Core::ForEachBand(
+            count, std::uint64_t{frame.GetWidth()} * kBandRows, [&](std::uint32_t begin, std::uint32_t end) {
+                BandDeflater deflater;
+                std::vector<std::uint8_t> copies(asTheyAre ? 0 : 2 * rowBytes);
+                const std::vector<std::uint8_t> blank(rowBytes, 0);
+                std::vector<std::uint8_t> filtered(rowBytes + 1);
+                filtered[0] = kPaeth;
+                const auto fileRow = [&](std::uint32_t y) -> const std::uint8_t* {
+                    if (asTheyAre)
+                        return frame.GetPlane().Row(y);
+                    std::uint8_t* copy = &copies[rowBytes * (y % 2)];
+                    CopyRow(frame, y, false, copy, clear);
+                    return copy;
+                };
+                for (std::uint32_t band = begin; band < end; ++band) {
+                    DeflatedRows& out = bands[band];
+                    out.Deflated.clear();
+                    out.RowsCheck = libdeflate_adler32(1, nullptr, 0);
+                    const std::uint32_t top = first + band * kBandRows;
+                    const std::uint32_t bottom = std::min(top + kBandRows, first + rows);
+                    const std::uint8_t* up = top == 0 ? blank.data() : fileRow(top - 1);
+                    for (std::uint32_t y = top; y < bottom; ++y) {
+                        const std::uint8_t* row = fileRow(y);
+                        PaethFilter(row, up, rowBytes, layout.BytesPerPixel, &filtered[1]);
+                        out.RowsCheck = libdeflate_adler32(out.RowsCheck, filtered.data(), filtered.size());
+                        const bool last = y + 1 == height;
+                        deflater.Add(filtered.data(), filtered.size(),
+                                     y + 1 < bottom ? Z_NO_FLUSH
+                                     : last         ? Z_FINISH
+                                                    : Z_SYNC_FLUSH,
+                                     out.Deflated);
+                        up = row;
+                    }
+                    out.RowBytes = filtered.size() * (bottom - top);
+                    out.Check = ChunkCheck(kIdat, AsBytes(out.Deflated.data(), out.Deflated.size()));
+                }
+            });
+        for (std::uint32_t band = 0; band < count; ++band)
+            write(bands[band]);
+    }
+}
+
 } // namespace
 
 FramePtr DecodePng(Bytes file, const DecodeTarget& target)
@@ -116,10 +265,11 @@ FramePtr DecodePng(Bytes file, const DecodeTarget& target)
 
 Ptr<IBlob> EncodePng(const IDataVideo& frame, const EncodeOptions& options)
 {
+    constexpr std::size_t kHeaderBytes = 1 << 16;
     const PixFmtDescription layout = frame.GetFormatDescription();
     auto file = MakeRef<Buffer>();
-    const bool clear = options.ClearTransparent && layout.HasAlpha();
-    std::vector<std::uint8_t> row(clear ? frame.GetPlane().Width : 0);
+    // The rows deflated seldom take more than the picture does.
+    file->Reserve((std::size_t{frame.GetPlane().Width} + 1) * frame.GetHeight() + kHeaderBytes);
     Session session(Session::Mode::Write);
     png_structp png = session.Png;
     session.Trap.Run([&] {
@@ -130,21 +280,30 @@ Ptr<IBlob> EncodePng(const IDataVideo& frame, const EncodeOptions& options)
             const std::uint32_t perMetre = WholeDots(options.Dpi / kMetresPerInch);
             png_set_pHYs(png, session.Info, perMetre, perMetre, PNG_RESOLUTION_METER);
         }
-        png_set_compression_level(png, kDeflateLevel);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
         png_write_info(png, session.Info);
-        if (IsBlueFirst(layout))
-            png_set_bgr(png);
-        for (std::uint32_t y = 0; y < frame.GetHeight(); ++y) {
-            if (clear) {
-                CopyRow(frame, y, IsBlueFirst(layout), row.data(), true);
-                png_write_row(png, row.data());
-            } else {
-                png_write_row(png, frame.GetPlane().Row(y));
-            }
-        }
-        png_write_end(png, nullptr);
     });
+    // libpng writes straight through to the file, so the picture's chunks can follow what it has written.
+    const bool clear = options.ClearTransparent && layout.HasAlpha();
+    const auto append = [&](Bytes bytes) {
+        if (!file->Append(bytes))
+            Fail(kOutOfMemory);
+    };
+    const auto appendChunk = [&](const char* type, Bytes data) {
+        append(ChunkStart(data.size(), type));
+        append(data);
+        append(IntBytes(ChunkCheck(type, data), 4, ByteOrder::Big));
+    };
+    // The stream's start, its bands and its check each take chunks of their own.
+    appendChunk(kIdat, Bytes(kZlibHeader, sizeof kZlibHeader));
+    std::uint32_t check = libdeflate_adler32(1, nullptr, 0);
+    DeflateRows(frame, clear, [&](const DeflatedRows& rows) {
+        append(ChunkStart(rows.Deflated.size(), kIdat));
+        append(AsBytes(rows.Deflated.data(), rows.Deflated.size()));
+        append(IntBytes(rows.Check, 4, ByteOrder::Big));
+        check = static_cast<std::uint32_t>(adler32_combine(check, rows.RowsCheck, static_cast<z_off_t>(rows.RowBytes)));
+    });
+    appendChunk(kIdat, IntBytes(check, 4, ByteOrder::Big));
+    appendChunk(kIend, {});
     return file;
 }
 

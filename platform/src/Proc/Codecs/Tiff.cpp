@@ -1,10 +1,17 @@
 #include "Proc/Codecs/Codec.h"
 #include "Proc/Codecs/TiffFile.h"
+#include "Proc/Codecs/TiffStrips.h"
+
+#include <Dravik/Core/Parallel.h>
 
 #include <Dravik/Tavrin/FormatSettings.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Dravik::Proc::Codecs {
@@ -125,13 +132,125 @@ void CheckStorage(const TiffFile& tiff, const Storage& storage, Bytes file)
                      file.substr(0, std::min<std::uint64_t>(stored, file.size())));
 }
 
+/// The bytes that each strip or tile has in the file, taken beforehand, because libtiff's handle serves one thread at a
+/// time. A strip that does not lie wholly in the file has none, and is left to libtiff.
+class StoredUnits
+{
+public:
+    StoredUnits(const TiffFile& tiff, Bytes file)
+    {
+        TIFF* handle = tiff.Handle();
+        const std::uint32_t count = TIFFIsTiled(handle) ? TIFFNumberOfTiles(handle) : TIFFNumberOfStrips(handle);
+        m_units.reserve(count);
+        for (std::uint32_t unit = 0; unit < count; ++unit) {
+            const std::uint64_t offset = TIFFGetStrileOffset(handle, unit);
+            const std::uint64_t size = TIFFGetStrileByteCount(handle, unit);
+            m_units.push_back(Holds(file, offset, size) ? file.substr(offset, size) : Bytes());
+        }
+    }
+
+    Bytes operator[](std::uint32_t unit) const { return unit < m_units.size() ? m_units[unit] : Bytes(); }
+
+private:
+    std::vector<Bytes> m_units;
+};
+
+/// The coding of the file's strips or tiles, if this file's decoders read it.
+std::optional<StripCoding> CodingOf(const TiffFile& tiff, const Storage& storage, std::size_t rowBytes)
+{
+    const auto compression = tiff.Get<std::uint16_t>(TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    // libtiff knows the predictor only for the codings that have one, and reports asking for it otherwise.
+    const bool predictable = compression != COMPRESSION_NONE && StripCoding::Decodable(compression, 1, storage.Bits);
+    const auto predictor = predictable ? tiff.Get<std::uint16_t>(TIFFTAG_PREDICTOR, PREDICTOR_NONE) : PREDICTOR_NONE;
+    if (!StripCoding::Decodable(compression, predictor, storage.Bits))
+        return std::nullopt;
+    const std::size_t sampleBytes = storage.Bits == 16 ? 2 : 1;
+    return StripCoding{.Compression = compression,
+                       .Predicted = predictor == PREDICTOR_HORIZONTAL,
+                       .SampleBytes = sampleBytes,
+                       .Samples = std::size_t{storage.Samples} / storage.Planes,
+                       .Swapped = sampleBytes == 2 && TIFFIsByteSwapped(tiff.Handle()) != 0,
+                       .RowBytes = rowBytes};
+}
+
+/// Reads some part of the picture into the frame, with `decoder` or, without one, through libtiff; false when the
+/// decoder cannot read it. `buffer` is for the samples of a strip or tile, and empty until the reader sizes it.
+template <class Sample>
+using RegionReader = std::function<bool(std::uint32_t region, std::vector<Sample>& buffer, StripDecoder* decoder)>;
+
+/// Reads the regions on all processors, and then those that the decoders could not read one at a time through libtiff,
+/// which fails with what is wrong with them.
+template <class Sample>
+void ReadOnThreads(std::uint32_t regions, std::uint64_t regionPixels, const StripCoding& coding,
+                   const RegionReader<Sample>& read)
+{
+    std::vector<std::uint8_t> unread(regions);
+    std::mutex spareMutex;
+    std::vector<std::vector<Sample>> spare; // Buffers that bands have finished with, for the next bands.
+    Core::ForEachBand(regions, regionPixels, [&](std::uint32_t begin, std::uint32_t end) {
+        std::vector<Sample> buffer;
+        {
+            const std::lock_guard lock(spareMutex);
+            if (!spare.empty()) {
+                buffer = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        StripDecoder decoder(coding);
+        for (std::uint32_t region = begin; region < end; ++region)
+            unread[region] = read(region, buffer, &decoder) ? 0 : 1;
+        const std::lock_guard lock(spareMutex);
+        spare.push_back(std::move(buffer));
+    });
+    std::vector<Sample> buffer;
+    for (std::uint32_t region = 0; region < regions; ++region)
+        if (unread[region] != 0)
+            read(region, buffer, nullptr);
+}
+
+/// The largest strip or tile that is decoded whole on each processor; larger ones are read through libtiff, which can
+/// read a band of rows at a time.
+constexpr std::uint64_t kThreadedUnitBytes = std::uint64_t{4} << 20;
+
+/// Scales a sample to a byte.
+template <class Sample>
+std::uint8_t ScaledByte(Sample value)
+{
+    if constexpr (sizeof(Sample) == 1) {
+        return value;
+    } else { // The rounded value / 257, without dividing.
+        const unsigned biased = value + 128U;
+        return static_cast<std::uint8_t>((biased - (biased >> 8)) >> 8);
+    }
+}
+
+/// The light that an ink lets through.
+template <class Sample>
+std::uint8_t Light(Sample ink)
+{
+    return ScaledByte<Sample>(static_cast<Sample>(std::numeric_limits<Sample>::max() - ink));
+}
+
+/// Light darkened by black ink.
+template <class Sample>
+std::uint8_t Darken(std::uint8_t light, Sample black)
+{
+    constexpr std::uint64_t kMax = std::numeric_limits<Sample>::max();
+    if constexpr (sizeof(Sample) == 1) { // The rounded product / 255, without dividing.
+        const unsigned biased = light * (UINT8_MAX - black) + 128U;
+        return static_cast<std::uint8_t>((biased + (biased >> 8)) >> 8);
+    } else {
+        return ToByte(light * (kMax - black), UINT8_MAX * kMax);
+    }
+}
+
 /// Reads plain files itself, because libtiff's general reader multiplies the colours by alpha, which loses them, and
 /// reads CMYK only without alpha and in 8 bits.
 template <class Sample>
 class PlainReader
 {
 public:
-    PlainReader(const TiffFile& tiff, const Storage& storage, IDataVideo& frame)
+    PlainReader(const TiffFile& tiff, const Storage& storage, IDataVideo& frame, Bytes file)
         : m_tiff(tiff),
           m_storage(storage),
           m_frame(frame),
@@ -139,34 +258,28 @@ public:
           m_step(storage.Samples / storage.Planes),
           m_byRows(!storage.Tiled && storage.Planes == 1 && storage.TileHeight > BandRows()),
           m_band(m_byRows ? BandRows() : storage.TileHeight),
-          m_tile(m_step * storage.TileWidth * m_band)
+          m_across((storage.Width + storage.TileWidth - 1) / storage.TileWidth),
+          m_down((storage.Height + m_band - 1) / m_band),
+          m_tileSamples(m_step * storage.TileWidth * m_band),
+          m_coding(CodingOf(tiff, storage, sizeof(Sample) * m_step * storage.TileWidth)),
+          m_units(tiff, file)
     {}
 
     void Read()
     {
-        const int wanted = m_storage.Colors + (m_layout.HasAlpha() ? 1 : 0);
-        for (std::uint32_t top = 0; top < m_storage.Height; top += m_band) {
-            for (std::uint32_t left = 0; left < m_storage.Width; left += m_storage.TileWidth) {
-                for (std::uint16_t sample = 0; sample < wanted; ++sample) {
-                    if (sample < m_storage.Planes)
-                        ReadTile(left, top, sample);
-                    StoreSample(left, top, sample);
-                }
-            }
+        const std::uint32_t regions = m_across * m_down;
+        const RegionReader<Sample> read = [this](std::uint32_t region, std::vector<Sample>& tile,
+                                                 StripDecoder* decoder) { return ReadRegion(region, tile, decoder); };
+        if (m_coding && !m_byRows && m_tileSamples * sizeof(Sample) <= kThreadedUnitBytes) {
+            ReadOnThreads<Sample>(regions, std::uint64_t{m_storage.TileWidth} * m_band, *m_coding, read);
+            return;
         }
+        std::vector<Sample> tile;
+        for (std::uint32_t region = 0; region < regions; ++region) // In order, for a strip read a band at a time.
+            read(region, tile, nullptr);
     }
 
 private:
-    static constexpr std::uint64_t kMax = std::numeric_limits<Sample>::max();
-
-    /// How a sample goes into its channel.
-    enum class Use : std::int32_t
-    {
-        Value, ///< As it is.
-        Ink,   ///< As the light that an ink lets through.
-        Black, ///< Darkening the light that the other inks have let through.
-    };
-
     /// A strip of more rows than fit in a bounded buffer is read a band of rows at a time, which libtiff decodes in
     /// turn, so that the buffer does not come to another copy of the picture.
     std::uint32_t BandRows() const
@@ -178,57 +291,150 @@ private:
 
     std::uint32_t RowsFrom(std::uint32_t top) const { return std::min(m_band, m_storage.Height - top); }
 
-    void ReadTile(std::uint32_t left, std::uint32_t top, std::uint16_t plane)
+    bool ReadRegion(std::uint32_t region, std::vector<Sample>& buffer, StripDecoder* decoder) const
     {
+        const std::uint32_t left = region % m_across * m_storage.TileWidth;
+        const std::uint32_t top = region / m_across * m_band;
+        const std::size_t rowBytes = sizeof(Sample) * m_step * m_storage.TileWidth;
+        if (IsFramesOrder() && !m_storage.Tiled && m_frame.GetPlane().IsContiguous() && !m_byRows) {
+            // Straight into the frame, which holds no more than the picture's rows.
+            auto* rows = reinterpret_cast<Sample*>(m_frame.GetWritablePlane().Row(top));
+            return ReadTile(left, top, 0, rows, rowBytes * RowsFrom(top), decoder);
+        }
+        buffer.resize(m_tileSamples);
+        Sample* tile = buffer.data();
+        if (m_storage.Planes == 1) {
+            if (!ReadTile(left, top, 0, tile, m_tileSamples * sizeof(Sample), decoder))
+                return false;
+            StorePixels(left, top, tile);
+            return true;
+        }
+        const int wanted = m_storage.Colors + (m_layout.HasAlpha() ? 1 : 0);
+        for (std::uint16_t sample = 0; sample < wanted; ++sample) {
+            if (sample < m_storage.Planes &&
+                !ReadTile(left, top, sample, tile, m_tileSamples * sizeof(Sample), decoder))
+                return false;
+            StoreSample(left, top, sample, tile);
+        }
+        return true;
+    }
+
+    /// Whether the samples are bytes in the order of the frame's, which takes them as they are.
+    bool IsFramesOrder() const
+    {
+        const std::size_t outStep = m_layout.BytesPerPixel;
+        return sizeof(Sample) == 1 && m_storage.Colors == 3 && !m_storage.Cmyk && m_step == outStep &&
+               m_layout.Red == 0 && m_layout.Green == 1 && m_layout.Blue == 2 && (outStep == 3 || m_layout.Alpha == 3);
+    }
+
+    /// `room` is what `tile` has room for, in bytes.
+    bool ReadTile(std::uint32_t left, std::uint32_t top, std::uint16_t plane, Sample* tile, std::size_t room,
+                  StripDecoder* decoder) const
+    {
+        const auto size = static_cast<tmsize_t>(sizeof(Sample) * m_step * m_storage.TileWidth * RowsFrom(top));
+        if (decoder) {
+            const std::uint32_t inPlane =
+                m_storage.Tiled ? top / m_band * m_across + left / m_storage.TileWidth : top / m_band;
+            const Bytes stored = m_units[plane * m_across * m_down + inPlane];
+            return decoder->Decode(stored, reinterpret_cast<std::uint8_t*>(tile), static_cast<std::size_t>(size), room);
+        }
         TIFF* handle = m_tiff.Handle();
         if (m_byRows) {
             const std::size_t row = m_step * m_storage.TileWidth;
             for (std::uint32_t y = 0; y < RowsFrom(top); ++y)
-                m_tiff.Check(TIFFReadScanline(handle, &m_tile[row * y], top + y, 0) == 1);
-            return;
+                m_tiff.Check(TIFFReadScanline(handle, &tile[row * y], top + y, 0) == 1);
+            return true;
         }
-        const auto size = static_cast<tmsize_t>(sizeof(Sample) * m_step * m_storage.TileWidth * RowsFrom(top));
         const tmsize_t read =
-            m_storage.Tiled
-                ? TIFFReadEncodedTile(handle, TIFFComputeTile(handle, left, top, 0, plane), m_tile.data(), size)
-                : TIFFReadEncodedStrip(handle, TIFFComputeStrip(handle, top, plane), m_tile.data(), size);
+            m_storage.Tiled ? TIFFReadEncodedTile(handle, TIFFComputeTile(handle, left, top, 0, plane), tile, size)
+                            : TIFFReadEncodedStrip(handle, TIFFComputeStrip(handle, top, plane), tile, size);
         m_tiff.Check(read == size);
+        return true;
     }
 
-    void StoreSample(std::uint32_t left, std::uint32_t top, std::uint16_t sample)
+    /// All the samples of a tile of pixels, in one pass.
+    void StorePixels(std::uint32_t left, std::uint32_t top, const Sample* tile) const
+    {
+        const std::size_t columns = std::min(m_storage.TileWidth, m_storage.Width - left);
+        const std::size_t outStep = m_layout.BytesPerPixel;
+        const bool same = IsFramesOrder();
+        for (std::uint32_t y = 0; y < RowsFrom(top); ++y) {
+            const Sample* in = &tile[m_step * m_storage.TileWidth * y];
+            std::uint8_t* out = m_frame.GetWritablePlane().Row(top + y) + left * outStep;
+            if (same)
+                std::memcpy(out, in, columns * outStep);
+            else if (m_storage.Cmyk)
+                StoreRow(in, out, columns, [](const Sample* pixel, std::uint8_t* colors) {
+                    for (int color = 0; color < 3; ++color)
+                        colors[color] = Darken<Sample>(Light<Sample>(pixel[color]), pixel[3]);
+                });
+            else if (m_storage.Colors == 3)
+                StoreRow(in, out, columns, [](const Sample* pixel, std::uint8_t* colors) {
+                    for (int color = 0; color < 3; ++color)
+                        colors[color] = ScaledByte<Sample>(pixel[color]);
+                });
+            else
+                StoreRow(in, out, columns, [](const Sample* pixel, std::uint8_t* colors) {
+                    colors[0] = colors[1] = colors[2] = ScaledByte<Sample>(pixel[0]);
+                });
+        }
+    }
+
+    /// `colors` gives a pixel's red, green and blue.
+    template <class Colors>
+    void StoreRow(const Sample* in, std::uint8_t* out, std::size_t columns, Colors colors) const
+    {
+        const std::size_t outStep = m_layout.BytesPerPixel;
+        const std::size_t alpha = m_storage.Colors;
+        for (std::size_t x = 0; x < columns; ++x, in += m_step, out += outStep) {
+            std::array<std::uint8_t, 3> rgb{};
+            colors(in, rgb.data());
+            out[m_layout.Red] = rgb[0];
+            out[m_layout.Green] = rgb[1];
+            out[m_layout.Blue] = rgb[2];
+            if (m_layout.HasAlpha())
+                out[m_layout.Alpha] = ScaledByte<Sample>(in[alpha]);
+        }
+    }
+
+    /// One sample of each pixel of a tile of one plane.
+    void StoreSample(std::uint32_t left, std::uint32_t top, std::uint16_t sample, const Sample* tile) const
     {
         const std::array colors{m_layout.Red, m_layout.Green, m_layout.Blue};
         const std::size_t source = sample % m_step;
         if (sample == m_storage.Colors) {
-            StoreChannel(left, top, source, m_layout.Alpha, Use::Value);
+            StoreChannel(left, top, source, m_layout.Alpha, tile,
+                         [](std::uint8_t, Sample value) { return ScaledByte<Sample>(value); });
             return;
         }
         if (m_storage.Cmyk) { // Cyan, magenta and yellow each take their light away; black takes it from all three.
-            for (std::size_t color = 0; color < colors.size(); ++color)
-                if (sample == color || sample == colors.size())
-                    StoreChannel(left, top, source, colors[color], sample == color ? Use::Ink : Use::Black);
+            for (std::size_t color = 0; color < colors.size(); ++color) {
+                if (sample == color)
+                    StoreChannel(left, top, source, colors[color], tile,
+                                 [](std::uint8_t, Sample ink) { return Light<Sample>(ink); });
+                else if (sample == colors.size())
+                    StoreChannel(left, top, source, colors[color], tile, Darken<Sample>);
+            }
             return;
         }
         for (std::size_t color = sample; color < colors.size(); color += m_storage.Colors) // Grey fills all three.
-            StoreChannel(left, top, source, colors[color], Use::Value);
+            StoreChannel(left, top, source, colors[color], tile,
+                         [](std::uint8_t, Sample value) { return ScaledByte<Sample>(value); });
     }
 
-    void StoreChannel(std::uint32_t left, std::uint32_t top, std::size_t source, int channel, Use use)
+    /// `store` gives the new byte from the old one and the sample.
+    template <class Store>
+    void StoreChannel(std::uint32_t left, std::uint32_t top, std::size_t source, int channel, const Sample* tile,
+                      Store store) const
     {
         const std::size_t columns = std::min(m_storage.TileWidth, m_storage.Width - left);
         const std::size_t inStep = m_step;
         const std::size_t outStep = m_layout.BytesPerPixel;
         for (std::uint32_t y = 0; y < RowsFrom(top); ++y) {
-            const Sample* in = &m_tile[inStep * m_storage.TileWidth * y + source];
+            const Sample* in = &tile[inStep * m_storage.TileWidth * y + source];
             std::uint8_t* out = m_frame.GetWritablePlane().Row(top + y) + left * outStep + channel;
-            for (std::size_t x = 0; x < columns; ++x) {
-                const std::uint64_t value = in[x * inStep];
-                std::uint8_t& byte = out[x * outStep];
-                if (use == Use::Black)
-                    byte = ToByte(byte * (kMax - value), UINT8_MAX * kMax);
-                else
-                    byte = ToByte(use == Use::Ink ? kMax - value : value, kMax);
-            }
+            for (std::size_t x = 0; x < columns; ++x)
+                out[x * outStep] = store(out[x * outStep], in[x * inStep]);
         }
     }
 
@@ -236,10 +442,14 @@ private:
     const Storage& m_storage;
     IDataVideo& m_frame;
     PixFmtDescription m_layout;
-    std::size_t m_step;   // From a pixel to the next in a tile, in samples.
-    bool m_byRows;        // Whether strips are read a row at a time.
-    std::uint32_t m_band; // The rows of a strip or tile read at once.
-    std::vector<Sample> m_tile;
+    std::size_t m_step;     // From a pixel to the next in a tile, in samples.
+    bool m_byRows;          // Whether strips are read a row at a time.
+    std::uint32_t m_band;   // The rows of a strip or tile read at once.
+    std::uint32_t m_across; // Tiles in a row of them; 1 for strips.
+    std::uint32_t m_down;   // Rows of tiles, strips or bands.
+    std::size_t m_tileSamples;
+    std::optional<StripCoding> m_coding; // Unless libtiff alone reads the file.
+    StoredUnits m_units;
 };
 
 /// The colours of the values of an indexed picture, as libtiff's general reader gives them.
@@ -271,26 +481,90 @@ std::vector<std::array<std::uint8_t, 3>> IndexColors(const TiffFile& tiff, const
     return colors;
 }
 
-/// Indexed pictures, a row at a time, so that the working memory is one row whatever the picture.
-FramePtr ReadIndexed(const TiffFile& tiff, const Storage& storage, const DecodeTarget& target)
+/// Indexed pictures, strip by strip on all processors, or a row at a time when the strips are large, so that the
+/// working memory stays small whatever the picture.
+class IndexedReader
 {
-    const auto colors = IndexColors(tiff, storage);
-    FramePtr frame = NewFrame(storage.Width, storage.Height, target.Opaque);
-    const PixFmtDescription layout = frame->GetFormatDescription();
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff.Handle())));
-    tiff.Check(!row.empty() && row.size() * 8 >= std::uint64_t{storage.Width} * storage.Bits);
-    const unsigned mask = (1U << storage.Bits) - 1;
-    for (std::uint32_t y = 0; y < storage.Height; ++y) {
-        tiff.Check(TIFFReadScanline(tiff.Handle(), row.data(), y, 0) == 1);
-        std::uint8_t* out = frame->GetWritablePlane().Row(y);
-        for (std::uint32_t x = 0; x < storage.Width; ++x, out += layout.BytesPerPixel) {
-            const std::size_t bit = std::size_t{x} * storage.Bits;
-            const unsigned value = row[bit / 8] >> (8 - storage.Bits - bit % 8) & mask;
-            StorePixel(layout, out, colors[value][0], colors[value][1], colors[value][2]);
+public:
+    IndexedReader(const TiffFile& tiff, const Storage& storage, IDataVideo& frame, Bytes file)
+        : m_tiff(tiff),
+          m_storage(storage),
+          m_frame(frame),
+          m_layout(frame.GetFormatDescription()),
+          m_colors(IndexColors(tiff, storage)),
+          m_rowBytes(static_cast<std::size_t>(TIFFScanlineSize64(tiff.Handle()))),
+          m_coding(CodingOf(tiff, storage, m_rowBytes)),
+          m_units(tiff, file)
+    {
+        tiff.Check(m_rowBytes > 0 && m_rowBytes * 8 >= std::uint64_t{storage.Width} * storage.Bits);
+    }
+
+    void Read()
+    {
+        const std::uint64_t stripBytes = std::uint64_t{m_rowBytes} * m_storage.TileHeight;
+        if (m_coding && stripBytes <= kThreadedUnitBytes) {
+            const std::uint32_t strips = (m_storage.Height + m_storage.TileHeight - 1) / m_storage.TileHeight;
+            ReadOnThreads<std::uint8_t>(
+                strips, std::uint64_t{m_storage.Width} * m_storage.TileHeight, *m_coding,
+                [this](std::uint32_t strip, std::vector<std::uint8_t>& buffer, StripDecoder* decoder) {
+                    buffer.resize(m_rowBytes * m_storage.TileHeight);
+                    return ReadStrip(strip, buffer.data(), decoder);
+                });
+            return;
+        }
+        std::vector<std::uint8_t> row(m_rowBytes);
+        for (std::uint32_t y = 0; y < m_storage.Height; ++y) {
+            m_tiff.Check(TIFFReadScanline(m_tiff.Handle(), row.data(), y, 0) == 1);
+            StoreRow(row.data(), y);
         }
     }
-    return frame;
-}
+
+private:
+    bool ReadStrip(std::uint32_t strip, std::uint8_t* buffer, StripDecoder* decoder) const
+    {
+        const std::uint32_t top = strip * m_storage.TileHeight;
+        const std::uint32_t rows = std::min(m_storage.TileHeight, m_storage.Height - top);
+        const std::size_t size = m_rowBytes * rows;
+        if (decoder) {
+            if (!decoder->Decode(m_units[strip], buffer, size, m_rowBytes * m_storage.TileHeight))
+                return false;
+        } else {
+            m_tiff.Check(TIFFReadEncodedStrip(m_tiff.Handle(), strip, buffer, static_cast<tmsize_t>(size)) ==
+                         static_cast<tmsize_t>(size));
+        }
+        for (std::uint32_t y = 0; y < rows; ++y)
+            StoreRow(buffer + m_rowBytes * y, top + y);
+        return true;
+    }
+
+    void StoreRow(const std::uint8_t* row, std::uint32_t y) const
+    {
+        std::uint8_t* out = m_frame.GetWritablePlane().Row(y);
+        const std::size_t step = m_layout.BytesPerPixel;
+        if (m_storage.Bits == 8) {
+            for (std::uint32_t x = 0; x < m_storage.Width; ++x, out += step) {
+                const auto& color = m_colors[row[x]];
+                StorePixel(m_layout, out, color[0], color[1], color[2]);
+            }
+            return;
+        }
+        const unsigned mask = (1U << m_storage.Bits) - 1;
+        for (std::uint32_t x = 0; x < m_storage.Width; ++x, out += step) {
+            const std::size_t bit = std::size_t{x} * m_storage.Bits;
+            const auto& color = m_colors[row[bit / 8] >> (8 - m_storage.Bits - bit % 8) & mask];
+            StorePixel(m_layout, out, color[0], color[1], color[2]);
+        }
+    }
+
+    const TiffFile& m_tiff;
+    const Storage& m_storage;
+    IDataVideo& m_frame;
+    PixFmtDescription m_layout;
+    std::vector<std::array<std::uint8_t, 3>> m_colors;
+    std::size_t m_rowBytes;
+    std::optional<StripCoding> m_coding;
+    StoredUnits m_units;
+};
 
 /// The other colour models and layouts, through libtiff's general reader, a band of rows at a time.
 FramePtr ReadGeneral(const TiffFile& tiff, const Storage& storage, const DecodeTarget& target)
@@ -389,6 +663,46 @@ void WriteTags(TiffFile& tiff, const IDataVideo& frame, const EncodeOptions& opt
     }
 }
 
+/// Codes strips on all processors, a group at a time, so that the coded strips that wait to be written in order take
+/// memory for a part of the picture only.
+void WriteStrips(TiffFile& tiff, const IDataVideo& frame, const EncodeOptions& options)
+{
+    constexpr std::uint64_t kGroupBytes = std::uint64_t{8} << 20;
+    const auto compression = tiff.Get<std::uint16_t>(TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    const bool predictable = compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE;
+    const StripCoding coding{.Compression = compression,
+                             .Predicted = predictable && tiff.Get<std::uint16_t>(TIFFTAG_PREDICTOR, PREDICTOR_NONE) ==
+                                                             PREDICTOR_HORIZONTAL,
+                             .Samples = static_cast<std::size_t>(frame.GetFormatDescription().BytesPerPixel),
+                             .RowBytes = frame.GetPlane().Width};
+    const std::uint32_t height = frame.GetHeight();
+    const auto rowsPerStrip = std::min(tiff.Get<std::uint32_t>(TIFFTAG_ROWSPERSTRIP, height), height);
+    const std::uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const std::uint64_t stripBytes = std::uint64_t{coding.RowBytes} * rowsPerStrip;
+    const auto group = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kGroupBytes / stripBytes, 1, strips));
+
+    std::vector<std::vector<std::uint8_t>> coded(group);
+    for (std::uint32_t first = 0; first < strips; first += group) {
+        const std::uint32_t count = std::min(group, strips - first);
+        const auto code = [&](std::uint32_t begin, std::uint32_t end) {
+            StripEncoder encoder(coding, kDeflateLevel);
+            std::vector<std::uint8_t> rows(stripBytes); // The predictor changes them.
+            for (std::uint32_t strip = begin; strip < end; ++strip) {
+                const std::uint32_t top = (first + strip) * rowsPerStrip;
+                const std::uint32_t stripRows = std::min(rowsPerStrip, height - top);
+                for (std::uint32_t y = 0; y < stripRows; ++y)
+                    CopyRow(frame, top + y, false, &rows[coding.RowBytes * y], options.ClearTransparent);
+                encoder.Encode(rows.data(), coding.RowBytes * stripRows, coded[strip]);
+            }
+        };
+        Core::ForEachBand(count, std::uint64_t{frame.GetWidth()} * rowsPerStrip, code);
+        for (std::uint32_t strip = 0; strip < count; ++strip) {
+            const auto size = static_cast<tmsize_t>(coded[strip].size());
+            tiff.Check(TIFFWriteRawStrip(tiff.Handle(), first + strip, coded[strip].data(), size) == size);
+        }
+    }
+}
+
 } // namespace
 
 FramePtr DecodeTiff(Bytes file, const DecodeTarget& target)
@@ -401,11 +715,12 @@ FramePtr DecodeTiff(Bytes file, const DecodeTarget& target)
     if (storage.IsPlain()) {
         frame = NewFrame(storage.Width, storage.Height, target.For(storage.HasAlpha()));
         if (storage.Bits == 8)
-            PlainReader<std::uint8_t>(tiff, storage, *frame).Read();
+            PlainReader<std::uint8_t>(tiff, storage, *frame, file).Read();
         else
-            PlainReader<std::uint16_t>(tiff, storage, *frame).Read();
+            PlainReader<std::uint16_t>(tiff, storage, *frame, file).Read();
     } else if (storage.IsIndexed()) {
-        frame = ReadIndexed(tiff, storage, target);
+        frame = NewFrame(storage.Width, storage.Height, target.Opaque);
+        IndexedReader(tiff, storage, *frame, file).Read();
     } else {
         frame = ReadGeneral(tiff, storage, target);
     }
@@ -416,14 +731,20 @@ FramePtr DecodeTiff(Bytes file, const DecodeTarget& target)
 
 Ptr<IBlob> EncodeTiff(const IDataVideo& frame, const EncodeOptions& options)
 {
+    constexpr std::size_t kTagBytes = 1 << 16;
     auto file = MakeRef<Buffer>();
+    // What the samples take uncoded, which coding seldom exceeds.
+    file->Reserve(std::size_t{frame.GetPlane().Width} * frame.GetHeight() + kTagBytes);
     TiffFile tiff(file.get());
     WriteTags(tiff, frame, options);
-
-    std::vector<std::uint8_t> row(frame.GetPlane().Width); // The predictor changes it.
-    for (std::uint32_t y = 0; y < frame.GetHeight(); ++y) {
-        CopyRow(frame, y, false, row.data(), options.ClearTransparent);
-        tiff.Check(TIFFWriteScanline(tiff.Handle(), row.data(), y, 0) == 1);
+    if (tiff.Get<std::uint16_t>(TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_PACKBITS) {
+        std::vector<std::uint8_t> row(frame.GetPlane().Width);
+        for (std::uint32_t y = 0; y < frame.GetHeight(); ++y) {
+            CopyRow(frame, y, false, row.data(), options.ClearTransparent);
+            tiff.Check(TIFFWriteScanline(tiff.Handle(), row.data(), y, 0) == 1);
+        }
+    } else {
+        WriteStrips(tiff, frame, options);
     }
     tiff.Flush();
     return file;
