@@ -112,6 +112,17 @@ TEST_F(SelectionTools, BrushLassoAndWandSelectWhatTheyAreDrawnOver)
     EXPECT_EQ(CountBytes(Mask(), 0), kWidth * kHeight - 1681);
 }
 
+TEST_F(SelectionTools, InvertingAStrokeSelectsTheRestWithTheStrokesIndex)
+{
+    Choose<SettingsPainterSelBrush>();
+    editor->PaintStart(10, 10);
+    editor->Paint(20, 10);
+    editor->InvertMask();
+    EXPECT_TRUE(editor->PaintStop(kNone, kNone, true));
+    EXPECT_EQ(CountIn(Mask(), {8, 22, 8, 12}, 0), 52U);
+    EXPECT_EQ(CountBytes(Mask(), kForeground), kWidth * kHeight - 52);
+}
+
 // A stroke that comes from far away costs only its part near the picture, and paints what a short one would.
 TEST_F(SelectionTools, AStrokeFromFarAwayPaintsWhatAShortOneDoes)
 {
