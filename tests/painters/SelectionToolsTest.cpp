@@ -217,6 +217,26 @@ TEST_F(SelectionTools, TheCloneStampCopiesFromTheOffset)
     EXPECT_EQ(editor->GetVideoOriginal()->GetPixel(50, 30), source->GetPixel(50, 30));
 }
 
+// The host learns which tool to show from the steps that an undo or a redo passes.
+TEST_F(SelectionTools, TheCloneStampsStepBringsBackItsTool)
+{
+    struct : DrawerEventHandler
+    {
+        void HandleToolIdChange(const DrawerEventToolIdChange& event) override { Tools.push_back(event.Tool); }
+        std::vector<IToolsId::Value> Tools;
+    } told;
+    Choose<SettingsPainterClone>();
+    Stroke({{50, 30}});
+    editor->ApplyEffect(EffectsOf(Proc::SettingsEffectGrayscale()));
+    editor->RegisterDrawerEventHandler(&told);
+    editor->Undo();
+    editor->Undo();
+    editor->Redo();
+    editor->UnregisterDrawerEventHandler(&told);
+    EXPECT_THAT(told.Tools, testing::Each(IToolsId::Value::OBJECT_ERASE));
+    EXPECT_EQ(told.Tools.size(), 3U);
+}
+
 class DiscTest : public SelectionTools
 {
 protected:
