@@ -105,6 +105,27 @@ TEST(Video, PreviewsThroughTheMaskAndPadsToSize)
     EXPECT_TRUE(SameColors(editor->GetPreviewWithSettings(ScriptedEffect::Request(true), {40, 30}, {}, 0), Picture()));
 }
 
+TEST(Video, PreviewsTheStepAskedForAsItIsNow)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    const FramePtr negated = RunEffect(SettingsEffectNegateVideo(), Picture());
+    const auto preview = [&](std::uint32_t step) { return editor->GetPreviewWithSettings({}, {40, 30}, {}, step); };
+    EXPECT_TRUE(SameColors(preview(kNoIndex), negated));
+    EXPECT_TRUE(SameColors(preview(1), negated));
+    EXPECT_TRUE(SameColors(preview(0), Picture()));
+
+    // Within a transaction the history tells nobody of its changes until the end, so the preview of step 1, which is
+    // kept, must be seen to be of another picture by itself.
+    IUndoTransactionManager& transactions = editor->GetUndoTransactionManager();
+    transactions.BeginTransaction();
+    editor->Undo();
+    EXPECT_TRUE(SameColors(preview(kNoIndex), Picture()));
+    editor->ApplyEffect(EffectsOf(SettingsEffectGrayscale()));
+    EXPECT_TRUE(SameColors(preview(1), RunEffect(SettingsEffectGrayscale(), Picture())));
+    transactions.CommitTransaction();
+}
+
 TEST(Video, AProviderWithoutAPictureFailsTheSave)
 {
     struct : IFullVideoProvider

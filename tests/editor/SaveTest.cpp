@@ -1536,6 +1536,20 @@ TEST(Save, ACopyTakesAFreeNameAndAFormatThatCanBeWritten)
     }
 }
 
+TEST(Save, AnImageSaveMarksItsStepSavedAndAnEditAfterItDoesNot)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+    ASSERT_FALSE(editor->GetIO().IsSaved());
+    ASSERT_EQ(editor->GetIO().Save(SaveTo(editor.Folder / "negated.png")), Status::Saved);
+    EXPECT_TRUE(editor->GetIO().IsSaved());
+
+    editor->ApplyEffect(EffectsOf(SettingsEffectGrayscale()));
+    EXPECT_FALSE(editor->GetIO().IsSaved());
+    editor->Undo();
+    EXPECT_TRUE(editor->GetIO().IsSaved()) << "the step that was saved";
+}
+
 /// Makes a fresh folder the working one while it lives, so that what a test finds there is its own doing.
 class OwnWorkingFolder
 {

@@ -112,6 +112,17 @@ TEST_F(SelectionTools, BrushLassoAndWandSelectWhatTheyAreDrawnOver)
     EXPECT_EQ(CountBytes(Mask(), 0), kWidth * kHeight - 1681);
 }
 
+TEST_F(SelectionTools, InvertingAStrokeSelectsTheRestWithTheStrokesIndex)
+{
+    Choose<SettingsPainterSelBrush>();
+    editor->PaintStart(10, 10);
+    editor->Paint(20, 10);
+    editor->InvertMask();
+    EXPECT_TRUE(editor->PaintStop(kNone, kNone, true));
+    EXPECT_EQ(CountIn(Mask(), {8, 22, 8, 12}, 0), 52U);
+    EXPECT_EQ(CountBytes(Mask(), kForeground), kWidth * kHeight - 52);
+}
+
 // A stroke that comes from far away costs only its part near the picture, and paints what a short one would.
 TEST_F(SelectionTools, AStrokeFromFarAwayPaintsWhatAShortOneDoes)
 {
@@ -204,6 +215,26 @@ TEST_F(SelectionTools, TheCloneStampCopiesFromTheOffset)
     Stroke({{50, 30}});
     EXPECT_EQ(editor->GetPixelColor(50, 30), source->GetPixel(30, 40));
     EXPECT_EQ(editor->GetVideoOriginal()->GetPixel(50, 30), source->GetPixel(50, 30));
+}
+
+// The host learns which tool to show from the steps that an undo or a redo passes.
+TEST_F(SelectionTools, TheCloneStampsStepBringsBackItsTool)
+{
+    struct : DrawerEventHandler
+    {
+        void HandleToolIdChange(const DrawerEventToolIdChange& event) override { Tools.push_back(event.Tool); }
+        std::vector<IToolsId::Value> Tools;
+    } told;
+    Choose<SettingsPainterClone>();
+    Stroke({{50, 30}});
+    editor->ApplyEffect(EffectsOf(Proc::SettingsEffectGrayscale()));
+    editor->RegisterDrawerEventHandler(&told);
+    editor->Undo();
+    editor->Undo();
+    editor->Redo();
+    editor->UnregisterDrawerEventHandler(&told);
+    EXPECT_THAT(told.Tools, testing::Each(IToolsId::Value::OBJECT_ERASE));
+    EXPECT_EQ(told.Tools.size(), 3U);
 }
 
 class DiscTest : public SelectionTools
