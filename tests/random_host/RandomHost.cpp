@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -78,13 +80,15 @@ enum Kind : std::uint32_t
     kRunOnFrames,
     kNoWait,
     kProgress,
+    kFromHandler,
+    kOtherThread,
     kKinds,
 };
 
 /// How often each kind is drawn, out of the sum.
 constexpr std::uint32_t kWeights[kKinds] = {
-    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12,
-    3,  3,  4, 2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2, 3, 4, 3,
+    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3,
+    3,  4,  2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2, 3, 4, 3, 3, 4,
 };
 
 constexpr const char* kTools[] = {
@@ -517,6 +521,7 @@ private:
         std::vector<ChangeCode> Frames;
         /// The library's error codes: of what was thrown, and of each error event.
         std::optional<LumetraError> ThrownCode;
+        bool IsLibraryError = false;
         std::vector<std::optional<LumetraError>> Codes;
         bool Refused() const { return Threw || !Errors.empty(); }
     };
@@ -541,6 +546,7 @@ private:
             outcome.Threw = true;
             outcome.What = error.what();
             outcome.ThrownCode = CodeOf(error);
+            outcome.IsLibraryError = dynamic_cast<const LumetraException*>(&error) != nullptr;
         }
         m_editor.WaitForApply();
         const EventLog::Events events = m_editor.Log.Take();
@@ -803,6 +809,9 @@ private:
                     });
         Expect(outcome.Threw == (step >= count), "a step that does not exist is refused, and only such a step",
                "step " + index + " of " + std::to_string(count) + ": " + outcome.What);
+        if (step >= count)
+            ExpectNamedRefusal(outcome, LumetraError::InvalidInput, index,
+                               "a step that does not exist throws InvalidInput, naming the index");
         if (step < count) {
             const Snapshot& masked = MaskPositionOf(step);
             Expect(m_unknownMasks.contains(step) || (mask == masked.Mask && maker == masked.MaskMaker),
@@ -918,6 +927,10 @@ private:
                     });
         Expect(pixels.Threw == (shape >= shapes), "a shape that does not exist is refused, and only such a shape",
                pixels.What);
+        if (shape >= shapes)
+            ExpectNamedRefusal(pixels, LumetraError::InvalidInput, std::to_string(shape),
+                               "a shape that does not exist throws InvalidInput, naming the index");
+        AskPolygons(model, call);
         Settle({}, false);
     }
 
@@ -992,6 +1005,44 @@ private:
                "an effect shows what it makes of the picture of the step it was applied to",
                shown ? Difference(expected, shown) : std::string("no picture"));
         m_pictures[HashOf(expected)] = expected;
+    }
+
+    /// A call refused by an exception of `code`, whose description names `name`, and no error event.
+    static void ExpectNamedRefusal(const Outcome& outcome, LumetraError code, const std::string& name,
+                                   const std::string& check)
+    {
+        Expect(outcome.Threw && outcome.ThrownCode == code && outcome.What.find(name) != std::string::npos &&
+                   outcome.Errors.empty(),
+               check, outcome.What);
+    }
+
+    /// A call refused, not thrown, by one error event of this name.
+    static void ExpectEvent(const Outcome& outcome, const std::string& name, const std::string& check)
+    {
+        Expect(!outcome.Threw && outcome.Errors.size() == 1 && outcome.Errors[0].starts_with(name), check,
+               outcome.Errors.empty() ? outcome.What : outcome.Errors[0]);
+    }
+
+    /// A polygon inside the picture selects something; one wholly outside it gives null.
+    void AskPolygons(const Snapshot& model, const HostCall& call)
+    {
+        const int w = static_cast<int>(model.Width), h = static_cast<int>(model.Height);
+        // A triangle with an inside: two corners on the top edge, the third below it.
+        const int x = static_cast<int>(call.D % model.Width), y = std::max(2, static_cast<int>(call.E % model.Height));
+        const IMaskContours::Contour inside{{0, 0}, {w - 1, 0}, {x, y}};
+        const IMaskContours::Contour outside{{w + 5, h + 5}, {w + 20, h + 5}, {w + 9, h + 30}};
+        Ptr<IMaskContours> in, out;
+        const Outcome outcome =
+            Attempt("editor->GetPolygonContours({{0, 0}, {" + std::to_string(w - 1) + ", 0}, {" + std::to_string(x) +
+                        ", " + std::to_string(y) + "}}); editor->GetPolygonContours(outside);",
+                    [&] {
+                        in = Object().GetPolygonContours(inside);
+                        out = Object().GetPolygonContours(outside);
+                    });
+        const bool hasInside = w >= 3 && y < h;
+        Expect(!outcome.Refused() && (in || !hasInside) && !out,
+               "GetPolygonContours selects a polygon's inside in the picture, and gives null for one outside it",
+               outcome.What);
     }
 
     /// A call refused as the headers say: thrown, with LumetraError::InvalidInput, and no error event.
@@ -1137,6 +1188,60 @@ private:
         Settle(outcome);
     }
 
+    /// A handler that asks the getters when a run is applied and may start the next effect, which is then not waited
+    /// for: it sees the new step and its picture, and the effect it starts runs on that picture as a step of its own.
+    void FromHandler(const HostCall& call)
+    {
+        if (m_depth > 0)
+            return; // A transaction holds the events back until it ends.
+        struct Handler final : DrawerEventHandler
+        {
+            std::function<void(ChangeCode)> Act;
+            void HandleFrame(const DrawerEventFrame& event) override { Act(event.Code); }
+        };
+        Prediction first, second;
+        const auto [effects, code] = SimpleEffect(call.A, first);
+        const auto [next, nextCode] = SimpleEffect(call.B, second);
+        const bool startNext = call.C % 2 == 0;
+        const Proc::ConstFramePtr once = Expected(first);
+        const Proc::ConstFramePtr twice = once ? second(once) : nullptr;
+        const std::uint32_t step = m_positions[m_current].Step;
+        std::mutex mutex;
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> seen;
+        Handler handler;
+        handler.Act = [&](ChangeCode change) {
+            if (change != ChangeCode::Applied)
+                return;
+            const std::lock_guard lock(mutex);
+            seen.emplace_back(Object().GetCurrentIndex(), HashOf(Object().GetVideo()));
+            if (startNext && seen.size() == 1)
+                Object().ApplyEffect(next);
+        };
+        Object().RegisterDrawerEventHandler(&handler);
+        const Outcome outcome =
+            Attempt("// A handler asks GetCurrentIndex and GetVideo at Applied" +
+                        std::string(startNext ? ", and then calls editor->ApplyEffect(" + nextCode + ")" : "") +
+                        ".\neditor->ApplyEffect(" + code + ");",
+                    [&] { Object().ApplyEffect(effects); });
+        Object().UnregisterDrawerEventHandler(&handler);
+        const std::lock_guard lock(mutex);
+        Expect(!outcome.Refused() && seen.size() == (startNext ? 2U : 1U),
+               "a handler hears Applied once for each run, the one it started too",
+               std::to_string(seen.size()) + " Applied events heard; " + outcome.What);
+        Expect(seen[0].first == step + 1 && (!once || seen[0].second == HashOf(once)),
+               "a handler at Applied sees the new step and its picture");
+        if (startNext)
+            Expect(seen[1].first == step + 2 && (!twice || seen[1].second == HashOf(twice)),
+                   "an effect that a handler starts runs on the picture of the step it heard of");
+        if (once) {
+            m_pictures[HashOf(once)] = once;
+            m_pictures[HashOf(twice)] = twice;
+            Expect(HashOf(Object().GetVideo()) == HashOf(startNext ? twice : once),
+                   "after the runs the picture is that of the last");
+        }
+        Settle(outcome, true, startNext ? 2 : 1);
+    }
+
     /// How many steps the history has, as the model knows it.
     std::uint32_t StepCount() const
     {
@@ -1179,6 +1284,8 @@ private:
         const bool exists = index == kNoIndex || index < count;
         Expect(exists != outcome.Refused(), "Reset is refused exactly for a step that does not exist",
                "step " + std::to_string(index) + " of " + std::to_string(count));
+        if (!exists)
+            ExpectEvent(outcome, "RESET", "a Reset to a step that does not exist is one \"RESET\" error event");
         const Snapshot& current = m_positions[m_current];
         if (!exists || index == current.Step || (index == kNoIndex && current.Step == 0))
             return;
@@ -1529,6 +1636,9 @@ private:
                     Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", " + makerCode + "});", [&] {
                         Object().AddMask(mask, {whole, maker});
                     });
+                if (mask->GetWidth() != size.Width || mask->GetHeight() != size.Height)
+                    Expect(outcome.Threw && outcome.ThrownCode == LumetraError::MaskSizeMismatch,
+                           "a mask of another size than the picture is refused with MaskSizeMismatch", outcome.What);
                 ExpectMask(outcome, mask, maker);
                 Settle(outcome);
                 break;
@@ -1620,6 +1730,10 @@ private:
                             Object().GetIO().LoadMask(path);
                         });
             Expect(HashOf(read) == HashOf(mask), "ReadMask gives the mask that SaveMask wrote");
+            const Conf::FrameInfo picture = Size();
+            if (mask->GetWidth() != picture.Width || mask->GetHeight() != picture.Height)
+                Expect(outcome.Threw && outcome.ThrownCode == LumetraError::MaskSizeMismatch,
+                       "LoadMask of a mask of another size than the picture throws MaskSizeMismatch", outcome.What);
             if (!outcome.Refused() && m_depth == 0)
                 Expect(Observe().Mask == (SelectsAny(mask) ? HashOf(mask) : m_positions[m_current].Mask),
                        "LoadMask makes what ReadMask gives the selection, unless that selects nothing");
@@ -1719,6 +1833,11 @@ private:
             const bool inPlace = std::exchange(m_inPlace, false);
             if (commit && m_tainted) {
                 Relearn();
+                // The commit's undo step is the last one, and the mask states it gave the steps it spans are in no
+                // position, as below.
+                if (m_current > 0)
+                    for (std::uint32_t step = m_positions[m_current - 1].Step; step < m_last.Step; ++step)
+                        m_unknownMasks.insert(step);
                 break;
             }
             if (inPlace) {
@@ -1924,6 +2043,14 @@ private:
                 replace ? Object().ReplaceCurrent(settings, frame, mask, info)
                         : Object().AddSettings(settings, frame, mask, info);
             });
+            if (choice == 3)
+                ExpectInvalidInput(outcome, "a step without a picture is refused with InvalidInput");
+            else if (choice == 2)
+                Expect(outcome.Threw && outcome.ThrownCode == LumetraError::MaskSizeMismatch,
+                       "a step whose mask has another size than its picture is refused with MaskSizeMismatch",
+                       outcome.What);
+            else
+                Expect(!outcome.Refused(), "a step with a picture and a mask of its size is recorded", outcome.What);
             if (replace && !outcome.Refused()) {
                 // The model was wrong to see this as a step: the step is overwritten where it stands, and every
                 // position that shows its picture shows the new one.
@@ -1934,6 +2061,12 @@ private:
             break;
         }
         case kSaveSession: {
+            // Now and then the session folder has gone, as when a cleaner of temporary files took it: the save makes
+            // it again, and the pictures it needs are still in memory, since none is large enough to swap.
+            if (call.A % 4 == 1) {
+                Say("std::filesystem::remove_all(editor->GetIO().GetSessionFolder().c_str());");
+                std::filesystem::remove_all(Object().GetIO().GetSessionFolder().c_str());
+            }
             const Outcome outcome = Attempt("editor->GetIO().SaveSession();", [&] { Object().GetIO().SaveSession(); });
             Expect(!outcome.Refused(), "a session saves", outcome.What);
             Settle(outcome, false);
@@ -2039,7 +2172,10 @@ private:
                             shape->MoveTo({x, 0.5});
                             Object().Paste(shape, picture);
                         });
-            Expect(outcome.Refused() == !picture, "Paste records a picture, and refuses none", outcome.What);
+            if (picture)
+                Expect(!outcome.Refused(), "Paste records a picture", outcome.What);
+            else
+                ExpectEvent(outcome, "COPYPASTE", "a Paste without a picture is one \"COPYPASTE\" error event");
             ExpectPicture(outcome, expected);
             Settle(outcome);
             break;
@@ -2063,8 +2199,11 @@ private:
         case kCopyPaste: {
             const Proc::CropInfo rect = RectIn(Size(), call);
             if (call.E % 4 == 0) {
-                Settle(Attempt("editor->CopyPaste(CutSettings::CreateBase());",
-                               [&] { Object().CopyPaste(CutSettings::CreateBase()); }));
+                const Outcome outcome = Attempt("editor->CopyPaste(CutSettings::CreateBase());",
+                                                [&] { Object().CopyPaste(CutSettings::CreateBase()); });
+                Expect(outcome.Threw && outcome.IsLibraryError && outcome.Errors.empty(),
+                       "CopyPaste of settings without contours throws LumetraException", outcome.What);
+                Settle(outcome);
                 break;
             }
             Settle(Attempt("editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(" + Rect(rect) + ")));",
@@ -2091,6 +2230,19 @@ private:
         case kRunOnFrames:
             RunOnFrames(call);
             break;
+        case kFromHandler:
+            FromHandler(call);
+            break;
+        case kOtherThread: {
+            // A call from a second host thread while this one waits: one thread at a time, as the object asks.
+            HostCall other = call;
+            other.Kind = call.A % kOtherThread;
+            if (other.Kind == kSaveSession)
+                other.Kind = kSaveProject; // A restore replaces the object, which this thread's caller holds.
+            Say("// On a second thread, joined before the next call:");
+            std::async(std::launch::async, [&] { Make(other); }).get();
+            break;
+        }
         case kNoWait:
             NoWait(call);
             break;
