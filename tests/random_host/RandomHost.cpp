@@ -9,6 +9,7 @@
 #include <Lumetra/Shapes.h>
 
 #include <Dravik/Proc/Settings/Blur.h>
+#include <Dravik/Proc/Settings/Frame.h>
 #include <Dravik/Proc/Settings/Geometry.h>
 #include <Dravik/Proc/Settings/Tone.h>
 #include <Dravik/Tavrin/FormatHelper.h>
@@ -81,6 +82,7 @@ enum Kind : std::uint32_t
     kNoWait,
     kProgress,
     kFromHandler,
+    kColorspace,
     kOtherThread,
     kKinds,
 };
@@ -88,7 +90,7 @@ enum Kind : std::uint32_t
 /// How often each kind is drawn, out of the sum.
 constexpr std::uint32_t kWeights[kKinds] = {
     12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3,
-    3,  4,  2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2, 3, 4, 3, 3, 4,
+    3,  4,  2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2, 3, 4, 3, 3, 2,  4,
 };
 
 constexpr const char* kTools[] = {
@@ -1242,6 +1244,51 @@ private:
         Settle(outcome, true, startNext ? 2 : 1);
     }
 
+    /// Whether every pixel is opaque, so that dropping alpha changes no colour.
+    static bool Opaque(const Proc::ConstFramePtr& frame)
+    {
+        const PixFmtDescription& format = frame->GetFormatDescription();
+        if (!format.HasAlpha())
+            return true;
+        const Proc::ConstPlane plane = frame->GetPlane();
+        for (std::uint32_t y = 0; y < plane.Height; ++y)
+            for (std::uint32_t x = 0; x < frame->GetWidth(); ++x)
+                if (plane.Row(y)[x * static_cast<std::size_t>(format.BytesPerPixel) + format.Alpha] != 255)
+                    return false;
+        return true;
+    }
+
+    /// Pictures handed out in another format show the same colours, and the display format comes back as it was.
+    void Colorspace(const HostCall& call)
+    {
+        const Proc::ConstFramePtr model = PictureOf(Shown());
+        if (!model)
+            return;
+        constexpr PixFmt kFormats[] = {PixFmt::Bgra, PixFmt::Rgba, PixFmt::Rgb, PixFmt::Bgr};
+        const PixFmt format = kFormats[call.A % std::size(kFormats)];
+        const bool keepsAlpha = PixFmtDescription::Find(format)->HasAlpha();
+        FramePtr shown;
+        const Outcome outcome = Attempt(
+            "editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt(" +
+                std::to_string(static_cast<int>(format)) + "), " + (keepsAlpha ? "true" : "false") +
+                ")); editor->GetVideo(); editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, "
+                "true));",
+            [&] {
+                Object().SetColorspaceSettings(Proc::SettingsColorspaceConverter(format, keepsAlpha));
+                shown = Object().GetVideo();
+                Object().SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, true));
+            });
+        Expect(!outcome.Refused() && shown && shown->GetPixelFormat() == format,
+               "SetColorspaceSettings sets the format that pictures are handed out in", outcome.What);
+        // Alpha that is dropped is laid on the pad colour, which the model does not blend.
+        if (keepsAlpha || Opaque(model)) {
+            const Proc::ConstFramePtr expected = Converted(model, format);
+            Expect(HashOf(shown) == HashOf(expected), "a picture in another format shows the same colours",
+                   Difference(expected, shown));
+        }
+        Settle(outcome, false);
+    }
+
     /// How many steps the history has, as the model knows it.
     std::uint32_t StepCount() const
     {
@@ -1582,6 +1629,7 @@ private:
             if (m_depth > 0) {
                 m_tainted = true;
                 m_last = now;
+                m_lowestInTransaction = std::min(m_lowestInTransaction, now.Step);
                 break;
             }
             const bool modelCan = undo ? m_current > 0 : m_current + 1 < m_positions.size();
@@ -1796,6 +1844,7 @@ private:
                 m_outerCurrent = m_current;
                 m_tainted = false;
                 m_inPlace = false;
+                m_lowestInTransaction = before.Step;
             }
             m_begun.push_back(before);
             m_last = before;
@@ -1833,11 +1882,10 @@ private:
             const bool inPlace = std::exchange(m_inPlace, false);
             if (commit && m_tainted) {
                 Relearn();
-                // The commit's undo step is the last one, and the mask states it gave the steps it spans are in no
-                // position, as below.
-                if (m_current > 0)
-                    for (std::uint32_t step = m_positions[m_current - 1].Step; step < m_last.Step; ++step)
-                        m_unknownMasks.insert(step);
+                // An undo inside made a step of what came before it, so the transaction may have left mask states
+                // in several undo steps, from the lowest step it went back to on: none is in a position.
+                for (std::uint32_t step = m_lowestInTransaction; step < m_last.Step; ++step)
+                    m_unknownMasks.insert(step);
                 break;
             }
             if (inPlace) {
@@ -2233,6 +2281,9 @@ private:
         case kFromHandler:
             FromHandler(call);
             break;
+        case kColorspace:
+            Colorspace(call);
+            break;
         case kOtherThread: {
             // A call from a second host thread while this one waits: one thread at a time, as the object asks.
             HostCall other = call;
@@ -2287,6 +2338,8 @@ private:
     bool m_tainted = false;
     /// Whether it has also changed a position in place, by a change that makes no undo step.
     bool m_inPlace = false;
+    /// The lowest step that the open transactions went back to by an undo.
+    std::uint32_t m_lowestInTransaction = 0;
 };
 
 } // namespace
