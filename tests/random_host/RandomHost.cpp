@@ -1226,14 +1226,19 @@ private:
                         ".\neditor->ApplyEffect(" + code + ");",
                     [&] { Object().ApplyEffect(effects); });
         Object().UnregisterDrawerEventHandler(&handler);
-        const std::lock_guard lock(mutex);
-        Expect(!outcome.Refused() && seen.size() == (startNext ? 2U : 1U),
+        // The handler takes `mutex` under the object's lock: read what it saw without holding both the other way.
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> heard;
+        {
+            const std::lock_guard lock(mutex);
+            heard = seen;
+        }
+        Expect(!outcome.Refused() && heard.size() == (startNext ? 2U : 1U),
                "a handler hears Applied once for each run, the one it started too",
-               std::to_string(seen.size()) + " Applied events heard; " + outcome.What);
-        Expect(seen[0].first == step + 1 && (!once || seen[0].second == HashOf(once)),
+               std::to_string(heard.size()) + " Applied events heard; " + outcome.What);
+        Expect(heard[0].first == step + 1 && (!once || heard[0].second == HashOf(once)),
                "a handler at Applied sees the new step and its picture");
         if (startNext)
-            Expect(seen[1].first == step + 2 && (!twice || seen[1].second == HashOf(twice)),
+            Expect(heard[1].first == step + 2 && (!twice || heard[1].second == HashOf(twice)),
                    "an effect that a handler starts runs on the picture of the step it heard of");
         if (once) {
             m_pictures[HashOf(once)] = once;
