@@ -864,9 +864,11 @@ private:
         }
         // The first step's picture, which ReplaceCurrent may have overwritten.
         const Snapshot* first = m_depth > 0 ? nullptr : PositionOf(0);
-        Expect(original != nullptr &&
-                   (!first || (original->GetWidth() == first->Width && original->GetHeight() == first->Height)),
-               "GetVideoOriginal gives the first step's picture");
+        const Proc::ConstFramePtr firstPicture = first ? PictureOf(*first) : nullptr;
+        Expect(original != nullptr && (!firstPicture || HashOf(Converted(original, firstPicture->GetPixelFormat())) ==
+                                                            HashOf(firstPicture)),
+               "GetVideoOriginal gives the first step's picture",
+               original && firstPicture ? Difference(firstPicture, original) : std::string());
         Expect(package == kNoIndex, "no step has a package of an unknown name");
     }
 
