@@ -114,7 +114,12 @@ ChangeCode ResultCode(NotifyEvent outcome)
 ILumetraDrawer::ShapeFrames ILumetraDrawer::ApplyEffect(std::vector<Proc::FramePtr>& frames,
                                                         const Ptr<const IEffectSettings>& effect, ApplyEffectMode mode)
 {
-    return ApplyEffect(frames, EffectsSettings(effect), mode);
+    // A list made from a null effect would be empty and run nothing; it holds the null effect instead, so that it is
+    // refused as any list that holds one.
+    EffectsSettings effects(effect);
+    if (!effect)
+        effects.Effects().push_back(nullptr);
+    return ApplyEffect(frames, effects, mode);
 }
 
 ILumetraDrawer::ShapeFrames ILumetraDrawer::ApplyEffect(std::vector<Proc::FramePtr>& frames,

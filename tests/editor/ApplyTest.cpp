@@ -211,6 +211,8 @@ TEST(Apply, AListWithANullEffectIsRefusedBeforeAnythingRuns)
         [&] { editor->ApplyEffect(step); },
         [&] { editor->ApplyEffect(frames, holey, ILumetraDrawer::ApplyEffectMode::Raw); },
         [&] { editor->ApplyEffect(frames, step, ILumetraDrawer::ApplyEffectMode::Raw); },
+        // A single effect that is null is such a list too, not an empty one that runs nothing.
+        [&] { editor->ApplyEffect(frames, Ptr<const IEffectSettings>(), ILumetraDrawer::ApplyEffectMode::Raw); },
     };
     for (const auto& call : calls)
         EXPECT_EQ(CatchLumetraError(call).Code, LumetraError::InvalidInput);

@@ -9,6 +9,7 @@
 #include <Lumetra/Shapes.h>
 
 #include <Dravik/Proc/Settings/Blur.h>
+#include <Dravik/Proc/Settings/Frame.h>
 #include <Dravik/Proc/Settings/Geometry.h>
 #include <Dravik/Proc/Settings/Tone.h>
 #include <Dravik/Tavrin/FormatHelper.h>
@@ -18,6 +19,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -73,12 +78,19 @@ enum Kind : std::uint32_t
     kAskSteps,
     kSetSaved,
     kAskMore,
+    kRunOnFrames,
+    kNoWait,
+    kProgress,
+    kFromHandler,
+    kColorspace,
+    kOtherThread,
     kKinds,
 };
 
 /// How often each kind is drawn, out of the sum.
 constexpr std::uint32_t kWeights[kKinds] = {
-    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2,
+    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3,
+    3,  4,  2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2, 3, 4, 3, 3, 2,  4,
 };
 
 constexpr const char* kTools[] = {
@@ -133,6 +145,129 @@ std::uint64_t HashOf(const Proc::ConstFramePtr& frame)
         hash = Mix(hash, fnv);
     }
     return hash | 1;
+}
+
+/// The model's own pixels: what a call that it can compute makes of a picture, worked out here byte by byte from the
+/// picture that the step was made from, and never by the library.
+using Prediction = std::function<FramePtr(const Proc::ConstFramePtr&)>;
+
+/// A picture of `width` by `height` whose pixel (x, y) is `from`'s pixel `source(x, y)`, in `from`'s format.
+template <class Source>
+FramePtr Remap(const Proc::ConstFramePtr& from, std::uint32_t width, std::uint32_t height, Source source)
+{
+    const FramePtr to = Proc::DataVideoFF::Create(from->GetPixelFormat(), {width, height});
+    const std::size_t bytes = static_cast<std::size_t>(from->GetFormatDescription().BytesPerPixel);
+    const Proc::ConstPlane in = from->GetPlane();
+    const Proc::Plane out = to->GetWritablePlane();
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto [sx, sy] = source(x, y);
+            std::memcpy(out.Row(y) + x * bytes, in.Row(sy) + sx * bytes, bytes);
+        }
+    return to;
+}
+
+/// Each pixel's colour bytes changed by `change(red, green, blue)`; alpha and unused bytes are kept.
+template <class Change>
+FramePtr Recolour(const Proc::ConstFramePtr& from, Change change)
+{
+    const FramePtr to = from->Copy(Proc::CopyMode::Deep);
+    const PixFmtDescription& format = to->GetFormatDescription();
+    const Proc::Plane plane = to->GetWritablePlane();
+    for (std::uint32_t y = 0; y < to->GetHeight(); ++y)
+        for (std::uint32_t x = 0; x < to->GetWidth(); ++x) {
+            std::uint8_t* pixel = plane.Row(y) + x * static_cast<std::size_t>(format.BytesPerPixel);
+            change(pixel[format.Red], pixel[format.Green], pixel[format.Blue]);
+        }
+    return to;
+}
+
+FramePtr Negated(const Proc::ConstFramePtr& from)
+{
+    return Recolour(from, [](std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) {
+        r = static_cast<std::uint8_t>(255 - r);
+        g = static_cast<std::uint8_t>(255 - g);
+        b = static_cast<std::uint8_t>(255 - b);
+    });
+}
+
+/// The grey of the green channel alone, which needs no rounding to predict.
+FramePtr GreenGrey(const Proc::ConstFramePtr& from)
+{
+    return Recolour(from, [](std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) { r = b = g; });
+}
+
+FramePtr Flipped(const Proc::ConstFramePtr& from, bool leftRight, bool topBottom)
+{
+    const std::uint32_t w = from->GetWidth(), h = from->GetHeight();
+    return Remap(from, w, h, [&](std::uint32_t x, std::uint32_t y) {
+        return std::pair{leftRight ? w - 1 - x : x, topBottom ? h - 1 - y : y};
+    });
+}
+
+/// Turned clockwise by `turns` quarter turns.
+FramePtr Turned(const Proc::ConstFramePtr& from, int turns)
+{
+    const std::uint32_t w = from->GetWidth(), h = from->GetHeight();
+    switch (turns % 4) {
+    case 1:
+        return Remap(from, h, w, [&](std::uint32_t x, std::uint32_t y) { return std::pair{y, h - 1 - x}; });
+    case 2:
+        return Flipped(from, true, true);
+    case 3:
+        return Remap(from, h, w, [&](std::uint32_t x, std::uint32_t y) { return std::pair{w - 1 - y, x}; });
+    default:
+        return from->Copy(Proc::CopyMode::Deep);
+    }
+}
+
+/// What the editor keeps of a crop rectangle that may stick out to the right or the bottom: the part in the picture.
+FramePtr Cropped(const Proc::ConstFramePtr& from, std::uint32_t left, std::uint32_t top, std::uint32_t width,
+                 std::uint32_t height)
+{
+    const std::uint32_t right = std::min(left + width, from->GetWidth());
+    const std::uint32_t bottom = std::min(top + height, from->GetHeight());
+    return Remap(from, right - left, bottom - top, [&](std::uint32_t x, std::uint32_t y) {
+        return std::pair{left + x, top + y};
+    });
+}
+
+/// The same colours in another format: a format without alpha reads as opaque.
+FramePtr Converted(const Proc::ConstFramePtr& from, PixFmt format)
+{
+    const FramePtr to = Proc::DataVideoFF::Create(format, from->GetFrameInfo());
+    const PixFmtDescription &in = from->GetFormatDescription(), &out = to->GetFormatDescription();
+    const Proc::ConstPlane source = from->GetPlane();
+    const Proc::Plane target = to->GetWritablePlane();
+    for (std::uint32_t y = 0; y < from->GetHeight(); ++y)
+        for (std::uint32_t x = 0; x < from->GetWidth(); ++x) {
+            const std::uint8_t* a = source.Row(y) + x * static_cast<std::size_t>(in.BytesPerPixel);
+            std::uint8_t* b = target.Row(y) + x * static_cast<std::size_t>(out.BytesPerPixel);
+            b[out.Red] = a[in.Red];
+            b[out.Green] = a[in.Green];
+            b[out.Blue] = a[in.Blue];
+            if (out.Alpha >= 0)
+                b[out.Alpha] = in.HasAlpha() ? a[in.Alpha] : 255;
+        }
+    return to;
+}
+
+/// How many bytes two pictures of one size and format differ in, for a report.
+std::string Difference(const Proc::ConstFramePtr& expected, const Proc::ConstFramePtr& got)
+{
+    std::ostringstream out;
+    out << "expected " << expected->GetWidth() << "x" << expected->GetHeight() << " in format "
+        << static_cast<int>(expected->GetPixelFormat()) << ", got " << got->GetWidth() << "x" << got->GetHeight()
+        << " in format " << static_cast<int>(got->GetPixelFormat());
+    if (expected->GetFrameInfo() == got->GetFrameInfo() && expected->GetPixelFormat() == got->GetPixelFormat()) {
+        const Proc::ConstPlane a = expected->GetPlane(), b = got->GetPlane();
+        std::uint64_t differ = 0;
+        for (std::uint32_t y = 0; y < a.Height; ++y)
+            for (std::uint32_t x = 0; x < a.Width; ++x)
+                differ += a.Row(y)[x] != b.Row(y)[x];
+        out << "; " << differ << " bytes differ";
+    }
+    return out.str();
 }
 
 /// What a host can see of one position in the history.
@@ -328,15 +463,33 @@ private:
             Fail(check, details);
     }
 
-    Snapshot Observe() const { return ObserveIn(Object()); }
+    /// What the object shows now. A picture that the model has not computed itself is kept as it was seen, so that
+    /// later calls that the model can compute start from it.
+    Snapshot Observe() const
+    {
+        FramePtr picture;
+        const Snapshot seen = ObserveIn(Object(), &picture);
+        if (!m_pictures.contains(seen.Picture))
+            m_pictures.emplace(seen.Picture, picture->Copy(Proc::CopyMode::Deep));
+        return seen;
+    }
 
-    static Snapshot ObserveIn(ILumetra& object)
+    /// The model's picture of a position: computed by the model where it could, else as it was seen.
+    Proc::ConstFramePtr PictureOf(const Snapshot& position) const
+    {
+        const auto found = m_pictures.find(position.Picture);
+        return found == m_pictures.end() ? nullptr : found->second;
+    }
+
+    static Snapshot ObserveIn(ILumetra& object, FramePtr* shown = nullptr)
     {
         Snapshot seen;
         seen.Step = object.GetCurrentIndex();
         seen.MaskStep = object.GetCurrentMaskIndex();
         const FramePtr picture = object.GetVideo();
         Expect(picture != nullptr, "GetVideo is null outside the fatal state");
+        if (shown)
+            *shown = picture;
         seen.Picture = HashOf(picture);
         seen.Width = picture->GetWidth();
         seen.Height = picture->GetHeight();
@@ -368,8 +521,19 @@ private:
         std::vector<std::string> Errors;
         /// The frame events, which a transaction holds back until it ends.
         std::vector<ChangeCode> Frames;
+        /// The library's error codes: of what was thrown, and of each error event.
+        std::optional<LumetraError> ThrownCode;
+        bool IsLibraryError = false;
+        std::vector<std::optional<LumetraError>> Codes;
         bool Refused() const { return Threw || !Errors.empty(); }
     };
+
+    static std::optional<LumetraError> CodeOf(const std::exception& error)
+    {
+        const auto* library = dynamic_cast<const LumetraException*>(&error);
+        const LumetraError* code = library ? boost::get_error_info<TagLumetraErrorCode>(*library) : nullptr;
+        return code ? std::optional(*code) : std::nullopt;
+    }
 
     template <class Call>
     Outcome Attempt(const std::string& statement, Call&& call)
@@ -383,19 +547,24 @@ private:
         } catch (const std::exception& error) {
             outcome.Threw = true;
             outcome.What = error.what();
+            outcome.ThrownCode = CodeOf(error);
+            outcome.IsLibraryError = dynamic_cast<const LumetraException*>(&error) != nullptr;
         }
         m_editor.WaitForApply();
         const EventLog::Events events = m_editor.Log.Take();
         outcome.Frames = events.Frames;
         for (const auto& error : events.Errors) {
             std::string text = error.Name;
+            std::optional<LumetraError> code;
             try {
                 if (error.Error)
                     std::rethrow_exception(error.Error);
             } catch (const std::exception& thrown) {
                 text += std::string(": ") + thrown.what();
+                code = CodeOf(thrown);
             }
             outcome.Errors.push_back(text);
+            outcome.Codes.push_back(code);
         }
         if (outcome.Threw)
             Say("// threw: " + OneLine(outcome.What));
@@ -414,7 +583,7 @@ private:
 
     /// After a call: a refused one changes nothing; one that changed the history added steps that undo back to where
     /// it was, and redo to the same pictures.
-    void Settle(const Outcome& outcome, bool mayChange = true)
+    void Settle(const Outcome& outcome, bool mayChange = true, int steps = 1)
     {
         const Snapshot now = Observe();
         if (m_depth > 0) {
@@ -444,7 +613,7 @@ private:
             return;
         }
         Expect(!Object().CanRedo(), "a new step leaves nothing to redo");
-        LearnNewSteps(before, 1);
+        LearnNewSteps(before, steps);
     }
 
     /// Undoes until the history is back at `before`, then redoes to where it was, and takes the positions passed into
@@ -642,6 +811,9 @@ private:
                     });
         Expect(outcome.Threw == (step >= count), "a step that does not exist is refused, and only such a step",
                "step " + index + " of " + std::to_string(count) + ": " + outcome.What);
+        if (step >= count)
+            ExpectNamedRefusal(outcome, LumetraError::InvalidInput, index,
+                               "a step that does not exist throws InvalidInput, naming the index");
         if (step < count) {
             const Snapshot& masked = MaskPositionOf(step);
             Expect(m_unknownMasks.contains(step) || (mask == masked.Mask && maker == masked.MaskMaker),
@@ -692,9 +864,11 @@ private:
         }
         // The first step's picture, which ReplaceCurrent may have overwritten.
         const Snapshot* first = m_depth > 0 ? nullptr : PositionOf(0);
-        Expect(original != nullptr &&
-                   (!first || (original->GetWidth() == first->Width && original->GetHeight() == first->Height)),
-               "GetVideoOriginal gives the first step's picture");
+        const Proc::ConstFramePtr firstPicture = first ? PictureOf(*first) : nullptr;
+        Expect(original != nullptr && (!firstPicture || HashOf(Converted(original, firstPicture->GetPixelFormat())) ==
+                                                            HashOf(firstPicture)),
+               "GetVideoOriginal gives the first step's picture",
+               original && firstPicture ? Difference(firstPicture, original) : std::string());
         Expect(package == kNoIndex, "no step has a package of an unknown name");
     }
 
@@ -757,6 +931,10 @@ private:
                     });
         Expect(pixels.Threw == (shape >= shapes), "a shape that does not exist is refused, and only such a shape",
                pixels.What);
+        if (shape >= shapes)
+            ExpectNamedRefusal(pixels, LumetraError::InvalidInput, std::to_string(shape),
+                               "a shape that does not exist throws InvalidInput, naming the index");
+        AskPolygons(model, call);
         Settle({}, false);
     }
 
@@ -807,6 +985,317 @@ private:
         Settle({}, false);
     }
 
+    /// The model's position as it stands, inside a transaction too.
+    const Snapshot& Shown() const { return m_depth > 0 ? m_last : m_positions[m_current]; }
+
+    /// What a call that the model can compute must show next, from the model's picture of where the history stands;
+    /// null where it cannot say. Effects act only inside a selection, which the model does not blend.
+    Proc::ConstFramePtr Expected(const Prediction& predict) const
+    {
+        const Snapshot& shown = Shown();
+        const Proc::ConstFramePtr from = PictureOf(shown);
+        return predict && from && shown.Mask == 0 ? predict(from) : nullptr;
+    }
+
+    /// After a call whose picture the model computed: it ran, and shows exactly that picture, which the model now
+    /// holds for the new step, so that every later undo, redo, reset or rollback to it is checked against it.
+    void ExpectPicture(const Outcome& outcome, const Proc::ConstFramePtr& expected)
+    {
+        if (!expected)
+            return;
+        Expect(!outcome.Refused(), "an effect that the model can compute runs", outcome.What);
+        const FramePtr shown = Object().GetVideo();
+        Expect(shown && HashOf(shown) == HashOf(expected),
+               "an effect shows what it makes of the picture of the step it was applied to",
+               shown ? Difference(expected, shown) : std::string("no picture"));
+        m_pictures[HashOf(expected)] = expected;
+    }
+
+    /// A call refused by an exception of `code`, whose description names `name`, and no error event.
+    static void ExpectNamedRefusal(const Outcome& outcome, LumetraError code, const std::string& name,
+                                   const std::string& check)
+    {
+        Expect(outcome.Threw && outcome.ThrownCode == code && outcome.What.find(name) != std::string::npos &&
+                   outcome.Errors.empty(),
+               check, outcome.What);
+    }
+
+    /// A call refused, not thrown, by one error event of this name.
+    static void ExpectEvent(const Outcome& outcome, const std::string& name, const std::string& check)
+    {
+        Expect(!outcome.Threw && outcome.Errors.size() == 1 && outcome.Errors[0].starts_with(name), check,
+               outcome.Errors.empty() ? outcome.What : outcome.Errors[0]);
+    }
+
+    /// A polygon inside the picture selects something; one wholly outside it gives null.
+    void AskPolygons(const Snapshot& model, const HostCall& call)
+    {
+        const int w = static_cast<int>(model.Width), h = static_cast<int>(model.Height);
+        // A triangle with an inside: two corners on the top edge, the third below it.
+        const int x = static_cast<int>(call.D % model.Width), y = std::max(2, static_cast<int>(call.E % model.Height));
+        const IMaskContours::Contour inside{{0, 0}, {w - 1, 0}, {x, y}};
+        const IMaskContours::Contour outside{{w + 5, h + 5}, {w + 20, h + 5}, {w + 9, h + 30}};
+        Ptr<IMaskContours> in, out;
+        const Outcome outcome =
+            Attempt("editor->GetPolygonContours({{0, 0}, {" + std::to_string(w - 1) + ", 0}, {" + std::to_string(x) +
+                        ", " + std::to_string(y) + "}}); editor->GetPolygonContours(outside);",
+                    [&] {
+                        in = Object().GetPolygonContours(inside);
+                        out = Object().GetPolygonContours(outside);
+                    });
+        const bool hasInside = w >= 3 && y < h;
+        Expect(!outcome.Refused() && (in || !hasInside) && !out,
+               "GetPolygonContours selects a polygon's inside in the picture, and gives null for one outside it",
+               outcome.What);
+    }
+
+    /// A call refused as the headers say: thrown, with LumetraError::InvalidInput, and no error event.
+    static void ExpectInvalidInput(const Outcome& outcome, const std::string& check)
+    {
+        Expect(outcome.Threw && outcome.ThrownCode == LumetraError::InvalidInput && outcome.Errors.empty(), check,
+               outcome.What);
+    }
+
+    /// The effects run on the host's own frames, on the calling thread: the first frame becomes the result, and the
+    /// history does not change. A null effect is thrown at once and leaves the frame.
+    void RunOnFrames(const HostCall& call)
+    {
+        Prediction predict;
+        const auto [effects, code] = SimpleEffect(call.A, predict);
+        const Proc::ConstFramePtr from = PictureOf(Shown());
+        if (!from)
+            return;
+        std::vector<FramePtr> frames{from->Copy(Proc::CopyMode::Deep)};
+        const bool withNull = call.B % 4 == 0;
+        const bool converted = call.C % 2 == 0;
+        const auto mode = converted ? ILumetraDrawer::ApplyEffectMode::Converted : ILumetraDrawer::ApplyEffectMode::Raw;
+        const Outcome outcome = Attempt(
+            std::string("{ std::vector<FramePtr> frames{editor->GetVideo()->Copy(Proc::CopyMode::Deep)}; ") +
+                (withNull ? "editor->ApplyEffect(frames, Ptr<const IEffectSettings>(), "
+                          : "editor->ApplyEffect(frames, " + code + ", ") +
+                (converted ? "ILumetraDrawer::ApplyEffectMode::Converted" : "ILumetraDrawer::ApplyEffectMode::Raw") +
+                "); }",
+            [&] {
+                if (withNull)
+                    Object().ApplyEffect(frames, Ptr<const IEffectSettings>(), mode);
+                else
+                    Object().ApplyEffect(frames, effects, mode);
+            });
+        if (withNull) {
+            ExpectInvalidInput(outcome, "ApplyEffect on frames refuses a null effect with InvalidInput");
+            Expect(frames.size() == 1 && HashOf(frames[0]) == HashOf(from), "a refused run leaves the frame",
+                   std::to_string(frames.size()) + " frames");
+        } else {
+            Expect(!outcome.Refused(), "effects that the model can compute run on the host's frames", outcome.What);
+            // Left raw, the result may come in the effects' own format: its colours are what counts.
+            const Proc::ConstFramePtr expected = predict(from);
+            const Proc::ConstFramePtr result =
+                frames.empty() || !frames[0] ? nullptr : Converted(frames[0], expected->GetPixelFormat());
+            Expect(result && HashOf(result) == HashOf(expected) &&
+                       (!converted || frames[0]->GetPixelFormat() == expected->GetPixelFormat()),
+                   "ApplyEffect on frames gives what the effects make of the first, in the display format if asked",
+                   std::to_string(frames.size()) + " frames; " +
+                       (result ? Difference(expected, frames[0]) : std::string("no frame")));
+        }
+        Settle(outcome, false);
+    }
+
+    /// An effect that does not wait, and a second request right behind it. The second either finds the first still
+    /// running, and is dropped with one Busy error event, or runs after it: one step or two, each of which the model
+    /// computes. The object's own wait for a running effect, in the next call, bounds the wait.
+    void NoWait(const HostCall& call)
+    {
+        Prediction first, second;
+        auto [effects, code] = SimpleEffect(call.A, first);
+        const auto [next, nextCode] = SimpleEffect(call.B, second);
+        effects.SetWaitApply(false);
+        const Proc::ConstFramePtr once = Expected(first);
+        const Proc::ConstFramePtr twice = once ? second(once) : nullptr;
+        const Outcome outcome = Attempt("{ auto effects = " + code +
+                                            "; effects.SetWaitApply(false); editor->ApplyEffect(effects); "
+                                            "editor->ApplyEffect(" +
+                                            nextCode + "); }",
+                                        [&] {
+                                            Object().ApplyEffect(effects);
+                                            Object().ApplyEffect(next);
+                                        });
+        Expect(!outcome.Threw, "a request while an effect runs is answered by an event, not thrown", outcome.What);
+        const bool busy = outcome.Codes.size() == 1 && outcome.Codes[0] == LumetraError::Busy;
+        Expect(busy || outcome.Errors.empty(), "a dropped request gives one error event, of Busy",
+               std::to_string(outcome.Errors.size()) + " error events");
+        if (m_depth == 0) {
+            const auto applied = std::ranges::count(outcome.Frames, ChangeCode::Applied);
+            Expect(applied == (busy ? 1 : 2), "each run that is not dropped ends with one Applied event",
+                   std::to_string(applied) + " Applied events");
+        }
+        if (once) {
+            const FramePtr shown = Object().GetVideo();
+            const Proc::ConstFramePtr& expected = busy ? once : twice;
+            Expect(HashOf(shown) == HashOf(expected),
+                   busy ? "a dropped request changes nothing" : "a second request runs on the first one's result",
+                   Difference(expected, shown));
+            m_pictures[HashOf(once)] = once;
+            m_pictures[HashOf(twice)] = twice;
+        }
+        Outcome settled = outcome;
+        settled.Errors.clear();
+        Settle(settled, true, busy ? 1 : 2);
+    }
+
+    /// A progress controller that hears an effect run begin and end, and may ask it to stop as it begins: it then
+    /// either stops, with a Stopped event and no step, or ends as it would have.
+    void Progress(const HostCall& call)
+    {
+        struct Controller final : Core::ProgressController
+        {
+            bool StopAtStart = false;
+            std::mutex Mutex;
+            std::vector<NotifyEvent> Heard;
+            void Notify(NotifyEvent event) override
+            {
+                Core::ProgressController::Notify(event);
+                {
+                    const std::lock_guard lock(Mutex);
+                    Heard.push_back(event);
+                }
+                if (StopAtStart && event == NotifyEvent::Started)
+                    RequestStop();
+            }
+        };
+        const Ptr<Controller> controller(new Controller);
+        controller->StopAtStart = call.C % 2 == 0;
+        Prediction predict;
+        const auto [effects, code] = SimpleEffect(call.A, predict);
+        const Proc::ConstFramePtr expected = Expected(predict);
+        Attempt("editor->SetProgressController(controller); // Stops at the start: " +
+                    std::string(controller->StopAtStart ? "yes" : "no"),
+                [&] { Object().SetProgressController(controller); });
+        const Outcome outcome = Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); });
+        Attempt("editor->SetProgressController(nullptr);", [&] { Object().SetProgressController(nullptr); });
+        std::vector<Core::IProgressController::NotifyEvent> heard;
+        {
+            const std::lock_guard lock(controller->Mutex);
+            heard = controller->Heard;
+        }
+        using Event = Core::IProgressController::NotifyEvent;
+        Expect(!heard.empty() && heard.front() == Event::Started, "a controller hears an effect run begin");
+        const bool stopped = std::ranges::count(heard, Event::Stopped) > 0;
+        Expect(controller->StopAtStart || !stopped, "a run that nobody stops is not stopped");
+        if (m_depth == 0)
+            Expect(std::ranges::count(outcome.Frames, stopped ? ChangeCode::Stopped : ChangeCode::Applied) == 1,
+                   "a run ends with one event that says how, as the controller heard it");
+        if (stopped) {
+            Settle(outcome, false);
+            return;
+        }
+        ExpectPicture(outcome, expected);
+        Settle(outcome);
+    }
+
+    /// A handler that asks the getters when a run is applied and may start the next effect, which is then not waited
+    /// for: it sees the new step and its picture, and the effect it starts runs on that picture as a step of its own.
+    void FromHandler(const HostCall& call)
+    {
+        if (m_depth > 0)
+            return; // A transaction holds the events back until it ends.
+        struct Handler final : DrawerEventHandler
+        {
+            std::function<void(ChangeCode)> Act;
+            void HandleFrame(const DrawerEventFrame& event) override { Act(event.Code); }
+        };
+        Prediction first, second;
+        const auto [effects, code] = SimpleEffect(call.A, first);
+        const auto [next, nextCode] = SimpleEffect(call.B, second);
+        const bool startNext = call.C % 2 == 0;
+        const Proc::ConstFramePtr once = Expected(first);
+        const Proc::ConstFramePtr twice = once ? second(once) : nullptr;
+        const std::uint32_t step = m_positions[m_current].Step;
+        std::mutex mutex;
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> seen;
+        Handler handler;
+        handler.Act = [&](ChangeCode change) {
+            if (change != ChangeCode::Applied)
+                return;
+            const std::lock_guard lock(mutex);
+            seen.emplace_back(Object().GetCurrentIndex(), HashOf(Object().GetVideo()));
+            if (startNext && seen.size() == 1)
+                Object().ApplyEffect(next);
+        };
+        Object().RegisterDrawerEventHandler(&handler);
+        const Outcome outcome =
+            Attempt("// A handler asks GetCurrentIndex and GetVideo at Applied" +
+                        std::string(startNext ? ", and then calls editor->ApplyEffect(" + nextCode + ")" : "") +
+                        ".\neditor->ApplyEffect(" + code + ");",
+                    [&] { Object().ApplyEffect(effects); });
+        Object().UnregisterDrawerEventHandler(&handler);
+        // The handler takes `mutex` under the object's lock: read what it saw without holding both the other way.
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> heard;
+        {
+            const std::lock_guard lock(mutex);
+            heard = seen;
+        }
+        Expect(!outcome.Refused() && heard.size() == (startNext ? 2U : 1U),
+               "a handler hears Applied once for each run, the one it started too",
+               std::to_string(heard.size()) + " Applied events heard; " + outcome.What);
+        Expect(heard[0].first == step + 1 && (!once || heard[0].second == HashOf(once)),
+               "a handler at Applied sees the new step and its picture");
+        if (startNext)
+            Expect(heard[1].first == step + 2 && (!twice || heard[1].second == HashOf(twice)),
+                   "an effect that a handler starts runs on the picture of the step it heard of");
+        if (once) {
+            m_pictures[HashOf(once)] = once;
+            m_pictures[HashOf(twice)] = twice;
+            Expect(HashOf(Object().GetVideo()) == HashOf(startNext ? twice : once),
+                   "after the runs the picture is that of the last");
+        }
+        Settle(outcome, true, startNext ? 2 : 1);
+    }
+
+    /// Whether every pixel is opaque, so that dropping alpha changes no colour.
+    static bool Opaque(const Proc::ConstFramePtr& frame)
+    {
+        const PixFmtDescription& format = frame->GetFormatDescription();
+        if (!format.HasAlpha())
+            return true;
+        const Proc::ConstPlane plane = frame->GetPlane();
+        for (std::uint32_t y = 0; y < plane.Height; ++y)
+            for (std::uint32_t x = 0; x < frame->GetWidth(); ++x)
+                if (plane.Row(y)[x * static_cast<std::size_t>(format.BytesPerPixel) + format.Alpha] != 255)
+                    return false;
+        return true;
+    }
+
+    /// Pictures handed out in another format show the same colours, and the display format comes back as it was.
+    void Colorspace(const HostCall& call)
+    {
+        const Proc::ConstFramePtr model = PictureOf(Shown());
+        if (!model)
+            return;
+        constexpr PixFmt kFormats[] = {PixFmt::Bgra, PixFmt::Rgba, PixFmt::Rgb, PixFmt::Bgr};
+        const PixFmt format = kFormats[call.A % std::size(kFormats)];
+        const bool keepsAlpha = PixFmtDescription::Find(format)->HasAlpha();
+        FramePtr shown;
+        const Outcome outcome = Attempt(
+            "editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt(" +
+                std::to_string(static_cast<int>(format)) + "), " + (keepsAlpha ? "true" : "false") +
+                ")); editor->GetVideo(); editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, "
+                "true));",
+            [&] {
+                Object().SetColorspaceSettings(Proc::SettingsColorspaceConverter(format, keepsAlpha));
+                shown = Object().GetVideo();
+                Object().SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, true));
+            });
+        Expect(!outcome.Refused() && shown && shown->GetPixelFormat() == format,
+               "SetColorspaceSettings sets the format that pictures are handed out in", outcome.What);
+        // Alpha that is dropped is laid on the pad colour, which the model does not blend.
+        if (keepsAlpha || Opaque(model)) {
+            const Proc::ConstFramePtr expected = Converted(model, format);
+            Expect(HashOf(shown) == HashOf(expected), "a picture in another format shows the same colours",
+                   Difference(expected, shown));
+        }
+        Settle(outcome, false);
+    }
+
     /// How many steps the history has, as the model knows it.
     std::uint32_t StepCount() const
     {
@@ -849,6 +1338,8 @@ private:
         const bool exists = index == kNoIndex || index < count;
         Expect(exists != outcome.Refused(), "Reset is refused exactly for a step that does not exist",
                "step " + std::to_string(index) + " of " + std::to_string(count));
+        if (!exists)
+            ExpectEvent(outcome, "RESET", "a Reset to a step that does not exist is one \"RESET\" error event");
         const Snapshot& current = m_positions[m_current];
         if (!exists || index == current.Step || (index == kNoIndex && current.Step == 0))
             return;
@@ -910,12 +1401,16 @@ private:
     }
 
     /// The effects of a request: several kinds, some with settings that their effect refuses.
-    std::pair<EffectsSettings, std::string> EffectsFor(std::uint32_t choice, std::uint32_t value) const
+    /// `predict`, where given, gets what the effects make of a picture when the model can compute it.
+    std::pair<EffectsSettings, std::string> EffectsFor(std::uint32_t choice, std::uint32_t value,
+                                                       Prediction* predict = nullptr) const
     {
         const Conf::FrameInfo size = Size();
+        Prediction ignored;
+        Prediction& prediction = predict ? *predict : ignored;
         switch (choice % 9) {
         case 0:
-            return {EffectsOf(Proc::SettingsEffectNegateVideo()), "EffectsOf(Proc::SettingsEffectNegateVideo())"};
+            return SimpleEffect(value, prediction);
         case 1: {
             Proc::SettingsEffectBlur blur;
             const double deviation = value % 5 == 0 ? -1.0 : 0.5 + value % 4;
@@ -939,6 +1434,7 @@ private:
             const std::uint32_t w = 1 + (value / 3) % size.Width, h = 1 + (value / 5) % size.Height;
             std::ostringstream code;
             code << "EffectsOf(Proc::SettingsEffectCrop(" << x << ", " << y << ", " << w << ", " << h << "))";
+            prediction = [=](const Proc::ConstFramePtr& from) { return Cropped(from, x, y, w, h); };
             return {EffectsOf(Proc::SettingsEffectCrop(x, y, w, h)), code.str()};
         }
         case 4: {
@@ -953,6 +1449,7 @@ private:
             const int turns = 1 + static_cast<int>(value % 3);
             for (int i = 0; i < turns; ++i)
                 turn.AddAngle90();
+            prediction = [=](const Proc::ConstFramePtr& from) { return Turned(from, turns); };
             return {EffectsOf(turn), "[] { Proc::SettingsEffectTranspose turn; for (int i = 0; i < " +
                                          std::to_string(turns) +
                                          "; ++i) turn.AddAngle90(); return EffectsOf(turn); }()"};
@@ -973,6 +1470,30 @@ private:
             effects.PackageSettings().SetBlendSource(static_cast<int>(value % 101));
             return {effects, "[] { EffectsSettings effects; effects.PackageSettings().SetBlendSource(" +
                                  std::to_string(value % 101) + "); return effects; }()"};
+        }
+        }
+    }
+
+    /// An effect whose every pixel the model computes: a negative, a grey, or a flip.
+    static std::pair<EffectsSettings, std::string> SimpleEffect(std::uint32_t value, Prediction& prediction)
+    {
+        switch (value % 5) {
+        case 0:
+            prediction = Negated;
+            return {EffectsOf(Proc::SettingsEffectNegateVideo()), "EffectsOf(Proc::SettingsEffectNegateVideo())"};
+        case 1:
+            prediction = GreenGrey;
+            return {EffectsOf(Proc::SettingsEffectGrayscale(Proc::SettingsEffectGrayscale::Method::Green)),
+                    "EffectsOf(Proc::SettingsEffectGrayscale(Proc::SettingsEffectGrayscale::Method::Green))"};
+        default: {
+            const bool leftRight = value % 5 != 3, topBottom = value % 5 != 2;
+            Proc::SettingsEffectFlip flip;
+            flip.SetHorizontalFlip(leftRight);
+            flip.SetVerticalFlip(topBottom);
+            prediction = [=](const Proc::ConstFramePtr& from) { return Flipped(from, leftRight, topBottom); };
+            return {EffectsOf(flip), std::string("[] { Proc::SettingsEffectFlip flip; flip.SetHorizontalFlip(") +
+                                         (leftRight ? "true" : "false") + "); flip.SetVerticalFlip(" +
+                                         (topBottom ? "true" : "false") + "); return EffectsOf(flip); }()"};
         }
         }
     }
@@ -1073,19 +1594,25 @@ private:
     {
         switch (call.Kind) {
         case kApplyEffect: {
-            const auto [effects, code] = EffectsFor(call.A, call.B);
+            Prediction predict;
+            const auto [effects, code] = EffectsFor(call.A, call.B, &predict);
             if (code.empty()) {
-                Settle(Attempt("{ EffectsSettings effects = EffectsOf(Proc::SettingsEffectNegateVideo()); "
-                               "effects.Effects().push_back(nullptr); editor->ApplyEffect(effects); }",
-                               [&] {
-                                   EffectsSettings withNull = effects;
-                                   withNull.Effects().push_back(nullptr);
-                                   Object().ApplyEffect(withNull);
-                               }));
+                const Outcome outcome =
+                    Attempt("{ EffectsSettings effects = EffectsOf(Proc::SettingsEffectNegateVideo()); "
+                            "effects.Effects().push_back(nullptr); editor->ApplyEffect(effects); }",
+                            [&] {
+                                EffectsSettings withNull = effects;
+                                withNull.Effects().push_back(nullptr);
+                                Object().ApplyEffect(withNull);
+                            });
+                ExpectInvalidInput(outcome, "ApplyEffect refuses a list that holds a null effect with InvalidInput");
+                Settle(outcome);
                 break;
             }
+            const Proc::ConstFramePtr expected = Expected(predict);
             const Outcome outcome =
                 Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); });
+            ExpectPicture(outcome, expected);
             if (m_depth == 0) {
                 // A run ends with one frame event that says how, and a failure is an error event too.
                 const bool failed = std::ranges::count(outcome.Frames, ChangeCode::Failed) == 1;
@@ -1109,6 +1636,7 @@ private:
             if (m_depth > 0) {
                 m_tainted = true;
                 m_last = now;
+                m_lowestInTransaction = std::min(m_lowestInTransaction, now.Step);
                 break;
             }
             const bool modelCan = undo ? m_current > 0 : m_current + 1 < m_positions.size();
@@ -1163,6 +1691,9 @@ private:
                     Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", " + makerCode + "});", [&] {
                         Object().AddMask(mask, {whole, maker});
                     });
+                if (mask->GetWidth() != size.Width || mask->GetHeight() != size.Height)
+                    Expect(outcome.Threw && outcome.ThrownCode == LumetraError::MaskSizeMismatch,
+                           "a mask of another size than the picture is refused with MaskSizeMismatch", outcome.What);
                 ExpectMask(outcome, mask, maker);
                 Settle(outcome);
                 break;
@@ -1254,6 +1785,10 @@ private:
                             Object().GetIO().LoadMask(path);
                         });
             Expect(HashOf(read) == HashOf(mask), "ReadMask gives the mask that SaveMask wrote");
+            const Conf::FrameInfo picture = Size();
+            if (mask->GetWidth() != picture.Width || mask->GetHeight() != picture.Height)
+                Expect(outcome.Threw && outcome.ThrownCode == LumetraError::MaskSizeMismatch,
+                       "LoadMask of a mask of another size than the picture throws MaskSizeMismatch", outcome.What);
             if (!outcome.Refused() && m_depth == 0)
                 Expect(Observe().Mask == (SelectsAny(mask) ? HashOf(mask) : m_positions[m_current].Mask),
                        "LoadMask makes what ReadMask gives the selection, unless that selects nothing");
@@ -1316,6 +1851,7 @@ private:
                 m_outerCurrent = m_current;
                 m_tainted = false;
                 m_inPlace = false;
+                m_lowestInTransaction = before.Step;
             }
             m_begun.push_back(before);
             m_last = before;
@@ -1353,6 +1889,10 @@ private:
             const bool inPlace = std::exchange(m_inPlace, false);
             if (commit && m_tainted) {
                 Relearn();
+                // An undo inside made a step of what came before it, so the transaction may have left mask states
+                // in several undo steps, from the lowest step it went back to on: none is in a position.
+                for (std::uint32_t step = m_lowestInTransaction; step < m_last.Step; ++step)
+                    m_unknownMasks.insert(step);
                 break;
             }
             if (inPlace) {
@@ -1558,6 +2098,14 @@ private:
                 replace ? Object().ReplaceCurrent(settings, frame, mask, info)
                         : Object().AddSettings(settings, frame, mask, info);
             });
+            if (choice == 3)
+                ExpectInvalidInput(outcome, "a step without a picture is refused with InvalidInput");
+            else if (choice == 2)
+                Expect(outcome.Threw && outcome.ThrownCode == LumetraError::MaskSizeMismatch,
+                       "a step whose mask has another size than its picture is refused with MaskSizeMismatch",
+                       outcome.What);
+            else
+                Expect(!outcome.Refused(), "a step with a picture and a mask of its size is recorded", outcome.What);
             if (replace && !outcome.Refused()) {
                 // The model was wrong to see this as a step: the step is overwritten where it stands, and every
                 // position that shows its picture shows the new one.
@@ -1568,6 +2116,12 @@ private:
             break;
         }
         case kSaveSession: {
+            // Now and then the session folder has gone, as when a cleaner of temporary files took it: the save makes
+            // it again, and the pictures it needs are still in memory, since none is large enough to swap.
+            if (call.A % 4 == 1) {
+                Say("std::filesystem::remove_all(editor->GetIO().GetSessionFolder().c_str());");
+                std::filesystem::remove_all(Object().GetIO().GetSessionFolder().c_str());
+            }
             const Outcome outcome = Attempt("editor->GetIO().SaveSession();", [&] { Object().GetIO().SaveSession(); });
             Expect(!outcome.Refused(), "a session saves", outcome.What);
             Settle(outcome, false);
@@ -1661,13 +2215,24 @@ private:
                           ", " + std::to_string(h) + ", " + std::to_string(call.D % 1000 + 2) + ")"
                     : std::string("nullptr");
             const double x = (call.A % 100) / 100.0;
-            Settle(Attempt("{ ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE); shape->MoveTo({" +
-                               std::to_string(x) + ", 0.5}); editor->Paste(shape, " + pictureCode + "); }",
-                           [&] {
-                               ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE);
-                               shape->MoveTo({x, 0.5});
-                               Object().Paste(shape, picture);
-                           }));
+            // The step records the pasted picture itself, in the format that pictures are handed out in.
+            const Proc::ConstFramePtr shown = PictureOf(Shown());
+            const Proc::ConstFramePtr expected =
+                picture && shown && Shown().Mask == 0 ? Converted(picture, shown->GetPixelFormat()) : nullptr;
+            const Outcome outcome =
+                Attempt("{ ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE); shape->MoveTo({" +
+                            std::to_string(x) + ", 0.5}); editor->Paste(shape, " + pictureCode + "); }",
+                        [&] {
+                            ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE);
+                            shape->MoveTo({x, 0.5});
+                            Object().Paste(shape, picture);
+                        });
+            if (picture)
+                Expect(!outcome.Refused(), "Paste records a picture", outcome.What);
+            else
+                ExpectEvent(outcome, "COPYPASTE", "a Paste without a picture is one \"COPYPASTE\" error event");
+            ExpectPicture(outcome, expected);
+            Settle(outcome);
             break;
         }
         case kApplyShapes: {
@@ -1689,8 +2254,11 @@ private:
         case kCopyPaste: {
             const Proc::CropInfo rect = RectIn(Size(), call);
             if (call.E % 4 == 0) {
-                Settle(Attempt("editor->CopyPaste(CutSettings::CreateBase());",
-                               [&] { Object().CopyPaste(CutSettings::CreateBase()); }));
+                const Outcome outcome = Attempt("editor->CopyPaste(CutSettings::CreateBase());",
+                                                [&] { Object().CopyPaste(CutSettings::CreateBase()); });
+                Expect(outcome.Threw && outcome.IsLibraryError && outcome.Errors.empty(),
+                       "CopyPaste of settings without contours throws LumetraException", outcome.What);
+                Settle(outcome);
                 break;
             }
             Settle(Attempt("editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(" + Rect(rect) + ")));",
@@ -1714,6 +2282,31 @@ private:
         case kAskMore:
             AskMore(call);
             break;
+        case kRunOnFrames:
+            RunOnFrames(call);
+            break;
+        case kFromHandler:
+            FromHandler(call);
+            break;
+        case kColorspace:
+            Colorspace(call);
+            break;
+        case kOtherThread: {
+            // A call from a second host thread while this one waits: one thread at a time, as the object asks.
+            HostCall other = call;
+            other.Kind = call.A % kOtherThread;
+            if (other.Kind == kSaveSession)
+                other.Kind = kSaveProject; // A restore replaces the object, which this thread's caller holds.
+            Say("// On a second thread, joined before the next call:");
+            std::async(std::launch::async, [&] { Make(other); }).get();
+            break;
+        }
+        case kNoWait:
+            NoWait(call);
+            break;
+        case kProgress:
+            Progress(call);
+            break;
         case kTrial: {
             // A change tried in a transaction of its own and taken back, as a host tries an edit out: the rollback
             // must leave what could be redone before it.
@@ -1731,6 +2324,8 @@ private:
 
     HostOptions m_options;
     Editor m_editor;
+    /// The model's pictures by their hash: those it computed, and those it could not, as the object showed them.
+    mutable std::map<std::uint64_t, Proc::ConstFramePtr> m_pictures;
     /// What the host gave the tools last, which their getters must give back.
     Ptr<ISettingsPainter> m_painter;
     /// Steps whose last mask state the model did not see.
@@ -1750,6 +2345,8 @@ private:
     bool m_tainted = false;
     /// Whether it has also changed a position in place, by a change that makes no undo step.
     bool m_inPlace = false;
+    /// The lowest step that the open transactions went back to by an undo.
+    std::uint32_t m_lowestInTransaction = 0;
 };
 
 } // namespace
