@@ -367,6 +367,20 @@ bool LumetraUndo::IsSaved() const
 void LumetraUndo::SetSaved(bool saved)
 {
     const std::scoped_lock lock(m_mutex);
+    if (!saved) {
+        MarkSaved(false);
+        return;
+    }
+    // A file holds one state of the whole history: every other step and shape state is no longer the saved one, so
+    // that an undo away from here is unsaved, and a change made after it leaves no way back to a saved state.
+    for (std::uint32_t step = 0; step < m_steps.GetCount(); ++step)
+        m_steps.GetItem(step).SubHistory.SetSaved(false);
+    m_shapes.SaveHere();
+    MarkSaved(true);
+}
+
+void LumetraUndo::MarkSaved(bool saved)
+{
     ++m_changes;
     CurrentMasks().SetSaved(saved);
     m_shapes.SetSaved(saved);

@@ -198,6 +198,9 @@ private:
     Steps::UndoItem StoreStep(SettingsCore settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
                               const MaskInfo& maskInfo);
     bool KeepsSavedState(const EffectsSettings& effects) const;
+    /// Marks the present state saved or not and leaves the other states' marks, as a state found equal to the saved
+    /// one needs.
+    void MarkSaved(bool saved);
     bool IsPictureShared(std::uint32_t index) const;
     bool TellStorageFailure(const std::exception_ptr& error);
     void RequireReadable(std::uint32_t step) const;

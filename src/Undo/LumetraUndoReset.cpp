@@ -86,7 +86,8 @@ void LumetraUndo::Reset(const ResetSettings& settings)
     else
         ResetForeground(settings.GetKeepSrcMask());
 
-    SetSaved(wasSaved);
+    // The state reached is the source's again: as saved as it, with the saved state left where it is.
+    MarkSaved(wasSaved);
     NotifyChanged(all ? ChangeCode::ResetAll : ChangeCode::ResetToStep);
 }
 

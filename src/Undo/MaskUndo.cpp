@@ -112,9 +112,14 @@ void MaskUndo::ApplyClip(std::uint32_t state, FramePtr& mask) const
 
 void MaskUndo::ExchangeClip(std::uint32_t state)
 {
-    const auto& step = m_states.GetItem(state);
+    auto& step = m_states.GetItem(state);
     const FramePtr before = GetMask();
-    FramePtr after = m_frames->HasFrame(step.FrameIndex) ? DeepCopy(before) : nullptr;
+    const bool clears = !m_frames->HasFrame(step.FrameIndex);
+    // Clearing takes the whole selection away. A step to redo that a replaced step handed over was made on another
+    // mask, whose selection may have lain elsewhere: the clip keeps all that this one loses.
+    if (clears)
+        step.Value.Rect.Align(m_description.Rect);
+    FramePtr after = clears ? nullptr : DeepCopy(before);
     ApplyClip(state, after);
 
     m_frames->ReplaceFrame(step.FrameIndex, DeepCopy(ViewOf(before, step.Value.Rect)));

@@ -193,6 +193,12 @@ void ShapeUndo::SetSaved(bool saved)
             item.SetSaved(saved);
 }
 
+void ShapeUndo::SaveHere()
+{
+    for (ShapeUndoItem& item : m_items)
+        item.SaveHere();
+}
+
 void ShapeUndo::Serialize(const Tavrin::WriterPtr& writer) const
 {
     const Ptr<Tavrin::ISerializerList> list = writer->CreateList(kItemsKey);

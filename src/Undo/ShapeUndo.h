@@ -42,6 +42,8 @@ public:
 
     bool IsSaved() const override;
     void SetSaved(bool saved) override;
+    /// Every shape's current state is now the saved one, and no other state is.
+    void SaveHere();
 
     void Serialize(const Tavrin::WriterPtr& writer) const override;
     void Deserialize(const Tavrin::ReaderPtr& reader) override;

@@ -64,17 +64,35 @@ void ShapeUndoItem::Add(State state)
 {
     m_states.Add(std::move(state));
     // A shape that comes and goes between two saves leaves the picture as saved as it was.
-    if (GetCurrentIndex() >= 2 && !GetShape()->Visible && !IsSaved() && !WasSavedWhileVisible())
+    if (GetCurrentIndex() >= 2 && !GetShape()->Visible && !IsSaved() && ReturnsToSavedHidden())
         SetSaved(true);
 }
 
-/// Looks through the unbroken run of visible states before the current one.
-bool ShapeUndoItem::WasSavedWhileVisible() const
+/// Whether the unbroken run of visible states before the current one was never saved, and the hidden state before the
+/// run was: the shape was not in the saved picture, and is out of it again.
+bool ShapeUndoItem::ReturnsToSavedHidden() const
 {
-    for (std::uint32_t state = GetCurrentIndex(); state-- > 0 && GetState(state).Value->Visible;)
-        if (GetState(state).Value->IsSaved())
-            return true;
+    std::uint32_t state = GetCurrentIndex();
+    while (state-- > 0) {
+        const ShapeInfo& shape = GetState(state).Value;
+        if (!shape->Visible || shape->IsSaved())
+            return !shape->Visible && shape->IsSaved();
+    }
     return false;
+}
+
+void ShapeUndoItem::SaveHere()
+{
+    for (std::uint32_t state = 0; state < m_states.GetCount(); ++state) {
+        ShapeInfo& shape = m_states.GetItem(state).Value;
+        const bool saved = state == GetCurrentIndex();
+        if (shape->IsSaved() == saved)
+            continue;
+        // States are replaced, never changed in place: a rollback tells a changed state by its handle.
+        ShapeInfo replaced(shape.GetImpl());
+        replaced->SetSaved(saved);
+        shape = std::move(replaced);
+    }
 }
 
 void ShapeUndoItem::SetSaved(bool saved)

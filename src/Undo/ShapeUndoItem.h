@@ -49,6 +49,8 @@ public:
 
     bool IsSaved() const override { return GetShape()->IsSaved(); }
     void SetSaved(bool saved) override;
+    /// The current state is now the saved one, and no other state is: a file holds one state of the shape.
+    void SaveHere();
 
     void Serialize(const Tavrin::WriterPtr& writer) const override { m_states.Serialize(writer); }
     /// As Serialize, with each frame index as `savedIndex` gives it.
@@ -69,7 +71,7 @@ public:
     bool NamesFrame(std::uint32_t index) const;
 
 private:
-    bool WasSavedWhileVisible() const;
+    bool ReturnsToSavedHidden() const;
     void NotifyMoved(ChangeCode code, IToolsId::Value tool);
 
     IDrawerEventHandler& m_events;

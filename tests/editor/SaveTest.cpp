@@ -1115,6 +1115,27 @@ INSTANTIATE_TEST_SUITE_P(Session, EveryRecording, testing::ValuesIn(kRecordings)
                          [](const auto& test) { return test.param.Name; });
 
 // A dialog that rolls back its transaction leaves the history as it found it, and so does the session saved after.
+// The copy holds the line on the negative: the line on the opened picture was never saved, before or after a restore.
+TEST(Save, AnUndoFromTheSavedStateIsUnsavedAndTheRedoSavedAgain)
+{
+    Editor editor(Picture());
+    editor->AddShape(LineAt(0.5), nullptr);
+    kNegate(editor);
+    ioPath copy;
+    ASSERT_EQ(editor->GetIO().SaveCopy(copy), ILumetraIO::SaveStatus::Saved);
+    for (const bool restored : {false, true}) {
+        if (restored) {
+            editor->GetIO().SaveSession();
+            editor.Open();
+        }
+        EXPECT_TRUE(editor->GetIO().IsSaved()) << restored;
+        editor->Undo();
+        EXPECT_FALSE(editor->GetIO().IsSaved()) << restored;
+        editor->Redo();
+        EXPECT_TRUE(editor->GetIO().IsSaved()) << restored;
+    }
+}
+
 TEST(Session, KeepsWhatCouldBeRedoneBeforeATransactionThatWasRolledBack)
 {
     const std::pair<const char*, std::function<void(Editor&)>> changes[] = {

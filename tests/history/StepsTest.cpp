@@ -196,6 +196,54 @@ TEST_F(HistorySteps, AStepThatChangesNothingKeepsTheSavedState)
     EXPECT_FALSE(history->IsSaved());
 }
 
+// The opened image is saved by the fixture. Each case makes changes, saves, then moves: only the saved state of the
+// whole history answers saved, and a change made after an undo leaves it behind for good.
+TEST_F(HistorySteps, OnlyTheLastSavedStateOfTheWholeHistoryIsSaved)
+{
+    using Moves = std::vector<std::pair<std::function<void(ILumetraUndo&)>, bool>>;
+    const auto undo = [](ILumetraUndo& h) { h.Undo(); };
+    const auto redo = [](ILumetraUndo& h) { h.Redo(); };
+    const auto edit = [this](ILumetraUndo&) { AddStep(3); };
+    const auto shape = [](ILumetraUndo& h) { h.AddShape(NewShape(), nullptr); };
+    const auto move = [](ILumetraUndo& h) { h.AddShape(Moved(h, 0, 0.3), nullptr); };
+    const auto remove = [](ILumetraUndo& h) { h.RemoveShapes(ShapeType::All); };
+    const auto rolledBack = [this](ILumetraUndo& h) {
+        const auto transaction = Transaction(false);
+        h.Undo();
+        AddStep(4);
+    };
+    const auto reloaded = [this](ILumetraUndo& h) { history = Reopen(Save(h)); };
+    struct Case
+    {
+        std::string name;
+        std::vector<std::function<void(ILumetraUndo&)>> before;
+        Moves after;
+    };
+    const Case cases[] = {
+        {"a shape, then a step", {shape, edit}, {{undo, false}, {undo, false}, {redo, false}, {redo, true}}},
+        {"a step, then a shape", {edit, shape}, {{undo, false}, {undo, false}, {redo, false}, {redo, true}}},
+        {"an edit cuts the save off", {edit}, {{undo, false}, {edit, false}, {undo, false}}},
+        {"a shape change cuts it off", {shape, edit}, {{undo, false}, {move, false}, {undo, false}}},
+        {"a shape that came and went", {}, {{shape, false}, {remove, true}, {undo, false}, {undo, true}}},
+        {"a saved shape moved and taken away", {shape, move}, {{undo, false}, {move, false}, {remove, false}}},
+        {"a rollback", {edit}, {{rolledBack, true}, {undo, false}, {redo, true}}},
+        {"a reload", {shape, edit}, {{reloaded, true}, {undo, false}, {undo, false}, {redo, false}, {redo, true}}},
+    };
+    for (const Case& c : cases) {
+        history = nullptr; // Its records go before the next history numbers its own.
+        history = ILumetraUndo::Create(folder.Path(), NumberedNames());
+        history->AddSettings(ResetStep(), Picture(0), nullptr, {});
+        history->SetSaved(true);
+        for (const auto& change : c.before)
+            change(*history);
+        history->SetSaved(true);
+        for (std::size_t at = 0; at < c.after.size(); ++at) {
+            c.after[at].first(*history);
+            EXPECT_EQ(history->IsSaved(), c.after[at].second) << c.name << ", move " << at;
+        }
+    }
+}
+
 TEST_F(HistorySteps, IsModifiedFollowsResetsBackToTheOpenedImage)
 {
     EXPECT_FALSE(history->IsModified());

@@ -295,23 +295,29 @@ TEST_F(HistoryTransactions, ACommitThatCutsTheRedoPartLeavesNoEmptySlots)
     EXPECT_EQ(FrameSlots(*history), 2U) << "the opened image and its mask slot";
 }
 
-// Replacing a step keeps what could be redone, a mask step of the step itself included.
+// Replacing a step keeps what could be redone, a mask step of the step itself included: one that adds a block, and
+// one that clears, which takes away the whole new mask, far beyond the rectangle it cleared on the old one.
 TEST_F(HistoryTransactions, ReplacingAStepKeepsItsMaskStepsToRedo)
 {
     const auto withBlock = [](FramePtr mask) {
         mask->Fill(Proc::Color(255, 255, 255), {4, 8, 4, 8});
         return mask;
     };
-    Select({0, 2, 0, 2});
-    history->AddMask(withBlock(Mask({0, 2, 0, 2})), {{4, 8, 4, 8}, {}});
-    history->Undo();
-    history->ReplaceCurrent(Edit(), Picture(1), Mask({1, 3, 1, 3}), {});
-    ASSERT_TRUE(history->CanRedo());
-    history->Redo();
-    EXPECT_TRUE(SameFrame(CurrentMask(), withBlock(Mask({1, 3, 1, 3})))) << "the step, made on the new mask";
-    history->Undo();
-    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
-    EXPECT_FALSE(history->CanUndo()) << "the replaced step's done mask steps are gone";
+    const std::pair<FramePtr, FramePtr> steps[] = {{withBlock(Mask({0, 2, 0, 2})), withBlock(Mask({1, 3, 1, 3}))},
+                                                   {nullptr, nullptr}};
+    for (const auto& [step, redone] : steps) {
+        history->ReplaceCurrent(ResetStep(), Picture(0), nullptr, {});
+        Select({0, 2, 0, 2});
+        history->AddMask(step, {{4, 8, 4, 8}, {}});
+        history->Undo();
+        history->ReplaceCurrent(Edit(), Picture(1), Mask({1, 3, 1, 3}), {});
+        ASSERT_TRUE(history->CanRedo());
+        history->Redo();
+        EXPECT_TRUE(redone ? SameFrame(CurrentMask(), redone) : !CurrentMask()) << "the step, made on the new mask";
+        history->Undo();
+        EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
+        EXPECT_FALSE(history->CanUndo()) << "the replaced step's done mask steps are gone";
+    }
 }
 
 } // namespace
