@@ -166,8 +166,11 @@ TEST_P(EveryTool, LeavesTheHistoryIntactAndRestorable)
     EXPECT_EQ(editor->GetCurrentIndex(), step);
     EXPECT_EQ(editor->GetPainterSettings()->GetClassId(), GetParam().Key);
     EXPECT_TRUE(SameColors(editor->GetVideo(), result));
-    while (editor->GetCurrentIndex() > 0 || editor->GetCurrentMaskIndex() > 1)
+    // Bounded by what can be undone: a history restored at another position may never reach the first mask step.
+    while ((editor->GetCurrentIndex() > 0 || editor->GetCurrentMaskIndex() > 1) && editor->CanUndo())
         editor->Undo();
+    ASSERT_EQ(editor->GetCurrentIndex(), 0U);
+    ASSERT_EQ(editor->GetCurrentMaskIndex(), 1U);
     EXPECT_TRUE(SameColors(editor->GetVideo(), source));
     EXPECT_TRUE(SameFrame(editor->GetMaskVideo(kNoIndex), MakeMask(kWidth, kHeight, {5, 25, 5, 25})));
 }

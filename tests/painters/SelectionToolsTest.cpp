@@ -784,10 +784,13 @@ TEST_P(RandomStrokes, UndoingThemOrCancellingThemRestoresEveryByte)
         if (!apply)
             ExpectSame(before);
         changes += after.Step != before.Step || after.MaskStep != before.MaskStep;
-        while (editor->GetCurrentIndex() > before.Step || editor->GetCurrentMaskIndex() > before.MaskStep)
+        // Each loop ends where nothing is left to move over, should the history never reach the position.
+        while ((editor->GetCurrentIndex() > before.Step || editor->GetCurrentMaskIndex() > before.MaskStep) &&
+               editor->CanUndo())
             editor->Undo();
         ExpectSame(before);
-        while (editor->GetCurrentIndex() < after.Step || editor->GetCurrentMaskIndex() < after.MaskStep)
+        while ((editor->GetCurrentIndex() < after.Step || editor->GetCurrentMaskIndex() < after.MaskStep) &&
+               editor->CanRedo())
             editor->Redo();
         ExpectSame(after);
     }
