@@ -281,6 +281,7 @@ TEST_F(HistoryTransactions, ARollbackFreesTheMaskStepsOfAStepReplacedAfterTheCut
 // go, and with them their places in the store, as when the change is made outside a transaction.
 TEST_F(HistoryTransactions, ACommitThatCutsTheRedoPartLeavesNoEmptySlots)
 {
+    const std::uint64_t opened = history->GetDataSize();
     AddStep(1);
     Select({0, 2, 0, 2});
     history->Undo();
@@ -293,6 +294,8 @@ TEST_F(HistoryTransactions, ACommitThatCutsTheRedoPartLeavesNoEmptySlots)
     }
     EXPECT_EQ(FrameSlots(*history), FrameSlots(*plain));
     EXPECT_EQ(FrameSlots(*history), 2U) << "the opened image and its mask slot";
+    // The saved form lists only the slots that a state names, so the frames held tell of a slot left behind.
+    EXPECT_EQ(history->GetDataSize(), opened) << "the frames of the cut steps are freed";
 }
 
 // Replacing a step keeps what could be redone, a mask step of the step itself included: one that adds a block, and

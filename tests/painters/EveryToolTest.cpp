@@ -166,8 +166,14 @@ TEST_P(EveryTool, LeavesTheHistoryIntactAndRestorable)
     EXPECT_EQ(editor->GetCurrentIndex(), step);
     EXPECT_EQ(editor->GetPainterSettings()->GetClassId(), GetParam().Key);
     EXPECT_TRUE(SameColors(editor->GetVideo(), result));
-    while (editor->GetCurrentIndex() > 0 || editor->GetCurrentMaskIndex() > 1)
+    // Far more undos than the stroke made, so that a history that never reaches the first mask step fails below
+    // instead of keeping the test waiting.
+    constexpr int kMostUndos = 64;
+    for (int undos = 0; undos < kMostUndos && (editor->GetCurrentIndex() > 0 || editor->GetCurrentMaskIndex() > 1);
+         ++undos)
         editor->Undo();
+    ASSERT_EQ(editor->GetCurrentIndex(), 0U);
+    ASSERT_EQ(editor->GetCurrentMaskIndex(), 1U);
     EXPECT_TRUE(SameColors(editor->GetVideo(), source));
     EXPECT_TRUE(SameFrame(editor->GetMaskVideo(kNoIndex), MakeMask(kWidth, kHeight, {5, 25, 5, 25})));
 }

@@ -784,10 +784,17 @@ TEST_P(RandomStrokes, UndoingThemOrCancellingThemRestoresEveryByte)
         if (!apply)
             ExpectSame(before);
         changes += after.Step != before.Step || after.MaskStep != before.MaskStep;
-        while (editor->GetCurrentIndex() > before.Step || editor->GetCurrentMaskIndex() > before.MaskStep)
+        // Far more moves than a stroke makes, so that a history that never reaches the position fails the check
+        // after the loop instead of keeping the test waiting.
+        constexpr int kMostMoves = 64;
+        for (int undos = 0; undos < kMostMoves && (editor->GetCurrentIndex() > before.Step ||
+                                                   editor->GetCurrentMaskIndex() > before.MaskStep);
+             ++undos)
             editor->Undo();
         ExpectSame(before);
-        while (editor->GetCurrentIndex() < after.Step || editor->GetCurrentMaskIndex() < after.MaskStep)
+        for (int redos = 0; redos < kMostMoves &&
+                            (editor->GetCurrentIndex() < after.Step || editor->GetCurrentMaskIndex() < after.MaskStep);
+             ++redos)
             editor->Redo();
         ExpectSame(after);
     }

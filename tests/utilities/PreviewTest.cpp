@@ -5,6 +5,7 @@
 
 #include <Dravik/Core/CoreManager.h>
 
+#include <atomic>
 #include <thread>
 
 namespace Dravik::Lumetra::CoreUtil {
@@ -73,14 +74,21 @@ TEST_F(PreviewTest, NothingStaleIsServedForAStepThatIsNotTheLast)
 TEST_F(PreviewTest, AHostMayReadWhileAWorkerEdits)
 {
     constexpr std::uint8_t kLastGray = 200;
-    const std::jthread worker([this] {
+    std::atomic<bool> edited = false; // outlives the worker
+    std::jthread worker([this, &edited] {
         for (std::uint8_t gray = 11; gray <= kLastGray; ++gray)
             history->ReplaceCurrent({}, Plain(gray), nullptr, {});
+        edited = true;
     });
-    for (int seen = 0; seen != kLastGray;) {
+    // Reads for as long as the worker edits, which is bounded, rather than until the last grey shows: a preview that
+    // never shows it then fails below instead of keeping the test waiting.
+    int seen = 0;
+    while (!edited) {
         const int gray = GrayOf(kNoIndex);
-        ASSERT_GE(gray, std::exchange(seen, gray));
+        ASSERT_GE(gray, std::exchange(seen, gray)) << "a preview older than one already read";
     }
+    worker.join();
+    EXPECT_EQ(GrayOf(kNoIndex), kLastGray) << "the preview shows the last edit";
 }
 
 TEST(FrameConverter, GivesArgbUntilToldOtherwise)
