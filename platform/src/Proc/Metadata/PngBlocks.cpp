@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace Dravik::Proc::Metadata {
 
@@ -146,16 +147,21 @@ private:
     std::optional<HeaderDensity> m_density;
 };
 
-/// The chunks, each whole, without those of `type`.
-std::string WithoutChunk(Bytes chunks, Bytes type)
+/// The chunks, each whole, without those of `type`, as runs of `chunks` itself: a picture's chunks are most of a
+/// file, which is not copied until the copy is made.
+std::vector<Bytes> WithoutChunk(Bytes chunks, Bytes type)
 {
-    std::string kept;
-    for (std::size_t at = 0; Holds(chunks, at, kChunkOverhead);) {
+    std::vector<Bytes> kept;
+    std::size_t run = 0, at = 0;
+    while (Holds(chunks, at, kChunkOverhead)) {
         const std::size_t size = std::min(kChunkOverhead + ReadInt(chunks, at, 4, ByteOrder::Big), chunks.size() - at);
-        if (chunks.substr(at + 4, 4) != type)
-            kept += chunks.substr(at, size);
+        if (chunks.substr(at + 4, 4) == type) {
+            kept.push_back(chunks.substr(run, at - run));
+            run = at + size;
+        }
         at += size;
     }
+    kept.push_back(chunks.substr(run, at - run));
     return kept;
 }
 
@@ -192,8 +198,8 @@ Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks)
     // The encoder's density gives way to what the tags say, or to nothing when they state a density that the chunk
     // cannot hold.
     const bool tagsDecide = StatesResolution(fitted.Tags);
-    const std::string rest =
-        tagsDecide ? WithoutChunk(image.substr(out.size()), "pHYs") : std::string(image.substr(out.size()));
+    const Bytes chunks = image.substr(out.size());
+    std::vector<Bytes> pieces = tagsDecide ? WithoutChunk(chunks, "pHYs") : std::vector<Bytes>{chunks};
     if (const std::optional<HeaderDensity> density = PngDensity(fitted.Tags); tagsDecide && density) {
         out += MakeChunk("pHYs", IntBytes(density->X, 4, ByteOrder::Big) + IntBytes(density->Y, 4, ByteOrder::Big) +
                                      IntBytes(density->Unit, 1, ByteOrder::Big));
@@ -210,7 +216,8 @@ Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks)
         constexpr Bytes kPlainWithoutLanguage = "\0\0\0\0"sv;
         out += MakeChunk("iTXt", std::string(kXmpKeyword).append(kPlainWithoutLanguage).append(fitted.Xmp));
     }
-    return Concatenate({out, rest});
+    pieces.insert(pieces.begin(), out);
+    return Concatenate(pieces);
 }
 
 } // namespace Dravik::Proc::Metadata
