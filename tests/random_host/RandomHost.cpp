@@ -2166,16 +2166,18 @@ private:
     void LassoCall(const HostCall& call)
     {
         if (call.A % 3 != 0) {
+            // A corner is always a point, which may lie a little outside the picture.
+            const auto corner = [](std::uint32_t side, std::uint32_t value) {
+                return static_cast<int>(value % (side + 20)) - 10;
+            };
             const Conf::FrameInfo size = Size();
-            const int left = Coordinate(size.Width, call.B), top = Coordinate(size.Height, call.C);
+            const int left = corner(size.Width, call.B), top = corner(size.Height, call.C);
             const int right = left + static_cast<int>(call.D % 30), bottom = top + static_cast<int>(call.E % 30);
             std::ostringstream code;
             code << "{ ShapeInfo shape = LassoInfo::Create(IToolsId::Value::NONE); "
                     "shape->ToLassoInfo().Rendering.LassoItems.push_back({{{"
                  << left << ", " << top << "}, {" << right << ", " << top << "}, {" << right << ", " << bottom << "}, {"
                  << left << ", " << bottom << "}}}); editor->AddShape(shape, nullptr); }";
-            if (left == kNone || top == kNone)
-                return;
             Settle(Attempt(code.str(), [&] {
                 ShapeInfo shape = LassoInfo::Create(IToolsId::Value::NONE);
                 shape->ToLassoInfo().Rendering.LassoItems.push_back(
