@@ -39,7 +39,8 @@ public:
 /// LumetraException of LumetraError::Busy, on the calling thread.
 ///
 /// Frames that cannot be swapped out to the session folder stay in memory; the host hears of it once, as a "SWAP" error
-/// event with `LumetraError::StorageFailed`. Frames leave memory only when the history holds 250 MiB of them, and the
+/// event with `LumetraError::StorageFailed`. Frames leave memory only when the history holds 250 MiB of them, or, for
+/// a background that is no longer in use, when another is asked for (see ILumetraBackground::GetBackgroundVideo). The
 /// current picture never does, so it outlives the removal of the session folder, by a cleaner of temporary files or
 /// by the user; the next SaveSession makes the folder again.
 ///

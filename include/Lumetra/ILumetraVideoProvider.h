@@ -30,7 +30,7 @@ class LUMETRA_API ILumetraVideoProvider
 public:
     struct PreviewOptions
     {
-        /// When the middle of the preview, which covers the requested size, is cut out.
+        /// When the middle of the preview, which covers the requested size (see GetPreview), is cut out.
         enum class Crop : std::uint32_t
         {
             Never = 0,
@@ -76,9 +76,11 @@ public:
     /// The current picture and, after background removal, the cut-out on top of it.
     virtual Proc::FramePtr GetVideoWithAlpha() = 0;
 
-    /// The frame, scaled to cover the size and cut to it.
+    /// The frame, scaled to cover the size and cut to it. A side of the frame shorter than 16 pixels is enlarged to 16
+    /// and no further, whatever the size asked for, so the preview of so small a frame may be smaller than that size.
     virtual Proc::FramePtr GetPreview(const Proc::FramePtr& frame, const Proc::ResizerFrameSize& size) = 0;
-    /// A step's picture, scaled to cover the size, with the effects applied as far as they succeed.
+    /// A step's picture, scaled to cover the size as GetPreview scales a frame, with the effects applied as far as
+    /// they succeed.
     virtual Proc::FramePtr GetPreviewWithSettings(const EffectsSettings& effects, const Proc::ResizerFrameSize& size,
                                                   const PreviewOptions& options, std::uint32_t step) = 0;
 

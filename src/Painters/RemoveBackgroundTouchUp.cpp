@@ -165,6 +165,9 @@ struct RefineJob
         info.Rect.Align(CoreUtil::FindDifference(*refined, History->GetMaskVideo(kNoIndex).get()));
         if (info.Rect.IsEmpty())
             return false;
+        // The lassos went into the opacities: they go in the undo step of the mask, which is the whole stroke.
+        const RAII::UndoTransactionGuard transaction(History->GetUndoTransactionManager(), true);
+        HideLassos(*History);
         History->AddMask(refined, info);
         return true;
     }
@@ -226,14 +229,13 @@ void LumetraPainterSelBrushRefineRemoveBackground::Stop(bool apply)
         return;
     std::unique_lock lock(m_undo->GetMutex());
     const MaskInfo info = CoverChanges(m_softMask, {m_changedRect, {m_settings, Blender::BackgroundVeil()}});
-    {
+    if (!m_changed) {
         const RAII::UndoTransactionGuard transaction(m_undo->GetUndoTransactionManager(), true);
         HideLassos(*m_undo);
-        if (!m_changed) {
-            m_undo->AddMask(m_softMask, info);
-            return;
-        }
+        m_undo->AddMask(m_softMask, info);
+        return;
     }
+    // The refinement records the stroke when it ends, lassos and all.
     RefineJob job{m_mask, m_softMask, m_undo->GetVideo(kNoIndex), info, m_undo, m_progressController};
     lock.unlock();
     m_host.RunInBackground(std::move(job));

@@ -5,6 +5,7 @@
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/Settings/EffectPainterSettings.h>
 #include <Lumetra/Settings/SelectionPainterSettings.h>
+#include <Lumetra/Shapes.h>
 
 #include <glog/logging.h>
 
@@ -297,6 +298,29 @@ TEST_F(BlurredDiscTest, RefiningTheRimGivesAMatteThatFollowsTheBlur)
         const int red = editor->GetVideoOriginal()->GetPixel(x, 40).Red;
         EXPECT_NEAR(matte->GetPlane().Row(40)[x], red, 40) << "at " << x;
     }
+}
+
+// A stroke is one undo step, the refinement that ends it on another thread too: the lassos that it takes into the
+// selection are hidden in the step of the refined mask, not in one of their own before it.
+TEST_F(BlurredDiscTest, ARefinementAndTheLassosThatItTakesInAreOneUndoStep)
+{
+    MarkDiscAndGround();
+    ShapeInfo lasso = LassoInfo::Create(IToolsId::Value::NONE);
+    lasso->ToLassoInfo().Rendering.LassoItems.push_back({{{40, 30}, {60, 30}, {60, 50}, {40, 50}}});
+    editor->AddShape(lasso, nullptr);
+    const std::uint32_t maskIndex = editor->GetCurrentMaskIndex();
+    const FramePtr before = Mask();
+
+    Choose<SettingsPainterSelBrushRefineRemoveBackground>();
+    Mark(kRefine, {{60, 40}, {80, 40}});
+    Settle();
+    ASSERT_GT(editor->GetCurrentMaskIndex(), maskIndex);
+    EXPECT_EQ(editor->GetVisibleShapeCount(ShapeType::Lasso), 0U);
+
+    editor->Undo();
+    EXPECT_EQ(editor->GetVisibleShapeCount(ShapeType::Lasso), 1U);
+    EXPECT_EQ(editor->GetCurrentMaskIndex(), maskIndex);
+    EXPECT_TRUE(SameFrame(Mask(), before));
 }
 
 /// A host's progress controller that can hold up the work that reports to it.

@@ -39,6 +39,10 @@ using Proc::FramePtr;
 constexpr std::uint32_t kWidth = 97;
 constexpr std::uint32_t kHeight = 61;
 constexpr int kNone = ILumetraDrawerPainter::MAX_POS;
+/// A side of a frame shorter than this is previewed at this size, whatever was asked for.
+constexpr std::uint32_t kLeastPreviewSide = 16;
+/// How far apart two scalings of the same picture in different pixel formats may round a byte.
+constexpr int kRoundingTolerance = 3;
 
 enum Kind : std::uint32_t
 {
@@ -84,13 +88,29 @@ enum Kind : std::uint32_t
     kFromHandler,
     kColorspace,
     kOtherThread,
+    kFileInfo,
+    kCoreHandlers,
+    kPreviews,
+    kBackground,
+    kBrush,
+    kLasso,
+    kDrawable,
+    kToolCalls,
+    kUISettings,
+    kTracker,
+    kRefreshShapes,
+    kPrepareFrameInfo,
+    kApplyStatistics,
+    kDebug,
+    kFullVideo,
     kKinds,
 };
 
-/// How often each kind is drawn, out of the sum.
+/// How often each kind is drawn, out of the sum. The last ones, from kFileInfo on, are calls that a host makes now and
+/// then, each with a small share of its own.
 constexpr std::uint32_t kWeights[kKinds] = {
-    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3,
-    3,  4,  2, 2, 3, 2, 2, 3, 2, 4, 2, 3, 3, 2, 2, 3, 4, 3, 3, 2,  4,
+    12, 10, 7, 1, 3, 6, 3, 3, 2, 2, 3, 5, 4, 2, 2, 2, 3, 2, 2, 12, 3, 3, 4, 2, 2, 3, 2, 2, 3,
+    2,  4,  2, 3, 3, 2, 2, 3, 4, 3, 3, 2, 4, 2, 2, 2, 2, 2, 2, 2,  2, 2, 2, 2, 1, 2, 2, 2,
 };
 
 constexpr const char* kTools[] = {
@@ -252,6 +272,35 @@ FramePtr Converted(const Proc::ConstFramePtr& from, PixFmt format)
     return to;
 }
 
+/// The picture with every pixel that is wholly transparent made zero, colour and all: what no one can see of it.
+FramePtr WithoutHiddenColours(const Proc::ConstFramePtr& from)
+{
+    const FramePtr to = from->Copy(Proc::CopyMode::Deep);
+    const PixFmtDescription& format = to->GetFormatDescription();
+    if (!format.HasAlpha())
+        return to;
+    const auto bytes = static_cast<std::size_t>(format.BytesPerPixel);
+    const Proc::Plane plane = to->GetWritablePlane();
+    for (std::uint32_t y = 0; y < to->GetHeight(); ++y)
+        for (std::uint32_t x = 0; x < to->GetWidth(); ++x)
+            if (std::uint8_t* pixel = plane.Row(y) + x * bytes; pixel[format.Alpha] == 0)
+                std::memset(pixel, 0, bytes);
+    return to;
+}
+
+/// How many bytes of two pictures differ by more than `tolerance`; every byte, if they differ in size or format.
+std::uint64_t BytesApart(const Proc::ConstFramePtr& a, const Proc::ConstFramePtr& b, int tolerance)
+{
+    if (!(a->GetFrameInfo() == b->GetFrameInfo()) || a->GetPixelFormat() != b->GetPixelFormat())
+        return UINT64_MAX;
+    const Proc::ConstPlane x = a->GetPlane(), y = b->GetPlane();
+    std::uint64_t apart = 0;
+    for (std::uint32_t row = 0; row < x.Height; ++row)
+        for (std::uint32_t i = 0; i < x.Width; ++i)
+            apart += std::abs(int(x.Row(row)[i]) - int(y.Row(row)[i])) > tolerance;
+    return apart;
+}
+
 /// How many bytes two pictures of one size and format differ in, for a report.
 std::string Difference(const Proc::ConstFramePtr& expected, const Proc::ConstFramePtr& got)
 {
@@ -395,10 +444,21 @@ public:
         m_code << "Editor editor(NoiseFrame(PixFmt::" << (options.Alpha ? "Rgba" : "Rgb") << ", " << kWidth << ", "
                << kHeight << "));\n";
         m_positions.push_back(Observe());
+        const std::string png = Tavrin::FormatHelper::GetFormatDescriptionForExtension("png", false).CodecID;
+        m_openedCodec = png;
+        m_saveAs = {m_editor.Setup.File.utf8string(), "png", png};
+        m_metadata = MetadataOf(Object().GetIO().GetMetadataSettings());
+        m_drawable = Size();
     }
 
     std::optional<HostFailure> Run(const std::vector<HostCall>& calls)
     {
+        try {
+            Say("// After the open: the file getters.");
+            CheckFileInfo();
+        } catch (const Broken& broken) {
+            return HostFailure{broken.Check, 0, broken.Details, m_code.str()};
+        }
         for (std::size_t i = 0; i < calls.size(); ++i) {
             try {
                 TheWatchdog().Arm(m_code.str());
@@ -525,6 +585,8 @@ private:
         std::optional<LumetraError> ThrownCode;
         bool IsLibraryError = false;
         std::vector<std::optional<LumetraError>> Codes;
+        /// The usage statistics that the handler heard.
+        std::vector<EventLog::Statistic> Statistics;
         bool Refused() const { return Threw || !Errors.empty(); }
     };
 
@@ -553,6 +615,7 @@ private:
         m_editor.WaitForApply();
         const EventLog::Events events = m_editor.Log.Take();
         outcome.Frames = events.Frames;
+        outcome.Statistics = events.Statistics;
         for (const auto& error : events.Errors) {
             std::string text = error.Name;
             std::optional<LumetraError> code;
@@ -594,6 +657,8 @@ private:
             if (outcome.Refused() || !mayChange)
                 Expect(now == m_last, "a refused call changes nothing",
                        "before: " + m_last.Describe() + "\nafter:  " + now.Describe());
+            else if (now.Step != m_last.Step)
+                m_drawable.reset(); // Whether the step is new, the model does not follow inside a transaction.
             m_last = now;
             return;
         }
@@ -645,6 +710,8 @@ private:
             m_positions.push_back(seen[i]);
         m_current = m_positions.size() - 1;
         m_last = m_positions.back();
+        if (m_last.Step > before.Step)
+            m_drawable = Conf::FrameInfo{m_last.Width, m_last.Height};
         // An undo step that spans history steps, as a stroke may, leaves steps whose last mask no position shows.
         for (std::uint32_t step = before.Step; step + 1 < m_last.Step; ++step)
             m_unknownMasks.insert(step);
@@ -684,6 +751,8 @@ private:
     void RelearnInPlace(const char* check)
     {
         Expect(Object().GetCurrentIndex() == m_last.Step, check);
+        // A step replaced where it stands may have brought a picture of another size along.
+        m_drawable.reset();
         if (m_depth > 0) {
             m_tainted = true;
             m_inPlace = true;
@@ -731,6 +800,9 @@ private:
         m_positions = std::move(positions);
         m_current = current;
         m_last = m_positions[m_current];
+        // A call that changed steps in place, or a transaction that went back and forth, may have moved the area that
+        // shapes are drawn on in ways that the model does not follow.
+        m_drawable.reset();
     }
 
     /// A painter and blender for a new mask: none, a tool's, or a tool's with a coloured frame blender.
@@ -965,6 +1037,7 @@ private:
                         [&] { Object().GetIO().SaveToFile(result, Object().GetVideo(), settings); });
             Expect(!outcome.Refused() && result.Blob && result.Blob->GetSize() > 0,
                    "SaveToFile encodes the picture in memory", outcome.What);
+            CheckFileInfo();
             Settle({}, false);
             return;
         }
@@ -981,7 +1054,9 @@ private:
             Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused() && file.exists(),
                    "an image saves to its file", outcome.What);
             Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
+            SavedAs(file, format);
         }
+        CheckFileInfo();
         Settle({}, false);
     }
 
@@ -1590,6 +1665,1034 @@ private:
         return {effects, effectsCode};
     }
 
+    /// Asks for the pixels of every state of every shape, as a host that draws them all does. After a restore they are
+    /// read from their records, and then stay in memory until the history holds far more than this host makes, so
+    /// that, like the pictures of the steps that the walk through the history read, they outlive the session folder.
+    void LoadShapePixels()
+    {
+        Say("// Every state of every shape: editor->GetShapeVideo(shape, state).");
+        const std::uint64_t shapes = Object().GetShapeCount(ShapeType::All);
+        for (std::uint32_t shape = 0; shape < shapes; ++shape)
+            for (std::uint32_t state = 0;; ++state) {
+                try {
+                    Object().GetShapeVideo(shape, state);
+                } catch (const LumetraException&) {
+                    break; // Past its last state.
+                }
+            }
+    }
+
+    /// The file getters against the model: the opened file and what it was encoded with, the settings of the last save
+    /// that wrote an image, whether they name a format that can be read but not written, and the opened file's
+    /// metadata, which nothing that the host does afterwards changes.
+    void CheckFileInfo() const
+    {
+        const ILumetraIO& io = static_cast<const ILumetra&>(Object()).GetIO();
+        Expect(io.GetFilePath() == m_editor.Setup.File, "GetFilePath names the opened file",
+               io.GetFilePath().utf8string());
+        const Ptr<const Conf::IFormatCodecVideo>& codec = io.GetFormatCodec();
+        Expect(codec && codec->GetCodecID() == m_openedCodec,
+               "GetFormatCodec gives what the opened file was encoded with",
+               codec ? codec->GetCodecID() : std::string("null"));
+        const SettingsSave& saved = io.GetSettingsSave();
+        Expect(&saved == &Object().GetIO().GetSettingsSave(), "GetSettingsSave gives the same settings, const or not");
+        Expect(saved.GetFileName() == m_saveAs.Name && saved.GetFileExt() == m_saveAs.Ext &&
+                   saved.GetCodecID() == m_saveAs.Codec,
+               "GetSettingsSave gives those of the last save, and at first the opened file's name and format",
+               "expected " + m_saveAs.Describe() + ", got " +
+                   SaveTarget{saved.GetFileName(), saved.GetFileExt(), saved.GetCodecID()}.Describe());
+        const bool readOnly = Tavrin::FormatHelper::GetFormatDescriptionForCodec(m_saveAs.Codec, false).Record.ReadOnly;
+        Expect(io.IsFormatFlagSet() == readOnly,
+               "IsFormatFlagSet tells whether the save settings name a format that can be read but not written");
+        const MetadataSettings& metadata = io.GetMetadataSettings();
+        Expect(&metadata == &Object().GetIO().GetMetadataSettings(),
+               "GetMetadataSettings gives the same metadata, const or not");
+        Expect(MetadataOf(metadata) == m_metadata, "the opened file's metadata stay as they were opened");
+    }
+
+    static std::string MetadataOf(const MetadataSettings& metadata)
+    {
+        return Core::PropertySerializer::ToJson(Save(metadata));
+    }
+
+    /// After a save that wrote an image: it is the last save.
+    void SavedAs(const ioPath& file, const std::string& extension)
+    {
+        m_saveAs = {file.utf8string(), extension,
+                    Tavrin::FormatHelper::GetFormatDescriptionForExtension(extension, false).CodecID};
+    }
+
+    /// Registers a handler through GetEventHandlerRegistrator, and unregisters it when it goes, whatever happened.
+    template <class Handler>
+    class Registration
+    {
+    public:
+        Registration(ILumetraEventHandlerRegistrator& registrator, Handler& handler)
+            : m_registrator(registrator), m_handler(handler)
+        {
+            Register();
+        }
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+        ~Registration() { Unregister(); }
+
+        void Register()
+        {
+            if constexpr (std::is_base_of_v<ICoreEventHandler, Handler>)
+                m_registrator.RegisterCoreEventHandler(&m_handler);
+            else
+                m_registrator.RegisterDrawerEventHandler(&m_handler);
+        }
+        void Unregister()
+        {
+            if constexpr (std::is_base_of_v<ICoreEventHandler, Handler>)
+                m_registrator.UnregisterCoreEventHandler(&m_handler);
+            else
+                m_registrator.UnregisterDrawerEventHandler(&m_handler);
+        }
+
+    private:
+        ILumetraEventHandlerRegistrator& m_registrator;
+        Handler& m_handler;
+    };
+
+    /// A second core handler, registered once or twice, hears each error once, and nothing after it is unregistered;
+    /// a null handler is ignored. The error is that of reading a mask that is not there, which changes nothing.
+    void CoreHandlers(const HostCall& call)
+    {
+        struct Handler final : ICoreEventHandler
+        {
+            std::mutex Mutex;
+            std::vector<std::string> Names;
+            void OnThrow(const ThrowEvent& event) override
+            {
+                const std::lock_guard lock(Mutex);
+                Names.push_back(event.Name);
+            }
+            void OnSaved(const SavedEvent&) override {}
+            std::vector<std::string> Take()
+            {
+                const std::lock_guard lock(Mutex);
+                return std::exchange(Names, {});
+            }
+        } extra;
+        const bool twice = call.A % 2 == 0;
+        ILumetraEventHandlerRegistrator& registrator = Object().GetEventHandlerRegistrator();
+        Say(std::string("// A second core handler, registered through editor->GetEventHandlerRegistrator()") +
+            (twice ? " twice" : "") + ", and a null one.");
+        Registration<Handler> registration(registrator, extra);
+        if (twice)
+            registration.Register();
+        registrator.RegisterCoreEventHandler(nullptr);
+        const auto readAbsent = [&] {
+            return Attempt("editor->GetIO().ReadMask(editor.Folder / \"absent.pgm\");",
+                           [&] { Object().GetIO().ReadMask(m_editor.Folder / "absent.pgm"); });
+        };
+        const Outcome heard = readAbsent();
+        const std::vector<std::string> first = extra.Take();
+        Expect(heard.Errors.size() == 1 && first.size() == 1 && first[0] == "READ_MASK",
+               "every core handler hears an error once, however often it was registered",
+               std::to_string(heard.Errors.size()) + " and " + std::to_string(first.size()) + " events");
+        Say("editor->GetEventHandlerRegistrator().UnregisterCoreEventHandler(&extra);");
+        registration.Unregister();
+        const Outcome after = readAbsent();
+        Expect(after.Errors.size() == 1 && extra.Take().empty(),
+               "an unregistered core handler hears no later event, and the others still do");
+        Settle({}, false);
+    }
+
+    /// The range of a frame's alpha values, as the model works it out: empty without an alpha channel.
+    static AlphaStatistics AlphaRangeOf(const Proc::ConstFramePtr& frame)
+    {
+        AlphaStatistics range;
+        const PixFmtDescription& format = frame->GetFormatDescription();
+        if (!format.HasAlpha())
+            return range;
+        const Proc::ConstPlane plane = frame->GetPlane();
+        for (std::uint32_t y = 0; y < frame->GetHeight(); ++y)
+            for (std::uint32_t x = 0; x < frame->GetWidth(); ++x) {
+                const std::uint8_t alpha =
+                    plane.Row(y)[x * static_cast<std::size_t>(format.BytesPerPixel) + format.Alpha];
+                range.Min = std::min(range.Min, alpha);
+                range.Max = std::max(range.Max, alpha);
+            }
+        return range;
+    }
+
+    static std::string Describe(const AlphaStatistics& range)
+    {
+        return "alpha " + std::to_string(range.Min) + " to " + std::to_string(range.Max);
+    }
+
+    /// Whether an answer of GetAlphaHelperResult gives the range of the frame, or, for a frame without an alpha
+    /// channel or one whose alpha may have been left out on the way into the history, the empty range.
+    static bool SameAlphaRange(const AlphaStatistics& got, const AlphaStatistics& expected, bool mayLackAlpha)
+    {
+        const bool empty = got.Min > got.Max;
+        return (got.Min == expected.Min && got.Max == expected.Max) ||
+               (empty && (expected.Min > expected.Max || (mayLackAlpha && expected.Min == 255)));
+    }
+
+    /// Previews of a host's frame, the alpha range of frames, the picture that the current step's package was applied
+    /// to, and whether there is a mask or a background: none of it changes the history.
+    void Previews(const HostCall& call)
+    {
+        const Snapshot& model = Shown();
+        const Proc::ConstFramePtr picture = PictureOf(model);
+        if (!picture)
+            return;
+        // With its alpha, which a cut-out may have given it even when the opened picture had none.
+        const PixFmt format = PixFmt::Rgba;
+        const FramePtr frame = Converted(picture, format);
+        const std::uint32_t w = 1 + call.A % (2 * model.Width), h = 1 + call.B % (2 * model.Height);
+        const unsigned seed = call.C % 1000 + 2;
+        const FramePtr noise = NoiseFrame(call.D % 2 ? PixFmt::Rgba : PixFmt::Rgb, 9, 7, seed);
+        const std::string package = Object().GetSettings(kNoIndex).SettingsEffects().PackageSettings().GetPackageName();
+        FramePtr same, other, base, unknown, stepPreview;
+        AlphaStatistics current, given;
+        bool noMask = false;
+        std::uint32_t baseStep = kNoIndex;
+        bool background = false;
+        const Outcome outcome = Attempt(
+            "{ FramePtr frame = Converted(editor->GetVideo(), PixFmt::Rgba); editor->GetPreview(frame, {" +
+                std::to_string(model.Width) + ", " + std::to_string(model.Height) + "}); editor->GetPreview(frame, {" +
+                std::to_string(w) + ", " + std::to_string(h) +
+                "}); } { ILumetraVideoProvider::PreviewOptions cut; cut.CropMode = "
+                "ILumetraVideoProvider::PreviewOptions::Crop::AfterEffects; editor->GetPreviewWithSettings({}, {" +
+                std::to_string(w) + ", " + std::to_string(h) +
+                "}, cut, kNoIndex); } editor->HasNoMaskOrBackground(); editor->GetAlphaHelperResult(nullptr); "
+                "editor->GetAlphaHelperResult(NoiseFrame(PixFmt::" +
+                (call.D % 2 ? "Rgba" : "Rgb") + ", 9, 7, " + std::to_string(seed) +
+                ")); editor->GetVideoPackageBase(\"no such package\"); editor->GetVideoPackageBase(\"" + package +
+                "\");",
+            [&] {
+                same = Object().GetPreview(frame, {model.Width, model.Height});
+                other = Object().GetPreview(frame, {w, h});
+                ILumetraVideoProvider::PreviewOptions cut;
+                cut.CropMode = ILumetraVideoProvider::PreviewOptions::Crop::AfterEffects;
+                stepPreview = Object().GetPreviewWithSettings({}, {w, h}, cut, kNoIndex);
+                noMask = Object().HasNoMaskOrBackground();
+                background = Object().GetSettings(kNoIndex).GetBackgroundSettings() != nullptr;
+                current = Object().GetAlphaHelperResult(nullptr);
+                given = Object().GetAlphaHelperResult(noise);
+                unknown = Object().GetVideoPackageBase("no such package");
+                base = Object().GetVideoPackageBase(package);
+                baseStep = Object().GetPackageIndex(package);
+            });
+        Expect(!outcome.Refused(), "the previews and getters answer", outcome.What);
+        // A frame with a side shorter than the least side of a preview is enlarged to that and no further, and the
+        // model does not say its pixels; but a preview of the current picture, cut to the size, is the one that
+        // GetPreviewWithSettings gives of the current step, but for the rounding of another pixel format.
+        const bool small = frame->GetWidth() < kLeastPreviewSide || frame->GetHeight() < kLeastPreviewSide;
+        for (const auto& [preview, width, height] :
+             {std::tuple{same, model.Width, model.Height}, std::tuple{other, w, h}})
+            Expect(preview && (small ? preview->GetWidth() <= width && preview->GetHeight() <= height
+                                     : preview->GetWidth() == width && preview->GetHeight() == height),
+                   "a preview is scaled to cover the size asked for and cut to it",
+                   preview ? std::to_string(preview->GetWidth()) + "x" + std::to_string(preview->GetHeight()) +
+                                 " for " + std::to_string(width) + "x" + std::to_string(height)
+                           : "null");
+        const auto seen = [&](const FramePtr& preview) { return WithoutHiddenColours(Converted(preview, format)); };
+        Expect(stepPreview && BytesApart(seen(stepPreview), seen(other), kRoundingTolerance) == 0,
+               "a preview of the current picture is the preview of the current step, cut alike",
+               stepPreview ? Difference(seen(stepPreview), seen(other)) : "null");
+        Expect(noMask == (model.Mask == 0 && !background),
+               "HasNoMaskOrBackground tells whether the current step has neither a selection nor a background",
+               model.Describe());
+        Expect(SameAlphaRange(current, AlphaRangeOf(picture), true),
+               "GetAlphaHelperResult of null gives the alpha range of the current picture",
+               "expected " + Describe(AlphaRangeOf(picture)) + ", got " + Describe(current));
+        Expect(SameAlphaRange(given, AlphaRangeOf(noise), false),
+               "GetAlphaHelperResult gives the alpha range of a frame, and an empty one without alpha",
+               "expected " + Describe(AlphaRangeOf(noise)) + ", got " + Describe(given));
+        Expect(!unknown, "GetVideoPackageBase is null for a package that the current step does not have");
+        Expect((base != nullptr) == (baseStep != kNoIndex),
+               "GetVideoPackageBase gives a picture exactly when GetPackageIndex names a step");
+        const Snapshot* applied = base && m_depth == 0 ? PositionOf(baseStep) : nullptr;
+        if (const Proc::ConstFramePtr expected = applied ? PictureOf(*applied) : nullptr)
+            Expect(HashOf(Converted(base, expected->GetPixelFormat())) == HashOf(expected),
+                   "GetVideoPackageBase gives the picture of the step that the package was applied to",
+                   "step " + std::to_string(baseStep) + ": " +
+                       Difference(expected, Converted(base, expected->GetPixelFormat())));
+        Settle({}, false);
+    }
+
+    /// A grey picture of noise, as the host writes a background file by hand.
+    static std::string GreyNoise(std::uint32_t width, std::uint32_t height, std::uint32_t seed)
+    {
+        std::string bytes(static_cast<std::size_t>(width) * height, '\0');
+        std::uint32_t state = seed * 2654435761U + 1;
+        for (char& byte : bytes) {
+            state = state * 1664525U + 1013904223U;
+            byte = static_cast<char>(state >> 24);
+        }
+        return bytes;
+    }
+
+    /// The picture of a background file shows the file's greys; it is kept once decoded, even when the file has gone.
+    void ExpectBackground(const ioPath& file, const std::string& check)
+    {
+        const Background& expected = m_backgrounds.at(file.utf8string());
+        FramePtr shown;
+        const Outcome outcome = Attempt("editor->GetBackground().GetBackgroundVideo(editor.Folder / \"" +
+                                            file.filename().utf8string() + "\");",
+                                        [&] { shown = Object().GetBackground().GetBackgroundVideo(file); });
+        Expect(!outcome.Refused() && shown && shown->GetWidth() == expected.Width &&
+                   shown->GetHeight() == expected.Height,
+               check, outcome.What);
+        std::uint64_t differ = 0;
+        for (std::uint32_t y = 0; y < expected.Height; ++y)
+            for (std::uint32_t x = 0; x < expected.Width; ++x) {
+                const auto grey = static_cast<std::uint8_t>(expected.Greys[y * expected.Width + x]);
+                const Proc::Color colour = shown->GetPixel(x, y);
+                differ += colour.Red != grey || colour.Green != grey || colour.Blue != grey;
+            }
+        Expect(differ == 0, check, std::to_string(differ) + " pixels differ");
+    }
+
+    void CheckBackgrounds(const std::string& check)
+    {
+        for (const auto& [file, background] : m_backgrounds)
+            ExpectBackground(ioPath(file), check);
+    }
+
+    /// A background file, decoded and then removed, or one decoded before; or a cut-out merged into the picture.
+    void BackgroundCall(const HostCall& call)
+    {
+        if (call.A % 3 == 0) {
+            if (call.B % 2 == 0) {
+                // A cut-out of the picture's size, as background removal leaves one.
+                const Conf::FrameInfo size = Size();
+                const unsigned seed = call.C % 1000 + 2;
+                const FramePtr pixels = NoiseFrame(PixFmt::Rgba, size.Width, size.Height, seed);
+                Settle(Attempt(
+                    "editor->AddShape(ForegroundInfo::Create(IToolsId::Value::NONE), NoiseFrame(PixFmt::Rgba, " +
+                        std::to_string(size.Width) + ", " + std::to_string(size.Height) + ", " + std::to_string(seed) +
+                        "));",
+                    [&] { Object().AddShape(ForegroundInfo::Create(IToolsId::Value::NONE), pixels); }));
+            }
+            Settle(Attempt("editor->GetBackground().MergeForeground();",
+                           [&] { Object().GetBackground().MergeForeground(); }));
+            return;
+        }
+        // A background decoded within a transaction goes with its rollback: only those decoded outside are kept.
+        if (m_depth > 0 || (call.B % 3 == 0 && !m_backgrounds.empty())) {
+            if (!m_backgrounds.empty()) {
+                auto known = m_backgrounds.begin();
+                std::advance(known, call.C % m_backgrounds.size());
+                ExpectBackground(ioPath(known->first), "a background is kept once it has been decoded");
+            }
+            Settle({}, false);
+            return;
+        }
+        const std::string name = "sky" + std::to_string(m_backgrounds.size()) + ".pgm";
+        const ioPath file = m_editor.Folder / name;
+        const Background background{1 + call.C % 40, 1 + call.D % 30,
+                                    GreyNoise(1 + call.C % 40, 1 + call.D % 30, call.E)};
+        Say("WriteText(editor.Folder / \"" + name + "\", \"P5 " + std::to_string(background.Width) + " " +
+            std::to_string(background.Height) + " 255\\n\" + GreyNoise(" + std::to_string(background.Width) + ", " +
+            std::to_string(background.Height) + ", " + std::to_string(call.E) + "));");
+        WriteText(file, "P5 " + std::to_string(background.Width) + " " + std::to_string(background.Height) + " 255\n" +
+                            background.Greys);
+        m_backgrounds[file.utf8string()] = background;
+        ExpectBackground(file, "GetBackgroundVideo gives the picture of a background file");
+        Say("std::filesystem::remove((editor.Folder / \"" + name + "\").c_str());");
+        std::filesystem::remove(file.c_str());
+        ExpectBackground(file, "a background is kept once it has been decoded");
+        Settle({}, false);
+    }
+
+    /// The largest value of a mask.
+    static std::uint8_t Brightest(const Proc::ConstFramePtr& mask)
+    {
+        std::uint8_t most = 0;
+        const Proc::ConstPlane plane = mask->GetPlane();
+        for (std::uint32_t y = 0; y < plane.Height; ++y)
+            for (std::uint32_t x = 0; x < plane.Width; ++x)
+                most = std::max(most, plane.Row(y)[x]);
+        return most;
+    }
+
+    static Proc::Color PaletteColour(std::uint32_t index)
+    {
+        const auto& palette = ILumetraBrush::GetPalette();
+        const auto entry = palette.find(static_cast<std::uint8_t>(index));
+        return entry != palette.end() && index <= 255 ? entry->second : palette.at(ILumetraBrush::INDEX_DEFAULT);
+    }
+
+    /// The brush: a round one of a size, whose stamp holds its index and is rewritten in place for a new index; one
+    /// that stamps a host's mask; and none, with which a tool that needs a brush refuses to start.
+    void BrushCall(const HostCall& call)
+    {
+        constexpr std::uint8_t kIndices[] = {ILumetraBrush::INDEX_TRANSPARENT,
+                                             ILumetraBrush::INDEX_SELECT_FOUND,
+                                             ILumetraBrush::INDEX_SELECT_FOREGROUND,
+                                             ILumetraBrush::INDEX_SELECT_BACKGROUND,
+                                             ILumetraBrush::INDEX_SELECT_REFINE_EDGE,
+                                             ILumetraBrush::INDEX_TEST,
+                                             17};
+        const std::uint32_t index = kIndices[call.B % std::size(kIndices)];
+        const std::uint32_t next = kIndices[call.C % std::size(kIndices)];
+        switch (call.A % 3) {
+        case 0: {
+            SettingsBrush settings;
+            settings.SetSize(call.D % 12);
+            settings.SetIndex(static_cast<std::int32_t>(index));
+            Ptr<ILumetraBrush> brush;
+            FramePtr stamp, again;
+            std::uint8_t first = 0;
+            std::uint32_t firstIndex = 0;
+            Proc::Color colour;
+            const Outcome outcome =
+                Attempt("{ SettingsBrush brush; brush.SetSize(" + std::to_string(settings.GetSize()) +
+                            "); brush.SetIndex(" + std::to_string(index) +
+                            "); editor->SetBrushSettings(brush); editor->GetBrush()->GetStamp(); "
+                            "editor->GetBrush()->SetIndex(" +
+                            std::to_string(next) + "); editor->GetBrush()->GetStamp(); }",
+                        [&] {
+                            Object().SetBrushSettings(settings);
+                            brush = Object().GetBrush();
+                            stamp = brush->GetStamp();
+                            first = stamp ? Brightest(stamp) : 0;
+                            firstIndex = brush->GetIndex();
+                            brush->SetIndex(next);
+                            again = brush->GetStamp();
+                            colour = brush->GetColor();
+                        });
+            m_brushSize = settings.GetSize();
+            Expect(!outcome.Refused() && brush, "SetBrushSettings makes a brush", outcome.What);
+            Expect(brush->GetSettings().GetSize() == settings.GetSize() && firstIndex == index,
+                   "a round brush has the size and index of its settings");
+            if (settings.GetSize() == 0) {
+                Expect(!stamp && !again, "a brush of size 0 has no stamp");
+            } else {
+                Expect(stamp && stamp->GetWidth() == settings.GetSize() && stamp->GetHeight() == settings.GetSize() &&
+                           first == index,
+                       "a round brush's stamp is a square of its size that holds its index",
+                       stamp ? std::to_string(stamp->GetWidth()) + "x" + std::to_string(stamp->GetHeight()) +
+                                   " holding up to " + std::to_string(first)
+                             : "null");
+                Expect(again == stamp && Brightest(again) == next && brush->GetIndex() == next,
+                       "after SetIndex the stamp is the same frame, rewritten with the new index");
+            }
+            Expect(colour == PaletteColour(next), "GetColor gives the palette colour of the index, or of the default");
+            break;
+        }
+        case 1: {
+            const std::uint32_t side = 1 + call.D % 9;
+            const FramePtr stamp = MakeMask(side, side, {0, side, 0, side}, static_cast<std::uint8_t>(index));
+            FramePtr stamped;
+            Ptr<SettingsBrush> settings;
+            Attempt("editor->ResetBrush(MakeMask(" + std::to_string(side) + ", " + std::to_string(side) + ", {0, " +
+                        std::to_string(side) + ", 0, " + std::to_string(side) + "}, " + std::to_string(index) + "));",
+                    [&] {
+                        Object().ResetBrush(stamp);
+                        stamped = Object().GetBrush() ? Object().GetBrush()->GetStamp() : nullptr;
+                        settings = Object().GetBrushSettings();
+                    });
+            Expect(stamped == stamp, "ResetBrush makes a brush that stamps the mask given");
+            Expect(!m_brushSize || (settings && settings->GetSize() == m_brushSize),
+                   "ResetBrush leaves the brush settings");
+            break;
+        }
+        default: {
+            // Without a brush, a brush tool refuses to start, and there is then no stroke to stop.
+            if (m_depth > 0)
+                return;
+            const Ptr<ISettingsPainter> tool = ISettingsPainter::CreatePainterSettings("typePaintSelBrush");
+            Attempt("editor->GetBrush() = nullptr; "
+                    "editor->SetPainterSettings(ISettingsPainter::CreatePainterSettings(\"typePaintSelBrush\"));",
+                    [&] {
+                        Object().GetBrush() = nullptr;
+                        Object().SetPainterSettings(tool);
+                    });
+            m_painter = tool;
+            const Outcome started = Attempt("editor->PaintStart(1, 1);", [&] { Object().PaintStart(1, 1); });
+            Expect(
+                started.Threw && started.ThrownCode == LumetraError::InvalidInput && started.Errors.size() == 1 &&
+                    started.Errors[0].starts_with("PAINT_START"),
+                "a tool that needs a brush fails to start without one, with InvalidInput and a \"PAINT_START\" event",
+                started.What);
+            bool stopped = true;
+            Attempt("editor->PaintStop(kNone, kNone, true);",
+                    [&] { stopped = Object().PaintStop(kNone, kNone, true); });
+            Expect(!stopped, "PaintStop after a failed PaintStart returns false");
+            break;
+        }
+        }
+        Settle({}, false);
+    }
+
+    /// What PaintLassoShapes must answer for a lasso that is one axis-aligned rectangle of points: whether a pixel
+    /// lies inside it, or one that is not transparent. Unknown where the rectangle meets the picture only along its
+    /// outline, which the model does not say whether it encloses.
+    static std::optional<bool> LassoEncloses(const ShapeInfo& lasso, bool visibleOnly,
+                                             const Proc::ConstFramePtr& picture)
+    {
+        const auto& outlines = lasso->ToLassoInfo().Rendering.LassoItems;
+        if (outlines.size() != 1 || outlines[0].Points.size() != 4 || outlines[0].LassoIsMinus)
+            return std::nullopt;
+        int left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+        for (const LassoInfoDetails::Point& point : outlines[0].Points) {
+            left = std::min(left, point.PositionX);
+            right = std::max(right, point.PositionX);
+            top = std::min(top, point.PositionY);
+            bottom = std::max(bottom, point.PositionY);
+        }
+        const int w = static_cast<int>(picture->GetWidth()), h = static_cast<int>(picture->GetHeight());
+        const PixFmtDescription& format = picture->GetFormatDescription();
+        const auto visible = [&](int x, int y) {
+            return !format.HasAlpha() ||
+                   picture->GetPlane().Row(static_cast<std::uint32_t>(
+                       y))[x * static_cast<std::size_t>(format.BytesPerPixel) + format.Alpha] != 0;
+        };
+        // Whether a pixel of the rectangle, within or also on its outline, is one that counts.
+        const auto any = [&](int inset) {
+            for (int y = std::max(top + inset, 0); y <= std::min(bottom - inset, h - 1); ++y)
+                for (int x = std::max(left + inset, 0); x <= std::min(right - inset, w - 1); ++x)
+                    if (!visibleOnly || visible(x, y))
+                        return true;
+            return false;
+        };
+        if (any(1))
+            return true;
+        if (!any(0))
+            return false;
+        return std::nullopt;
+    }
+
+    /// A lasso, a rectangle of points that may reach out of the picture; then whether the first visible lasso encloses
+    /// a pixel, or one that is not transparent.
+    void LassoCall(const HostCall& call)
+    {
+        if (call.A % 3 != 0) {
+            // A corner is always a point, which may lie a little outside the picture.
+            const auto corner = [](std::uint32_t side, std::uint32_t value) {
+                return static_cast<int>(value % (side + 20)) - 10;
+            };
+            const Conf::FrameInfo size = Size();
+            const int left = corner(size.Width, call.B), top = corner(size.Height, call.C);
+            const int right = left + static_cast<int>(call.D % 30), bottom = top + static_cast<int>(call.E % 30);
+            std::ostringstream code;
+            code << "{ ShapeInfo shape = LassoInfo::Create(IToolsId::Value::NONE); "
+                    "shape->ToLassoInfo().Rendering.LassoItems.push_back({{{"
+                 << left << ", " << top << "}, {" << right << ", " << top << "}, {" << right << ", " << bottom << "}, {"
+                 << left << ", " << bottom << "}}}); editor->AddShape(shape, nullptr); }";
+            Settle(Attempt(code.str(), [&] {
+                ShapeInfo shape = LassoInfo::Create(IToolsId::Value::NONE);
+                shape->ToLassoInfo().Rendering.LassoItems.push_back(
+                    {{{left, top}, {right, top}, {right, bottom}, {left, bottom}}});
+                Object().AddShape(shape, nullptr);
+            }));
+        }
+        const Proc::ConstFramePtr picture = PictureOf(Shown());
+        bool any = false, anyVisible = false;
+        std::vector<ShapeInfo> lassos;
+        const Outcome outcome = Attempt("editor->PaintLassoShapes(false); editor->PaintLassoShapes(true);", [&] {
+            lassos = Object().GetVisibleShapes(ShapeType::Lasso);
+            any = Object().PaintLassoShapes(false);
+            anyVisible = Object().PaintLassoShapes(true);
+        });
+        Expect(!outcome.Refused(), "PaintLassoShapes answers", outcome.What);
+        if (lassos.empty()) {
+            Expect(!any && !anyVisible, "without a visible lasso PaintLassoShapes is false");
+        } else if (picture) {
+            const std::optional<bool> encloses = LassoEncloses(lassos.front(), false, picture);
+            const std::optional<bool> enclosesVisible = LassoEncloses(lassos.front(), true, picture);
+            Expect(!encloses || *encloses == any,
+                   "PaintLassoShapes tells whether the first visible lasso encloses a pixel");
+            Expect(!enclosesVisible || *enclosesVisible == anyVisible,
+                   "PaintLassoShapes(true) tells whether the first visible lasso encloses a pixel that is not "
+                   "transparent");
+        }
+        Settle({}, false);
+    }
+
+    /// The area that shapes are drawn on follows the picture of each new step, and is what the host sets.
+    void Drawable(const HostCall& call)
+    {
+        Conf::FrameInfo info = Size();
+        switch (call.A % 3) {
+        case 1:
+            info.Width += call.B % 50;
+            info.Height += call.C % 50;
+            break;
+        case 2:
+            info = {1 + call.B % 200, 1 + call.C % 200};
+            break;
+        default:
+            break;
+        }
+        Conf::FrameInfo before, after;
+        Attempt("editor->GetDrawableFrameInfo(); editor->SetDrawableFrameInfo({" + std::to_string(info.Width) + ", " +
+                    std::to_string(info.Height) + ", " + std::to_string(info.AspectX) + ", " +
+                    std::to_string(info.AspectY) + "}); editor->GetDrawableFrameInfo();",
+                [&] {
+                    before = Object().GetDrawableFrameInfo();
+                    Object().SetDrawableFrameInfo(info);
+                    after = Object().GetDrawableFrameInfo();
+                });
+        Expect(!m_drawable || before.HasSizeOf(*m_drawable),
+               "the area that shapes are drawn on follows the picture of each new step, unless it is set",
+               "expected " + std::to_string(m_drawable ? m_drawable->Width : 0) + "x" +
+                   std::to_string(m_drawable ? m_drawable->Height : 0) + ", got " + std::to_string(before.Width) + "x" +
+                   std::to_string(before.Height));
+        Expect(after == info, "GetDrawableFrameInfo gives what SetDrawableFrameInfo set");
+        m_drawable = info;
+        Settle({}, false);
+    }
+
+    /// The catalogue of tools, by value and by name.
+    static const std::vector<std::pair<IToolsId::Value, std::string>>& ToolCatalogue()
+    {
+        static const std::vector<std::pair<IToolsId::Value, std::string>> catalogue = {
+#define LUMETRA_TOOL_ENTRY(name, value) {IToolsId::Value::name, #name},
+            LUMETRA_TOOLS(LUMETRA_TOOL_ENTRY)
+#undef LUMETRA_TOOL_ENTRY
+        };
+        return catalogue;
+    }
+
+    static bool IsTiltShift(IToolsId::Value tool)
+    {
+        using Tool = IToolsId::Value;
+        return tool == Tool::TILTSHIFT_BIGAIM || tool == Tool::TILTSHIFT_SMALLAIM ||
+               tool == Tool::TILTSHIFT_HORIZONTAL || tool == Tool::TILTSHIFT_VERTICAL || tool == Tool::TILTSHIFT_CUSTOM;
+    }
+
+    /// The current tool in its three ways of being set, the catalogue's names, and a shape made after it, which
+    /// carries it.
+    void Tools(const HostCall& call)
+    {
+        const auto& [tool, name] = ToolCatalogue()[call.A % ToolCatalogue().size()];
+        const bool flag = call.B % 2 == 0;
+        const int way = static_cast<int>(call.C % 3);
+        const bool preserve = way == 0 ? !IsTiltShift(tool) : flag;
+        const std::string value = "IToolsId::Value::" + name;
+        const std::string flagCode = flag ? "true" : "false";
+        const std::string code =
+            way == 0   ? "editor->SetCurrentTool(" + value + ");"
+            : way == 1 ? "editor->SetCurrentTool(ToolsId(" + value + ", " + flagCode + "));"
+                       : "editor->SetCurrentTool(" + value + "); editor->SetPreserveToolIdOnUndo(" + flagCode + ");";
+        IToolsId::Value current = IToolsId::Value::NONE, reported = IToolsId::Value::NONE;
+        bool preserved = false, reportedPreserve = false;
+        Attempt(code, [&] {
+            if (way == 1) {
+                Object().SetCurrentTool(ToolsId(tool, flag));
+            } else {
+                Object().SetCurrentTool(tool);
+                if (way == 2)
+                    Object().SetPreserveToolIdOnUndo(flag);
+            }
+            current = Object().GetCurrentToolID();
+            preserved = Object().GetPreserveToolIdOnUndo();
+            reported = Object().GetCurrentTool().GetCurrentToolID();
+            reportedPreserve = Object().GetCurrentTool().GetPreserveToolIdOnUndo();
+        });
+        Expect(current == tool && reported == tool, "GetCurrentToolID and GetCurrentTool give the tool set", name);
+        Expect(preserved == preserve && reportedPreserve == preserve,
+               way == 0 ? "setting a tool returns its flag to the default, set for all but the tilt-shift tools"
+                        : "the preserve-on-undo flag is the one set",
+               name);
+        Expect(IToolsId::GetToolName(tool) == name && IToolsId::GetToolID(name) == tool,
+               "GetToolName and GetToolID turn the catalogue's values and names into each other", name);
+        Expect(IToolsId::GetToolName(static_cast<IToolsId::Value>(1000 + call.D % 100)) == "NONE" &&
+                   IToolsId::GetToolID("no such tool") == IToolsId::Value::NONE,
+               "a value outside the catalogue is named \"NONE\", and a name outside it is NONE");
+        Settle({}, false);
+        if (call.D % 2 != 0)
+            return;
+        const std::uint64_t shapes = Object().GetShapeCount(ShapeType::All);
+        std::string shapeCode;
+        const ShapeInfo shape = NewShape(call.E, call.B, shapeCode);
+        const Outcome added = Attempt("{ " + shapeCode + " editor->AddShape(shape, nullptr); }",
+                                      [&] { Object().AddShape(shape, nullptr); });
+        Expect(!added.Refused() && Object().GetShapeCount(ShapeType::All) == shapes + 1, "AddShape makes a new shape",
+               added.What);
+        const IToolsId::Value carried =
+            Object().GetShapeInfo(static_cast<std::uint32_t>(shapes), kNoIndex)->GetCurrentToolID();
+        Expect(carried == tool, "a shape is stored as a clone that carries the current tool",
+               IToolsId::GetToolName(carried) + " in place of " + name);
+        Settle(added);
+    }
+
+    /// Whether the host's settings hold what it wrote into them.
+    void CheckUISettings(ILumetra& object, const std::string& check) const
+    {
+        const Tavrin::WriterPtr settings = object.GetUISettings();
+        for (const auto& [key, value] : m_uiSettings) {
+            const std::string read = settings ? settings->Get(key, std::string()) : std::string("no tree");
+            Expect(read == value, check, key + " is \"" + read + "\" in place of \"" + value + "\"");
+        }
+    }
+
+    void UISettings(const HostCall& call)
+    {
+        const std::string key = "host" + std::to_string(call.A % 6), value = std::to_string(call.B);
+        Attempt("editor->GetUISettings()->Set(\"" + key + "\", std::string(\"" + value + "\"));",
+                [&] { Object().GetUISettings()->Set(key, value); });
+        m_uiSettings[key] = value;
+        CheckUISettings(Object(), "GetUISettings keeps what the host wrote into it");
+        Settle({}, false);
+    }
+
+    /// The tracker: entries that exist stay, the error parameters give the picture's size, an event of the host's
+    /// reaches the statistics handler once, and a shape's parameters replace what was there.
+    void Tracker(const HostCall& call)
+    {
+        ILumetraTracker& tracker = Object().GetTracker();
+        const Snapshot& model = Shown();
+        const std::string kept = "host " + std::to_string(call.A);
+        ILumetraTracker::Parameters facts{{"HOST_ENTRY", kept},
+                                          {StatisticsVocabulary::KEY_SAVING_IMAGE_ADDED_EDITED, kept}};
+        ILumetraTracker::Parameters errors;
+        const ILumetraTracker::Parameters own{{"HOST_KEY", std::to_string(call.B)}};
+        const std::string event = "HOST_EVENT_" + std::to_string(call.C % 7);
+        const Outcome outcome = Attempt("{ ILumetraTracker::Parameters facts{{\"HOST_ENTRY\", \"" + kept +
+                                            "\"}, {StatisticsVocabulary::KEY_SAVING_IMAGE_ADDED_EDITED, \"" + kept +
+                                            "\"}}; editor->GetTracker().TrackFileSaved(facts); "
+                                            "editor->GetTracker().GetErrorParameters(); editor->GetTracker()."
+                                            "SendStatistics(\"" +
+                                            event + "\", {{\"HOST_KEY\", \"" + std::to_string(call.B) + "\"}}); }",
+                                        [&] {
+                                            tracker.TrackFileSaved(facts);
+                                            errors = tracker.GetErrorParameters();
+                                            tracker.SendStatistics(event, own);
+                                        });
+        Expect(!outcome.Refused(), "the tracker answers", outcome.What);
+        Expect(facts.at("HOST_ENTRY") == kept && facts.at(StatisticsVocabulary::KEY_SAVING_IMAGE_ADDED_EDITED) == kept,
+               "TrackFileSaved leaves the entries that exist");
+        const auto at = [&](const char* key) {
+            const auto found = errors.find(key);
+            return found == errors.end() ? std::string("absent") : found->second;
+        };
+        Expect(errors.contains(StatisticsVocabulary::KEY_ERROR) ||
+                   (errors.contains(StatisticsVocabulary::KEY_FILE_NAME) &&
+                    at(StatisticsVocabulary::KEY_WIDTH) == std::to_string(model.Width) &&
+                    at(StatisticsVocabulary::KEY_HEIGHT) == std::to_string(model.Height)),
+               "GetErrorParameters gives the file name and size of the picture, or the reason why not",
+               at(StatisticsVocabulary::KEY_WIDTH) + "x" + at(StatisticsVocabulary::KEY_HEIGHT));
+        Expect(outcome.Statistics.size() == 1 && outcome.Statistics[0].Name == event &&
+                   outcome.Statistics[0].Values == own && outcome.Statistics[0].Once,
+               "SendStatistics passes a host's event to OnStatisticsOnce",
+               std::to_string(outcome.Statistics.size()) + " events");
+
+        // A shape of the history, or one that is not in it, which is refused.
+        const std::uint64_t count = Object().GetShapeCount(ShapeType::All);
+        const std::uint32_t index = static_cast<std::uint32_t>(call.D % (count + 1));
+        const ShapeInfo shape = index < count ? ShapeInfo(Object().GetShapeInfo(index, kNoIndex).GetImpl())
+                                              : RectangleInfo::Create(IToolsId::Value::NONE);
+        ILumetraTracker::Parameters parameters{{"HOST_ENTRY", kept}};
+        std::string kind;
+        const Outcome preset =
+            Attempt(std::string(index < count ? "{ ShapeInfo shape = editor->GetShapeInfo(" + std::to_string(index) +
+                                                    ", kNoIndex);"
+                                              : "{ ShapeInfo shape = RectangleInfo::Create(IToolsId::Value::NONE);") +
+                        " ILumetraTracker::Parameters parameters{{\"HOST_ENTRY\", \"" + kept +
+                        "\"}}; editor->GetTracker().GetPresetParameters(shape, parameters); }",
+                    [&] { kind = tracker.GetPresetParameters(shape, parameters); });
+        if (index >= count) {
+            ExpectInvalidInput(preset,
+                               "GetPresetParameters refuses a shape that is not in the history with InvalidInput");
+        } else {
+            Expect(!preset.Refused(), "GetPresetParameters answers for a shape of the history", preset.What);
+            Expect(!parameters.contains("HOST_ENTRY"), "GetPresetParameters replaces the parameters by the shape's",
+                   "for a shape of kind \"" + kind + "\"");
+            const ShapeType type = shape->GetShapeType();
+            Expect(kind.empty() == (type == ShapeType::Lasso || type == ShapeType::Foreground),
+                   "GetPresetParameters names the shape's kind, and only a cut-out's and a lasso's not", kind);
+        }
+        Settle({}, false);
+    }
+
+    /// Sometimes a text, measured or not; then RefreshShapeItems asks the host to measure every text shape that has
+    /// no measured size, and changes nothing.
+    void RefreshShapes(const HostCall& call)
+    {
+        if (call.A % 2 == 0) {
+            const bool measured = call.B % 2 == 0;
+            const double x = (call.C % 100) / 100.0;
+            Settle(Attempt(std::string("{ ShapeInfo shape = TextInfo::Create(IToolsId::Value::NONE); "
+                                       "shape->ToTextInfo().Rendering.Text = \"text\"; ") +
+                               (measured ? "shape->ToTextInfo().Rendering.LayoutWidth = 40; "
+                                           "shape->ToTextInfo().Rendering.LayoutHeight = 12; "
+                                         : "") +
+                               "shape->MoveTo({" + std::to_string(x) + ", 0.5}); editor->AddShape(shape, nullptr); }",
+                           [&] {
+                               ShapeInfo shape = TextInfo::Create(IToolsId::Value::NONE);
+                               auto& text = shape->ToTextInfo().Rendering;
+                               text.Text = "text";
+                               if (measured) {
+                                   text.LayoutWidth = 40;
+                                   text.LayoutHeight = 12;
+                               }
+                               shape->MoveTo({x, 0.5});
+                               Object().AddShape(shape, nullptr);
+                           }));
+        }
+        // A transaction holds the shape events back.
+        if (m_depth > 0)
+            return;
+        struct Handler final : DrawerEventHandler
+        {
+            std::atomic<int> Measure = 0;
+            void HandleShapeItem(const DrawerEventShapeItem& event) override
+            {
+                if (event.Code == ChangeCode::MeasureText)
+                    ++Measure;
+            }
+        } handler;
+        std::uint64_t unmeasured = 0;
+        for (const ShapeInfo& shape : Object().GetShapes(ShapeType::Text))
+            unmeasured += shape->GetShapeType() == ShapeType::Text && !shape->ToTextInfo().Rendering.IsMeasured();
+        {
+            Registration<Handler> registration(Object().GetEventHandlerRegistrator(), handler);
+            Attempt("editor->RefreshShapeItems();", [&] { Object().RefreshShapeItems(); });
+        }
+        Expect(static_cast<std::uint64_t>(handler.Measure.load()) == unmeasured,
+               "RefreshShapeItems raises MeasureText for every text shape that has no measured size",
+               std::to_string(handler.Measure.load()) + " events for " + std::to_string(unmeasured) + " such shapes");
+        Settle({}, false);
+    }
+
+    static bool SameBackground(const Ptr<const BackgroundSettings>& a, const Ptr<const BackgroundSettings>& b)
+    {
+        return a == b || (a && b && *a == *b);
+    }
+
+    /// The settings of a step that follows another: the request's effects, and its resolution and background where
+    /// it has them, the current step's where not.
+    void PrepareFrame(const HostCall& call)
+    {
+        SettingsCore current = Object().GetSettings(kNoIndex);
+        if (call.A % 2 == 0)
+            current.SettingsPassThrough().SetResolution(150);
+        if (call.A % 3 == 0) {
+            const Ptr<BackgroundSettings> background = MakeRef<BackgroundSettings>();
+            background->SetBgColor(Proc::Color(1, 2, 3, 255));
+            current.SetBackgroundSettings(background);
+        }
+        Prediction ignored;
+        SettingsCore request;
+        request.SettingsEffects() = SimpleEffect(call.B, ignored).first;
+        if (call.C % 2 == 0)
+            request.SettingsPassThrough().SetResolution(72 + call.C % 300);
+        if (call.D % 2 == 0) {
+            const Ptr<BackgroundSettings> background = MakeRef<BackgroundSettings>();
+            background->SetBgFileName("sky.pgm");
+            request.SetBackgroundSettings(background);
+        }
+        Say("ILumetra::PrepareFrameInfo(current, request); ILumetra::PrepareFrameInfo(current, "
+            "request.SettingsEffects());");
+        const SettingsCore next = ILumetra::PrepareFrameInfo(current, request);
+        const SettingsCore fromEffects = ILumetra::PrepareFrameInfo(current, request.SettingsEffects());
+        const double resolution = request.SettingsPassThrough().IsEmpty()
+                                      ? current.SettingsPassThrough().GetResolution()
+                                      : request.SettingsPassThrough().GetResolution();
+        const Ptr<const BackgroundSettings> background =
+            request.GetBackgroundSettings() ? request.GetBackgroundSettings() : current.GetBackgroundSettings();
+        Expect(next.SettingsEffects() == request.SettingsEffects() &&
+                   next.SettingsPassThrough().GetResolution() == resolution &&
+                   SameBackground(next.GetBackgroundSettings(), background),
+               "PrepareFrameInfo takes the request's effects, and its resolution and background where it has them");
+        Expect(fromEffects.SettingsEffects() == request.SettingsEffects() &&
+                   fromEffects.SettingsPassThrough().GetResolution() == current.SettingsPassThrough().GetResolution() &&
+                   SameBackground(fromEffects.GetBackgroundSettings(), current.GetBackgroundSettings()),
+               "PrepareFrameInfo of effects takes them, and the current step's resolution and background");
+        Settle({}, false);
+    }
+
+    /// An effect whose statistics event the library sends itself, or leaves to the host: GetApplyStatistics is then
+    /// empty, or that event, and only a sent event reaches the statistics handler.
+    void ApplyStatisticsCall(const HostCall& call)
+    {
+        Prediction predict;
+        auto [effects, code] = SimpleEffect(call.A, predict);
+        const bool byCore = call.B % 2 == 0;
+        const std::string name = "HOST_EVENT_" + std::to_string(call.C % 5);
+        const std::string value = std::to_string(call.D);
+        StatisticSettings& statistics = effects.StatisticsSettings();
+        statistics.SetName(name);
+        statistics.AddSetting("HOST_KEY", value);
+        statistics.SetSendByCore(byCore);
+        const Proc::ConstFramePtr expected = Expected(predict);
+        ILumetraDrawer::ApplyStatistics seen;
+        const Outcome outcome =
+            Attempt("{ auto effects = " + code + "; effects.StatisticsSettings().SetName(\"" + name +
+                        "\"); effects.StatisticsSettings().AddSetting(\"HOST_KEY\", \"" + value +
+                        "\"); effects.StatisticsSettings().SetSendByCore(" + (byCore ? "true" : "false") +
+                        "); editor->ApplyEffect(effects); editor->GetApplyStatistics(); }",
+                    [&] {
+                        Object().ApplyEffect(effects);
+                        seen = Object().GetApplyStatistics();
+                    });
+        ExpectPicture(outcome, expected);
+        Expect(!outcome.Refused(), "an effect that the model can compute runs", outcome.What);
+        const auto sent = std::ranges::count_if(
+            outcome.Statistics, [&](const EventLog::Statistic& statistic) { return statistic.Name.starts_with(name); });
+        if (byCore) {
+            Expect(seen.Name.empty() && seen.Parameters.empty(),
+                   "GetApplyStatistics is empty after a run whose event the library sent", seen.Name);
+            Expect(sent == 1, "the library sends a run's event itself when asked to", std::to_string(sent) + " events");
+        } else {
+            const auto found = seen.Parameters.find("HOST_KEY");
+            Expect(seen.Name.starts_with(name) && found != seen.Parameters.end() && found->second == value,
+                   "GetApplyStatistics gives the event of the last run, whose sending was left to the host", seen.Name);
+            Expect(sent == 0, "the library does not send an event that it left to the host",
+                   std::to_string(sent) + " events");
+        }
+        Settle(outcome);
+    }
+
+    /// The debug menu: the hooks do nothing, SetDebugValue sets the value that GetSettingsDebugInfo gives, and
+    /// DebugResetMask brings back the state of the selection that it names. Nothing throws; a failure is an error event
+    /// without a name.
+    void DebugCall(const HostCall& call)
+    {
+        IDebug& debug = Object().GetDebug();
+        const std::string text = "host " + std::to_string(call.B);
+        const Outcome hooks =
+            Attempt("editor->GetDebug().DebugHook2(text); DebugHook3, DebugHook5 and DebugHook6 too;", [&] {
+                debug.DebugHook2(text);
+                debug.DebugHook3(text);
+                debug.DebugHook5(text);
+                debug.DebugHook6(text);
+            });
+        Settle(hooks, false);
+        // Mostly a state that the selection has had; now and then one past them, which fails.
+        const std::uint32_t index = call.A % 4 == 0 ? m_last.MaskStep + 1 + call.C % 2 : call.A % (m_last.MaskStep + 1);
+        const std::optional<Snapshot> state = MaskStateOf(index);
+        std::int32_t value = -1;
+        const Outcome outcome = Attempt("editor->GetDebug().SetDebugValue(" + std::to_string(index) +
+                                            ", text); editor->GetDebug().DebugResetMask(text);",
+                                        [&] {
+                                            debug.SetDebugValue(static_cast<std::int32_t>(index), text);
+                                            value = debug.GetSettingsDebugInfo().GetValue();
+                                            debug.DebugResetMask(text);
+                                        });
+        Expect(!outcome.Threw, "the debug actions throw nothing", outcome.What);
+        Expect(value == static_cast<std::int32_t>(index), "GetSettingsDebugInfo gives the debug value set");
+        for (const std::string& error : outcome.Errors)
+            Expect(error.empty() || error.starts_with(":"), "a failed debug action is an error event without a name",
+                   error);
+        if (state && !outcome.Refused() && m_depth == 0) {
+            const Snapshot now = Observe();
+            Expect(now.Mask == state->Mask && (state->Mask == 0 || now.MaskMaker == state->MaskMaker),
+                   "DebugResetMask brings back the state of the selection that the debug value names",
+                   "expected mask " + state->Describe() + "\ngot           " + now.Describe());
+        }
+        Settle(outcome);
+    }
+
+    /// The host's renderer of the finished picture: GetVideoFull gives what it renders, for the margins asked, and an
+    /// image save writes it; when it renders none, both fail. Without it GetVideoFull is the whole current picture.
+    void FullVideo(const HostCall& call)
+    {
+        struct Provider final : IFullVideoProvider
+        {
+            FramePtr Frame;
+            std::vector<Proc::CropInfo> Asked;
+            FramePtr GetVideoFull(const Proc::CropInfo& margins) override
+            {
+                Asked.push_back(margins);
+                return Frame ? Frame->Copy(Proc::CopyMode::Deep) : nullptr;
+            }
+        } provider;
+        const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
+        const std::uint32_t w = 5 + call.A % 50, h = 5 + call.B % 40;
+        const unsigned seed = call.C % 1000 + 2;
+        const bool renders = call.D % 4 != 0;
+        provider.Frame = renders ? NoiseFrame(format, w, h, seed) : nullptr;
+        const Proc::CropInfo margins{call.E % 3, call.E % 5, call.E % 7, call.E % 2};
+        const std::string frameCode = renders ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") +
+                                                    ", " + std::to_string(w) + ", " + std::to_string(h) + ", " +
+                                                    std::to_string(seed) + ")"
+                                              : std::string("nullptr");
+        struct Unset
+        {
+            ILumetra& Object;
+            ~Unset() { Object.SetFullVideoProvider(nullptr); }
+        };
+        FramePtr full;
+        const Outcome outcome =
+            Attempt("// A provider that renders " + frameCode +
+                        "\neditor->SetFullVideoProvider(&provider); editor->GetVideoFull(" + Rect(margins) + ");",
+                    [&] {
+                        Object().SetFullVideoProvider(&provider);
+                        full = Object().GetVideoFull(margins);
+                    });
+        const Unset unset{Object()};
+        Expect(!provider.Asked.empty() && provider.Asked.back() == margins,
+               "GetVideoFull asks the host's provider for the margins given");
+        if (renders)
+            Expect(full && !outcome.Refused() && HashOf(Converted(full, format)) == HashOf(provider.Frame),
+                   "GetVideoFull gives what the host's IFullVideoProvider renders",
+                   full ? Difference(provider.Frame, Converted(full, format)) : outcome.What);
+        else
+            Expect(!full && !outcome.Threw && outcome.Errors.size() == 1 &&
+                       outcome.Errors[0].starts_with("SCENE_RENDERING"),
+                   "a provider that renders nothing gives null and one \"SCENE_RENDERING\" event",
+                   std::to_string(outcome.Errors.size()) + " error events");
+        if (call.D % 2 == 0)
+            SaveFull(provider.Frame, format);
+        FramePtr whole;
+        Attempt("editor->SetFullVideoProvider(nullptr); editor->GetVideoFull(" + Rect(margins) + ");", [&] {
+            Object().SetFullVideoProvider(nullptr);
+            whole = Object().GetVideoFull(margins);
+        });
+        Expect(whole && HashOf(whole) == Shown().Picture,
+               "without a provider GetVideoFull is the whole current picture, whatever the margins");
+        CheckFileInfo();
+        Settle({}, false);
+    }
+
+    /// An image save through the host's provider writes what it renders, which a new object opens; a provider that
+    /// renders nothing makes it fail with a "SAVE" event.
+    void SaveFull(const FramePtr& rendered, PixFmt format)
+    {
+        const ioPath file = m_editor.Folder / "full.png";
+        SettingsSave settings;
+        settings.SetFileName(file.utf8string());
+        settings.SetFileExt("png");
+        settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension("png", false).CodecID);
+        ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
+        const Outcome outcome =
+            Attempt("{ SettingsSave save; save.SetFileName((editor.Folder / \"full.png\").utf8string()); "
+                    "save.SetFileExt(\"png\"); "
+                    "save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"png\", false).CodecID); "
+                    "editor->GetIO().Save(save); }",
+                    [&] { status = Object().GetIO().Save(settings); });
+        if (!rendered) {
+            // The rendering that failed says so first, as GetVideoFull does.
+            Expect(status == ILumetraIO::SaveStatus::Failed && outcome.Errors.size() == 2 &&
+                       outcome.Errors[0].starts_with("SCENE_RENDERING") && outcome.Errors[1].starts_with("SAVE"),
+                   "a save when the provider renders no picture gives Failed, and a \"SAVE\" event after that of "
+                   "the rendering",
+                   std::to_string(outcome.Errors.size()) + " error events");
+            return;
+        }
+        Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "an image saves to its file",
+               outcome.What);
+        Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
+        SavedAs(file, "png");
+        TempDir other;
+        ILumetra::Initializer setup;
+        setup.ProductID = m_editor.Setup.ProductID;
+        setup.SessionFolder = other / "work";
+        setup.SessionName = "full";
+        setup.File = file;
+        Say("// A new object opens the saved file, which shows what the provider rendered.");
+        const Ptr<ILumetra> opened = ILumetra::Create(setup);
+        opened->GetIO().FinishSessionRestore();
+        const FramePtr shown = opened->GetVideo();
+        // A pixel that cannot be seen keeps no colour in the file.
+        const Proc::ConstFramePtr expected = WithoutHiddenColours(rendered);
+        const Proc::ConstFramePtr written = shown ? WithoutHiddenColours(Converted(shown, format)) : nullptr;
+        Expect(written && HashOf(written) == HashOf(expected),
+               "an image save writes what the host's IFullVideoProvider renders",
+               written ? Difference(expected, written) : std::string("no picture"));
+    }
+
     void Make(const HostCall& call)
     {
         switch (call.Kind) {
@@ -1875,6 +2978,8 @@ private:
             }
             const Snapshot began = m_begun.back();
             m_begun.pop_back();
+            if (!commit)
+                m_drawable.reset();
             --m_depth;
             const Snapshot now = Observe();
             // Whatever moved inside, an undo or a redo too, a rollback shows what was shown when its transaction
@@ -2118,7 +3223,8 @@ private:
         case kSaveSession: {
             // Now and then the session folder has gone, as when a cleaner of temporary files took it: the save makes
             // it again, and the pictures it needs are still in memory, since none is large enough to swap.
-            if (call.A % 4 == 1) {
+            // Only the background in use stays in memory, so the folder goes only while there is no other.
+            if (call.A % 4 == 1 && m_backgrounds.size() <= 1) {
                 Say("std::filesystem::remove_all(editor->GetIO().GetSessionFolder().c_str());");
                 std::filesystem::remove_all(Object().GetIO().GetSessionFolder().c_str());
             }
@@ -2139,6 +3245,11 @@ private:
             // The restored tool is a new object, with the settings of the one saved.
             m_painter = nullptr;
             CheckWholeHistory(Object());
+            LoadShapePixels();
+            m_drawable.reset();
+            CheckFileInfo();
+            CheckUISettings(Object(), "the host's settings are saved and restored with the session");
+            CheckBackgrounds("a background is saved with the history");
             break;
         }
         case kSaveProject: {
@@ -2170,6 +3281,8 @@ private:
             Expect(shown != nullptr, "GetVideo is null outside the fatal state");
             Expect(HashOf(shown) == m_last.Picture || (m_depth > 0 && m_tainted),
                    "a reopened project gives the same picture");
+            CheckUISettings(*opened, "a project holds the host's settings");
+            CheckFileInfo();
             break;
         }
         case kSaveImage: {
@@ -2185,6 +3298,9 @@ private:
             Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a copy of the picture saves",
                    outcome.What);
             Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
+            // The copy goes through Save, under a free name beside the last one: it is the last save.
+            m_saveAs.Name = copy.utf8string();
+            CheckFileInfo();
             Settle(outcome, false);
             break;
         }
@@ -2307,6 +3423,53 @@ private:
         case kProgress:
             Progress(call);
             break;
+        case kFileInfo:
+            Say("// The file getters.");
+            CheckFileInfo();
+            Settle({}, false);
+            break;
+        case kCoreHandlers:
+            CoreHandlers(call);
+            break;
+        case kPreviews:
+            Previews(call);
+            break;
+        case kBackground:
+            BackgroundCall(call);
+            break;
+        case kBrush:
+            BrushCall(call);
+            break;
+        case kLasso:
+            LassoCall(call);
+            break;
+        case kDrawable:
+            Drawable(call);
+            break;
+        case kToolCalls:
+            Tools(call);
+            break;
+        case kUISettings:
+            UISettings(call);
+            break;
+        case kTracker:
+            Tracker(call);
+            break;
+        case kRefreshShapes:
+            RefreshShapes(call);
+            break;
+        case kPrepareFrameInfo:
+            PrepareFrame(call);
+            break;
+        case kApplyStatistics:
+            ApplyStatisticsCall(call);
+            break;
+        case kDebug:
+            DebugCall(call);
+            break;
+        case kFullVideo:
+            FullVideo(call);
+            break;
         case kTrial: {
             // A change tried in a transaction of its own and taken back, as a host tries an edit out: the rollback
             // must leave what could be redone before it.
@@ -2347,6 +3510,29 @@ private:
     bool m_inPlace = false;
     /// The lowest step that the open transactions went back to by an undo.
     std::uint32_t m_lowestInTransaction = 0;
+
+    /// Where and how an image save writes.
+    struct SaveTarget
+    {
+        std::string Name, Ext, Codec;
+        std::string Describe() const { return Name + " as " + Ext + " with codec " + Codec; }
+    };
+    /// The files: what the opened one was encoded with, the settings of the last save that wrote an image, and the
+    /// opened file's metadata as they were at the open.
+    std::string m_openedCodec;
+    SaveTarget m_saveAs;
+    std::string m_metadata;
+    /// The background files that have been decoded, by name, with their greys: the files themselves are gone.
+    struct Background
+    {
+        std::uint32_t Width = 0, Height = 0;
+        std::string Greys;
+    };
+    std::map<std::string, Background> m_backgrounds;
+    /// What the host wrote into its own settings.
+    std::map<std::string, std::string> m_uiSettings;
+    /// The area that shapes are drawn on, where the model knows it.
+    std::optional<Conf::FrameInfo> m_drawable;
 };
 
 } // namespace
