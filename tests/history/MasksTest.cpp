@@ -113,6 +113,18 @@ TEST_F(HistoryMasks, ResetMaskReachesUndoneStates)
     EXPECT_FALSE(history->CanRedo());
 }
 
+// A step may begin with a mask of its own, which is its state 0: ResetMask(0) clears that too, undoably.
+TEST_F(HistoryMasks, ResetMaskToNoneClearsTheMaskThatAStepBeganWith)
+{
+    history->AddSettings(Edit(), Picture(1), Mask({1, 3, 1, 3}), {});
+    history->ResetMask(0);
+    EXPECT_FALSE(CurrentMask());
+    EXPECT_EQ(history->GetCurrentMaskIndex(), 1U);
+    history->Undo();
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
+    EXPECT_EQ(history->GetCurrentIndex(), 1U);
+}
+
 TEST_F(HistoryMasks, ResetMaskFreesTheStepsThatItCuts)
 {
     Select({0, 2, 0, 2});
