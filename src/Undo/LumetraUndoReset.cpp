@@ -2,6 +2,7 @@
 
 #include <Lumetra/Shapes/ForegroundInfo.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -52,6 +53,15 @@ void LumetraUndo::AddMaskVideo(const Proc::FramePtr& mask)
     info.Rect.Align(selected);
     if (!info.Rect.IsEmpty())
         AddMask(mask, info);
+}
+
+// The counter adds a value as often as it is listed, but a pixel has one value and counts once.
+std::uint64_t LumetraUndo::GetMaskPixelCount(const std::vector<std::uint8_t>& values) const
+{
+    std::vector<std::uint8_t> distinct = values;
+    std::ranges::sort(distinct);
+    distinct.erase(std::ranges::unique(distinct).begin(), distinct.end());
+    return LockedMasks(kNoIndex)->GetPixelCount(distinct);
 }
 
 void LumetraUndo::ResetMask(std::uint32_t maskIndex)

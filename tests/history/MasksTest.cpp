@@ -67,6 +67,13 @@ TEST_F(HistoryMasks, RectanglesBeyondThePictureAreClipped)
     }
 }
 
+TEST_F(HistoryMasks, APixelCountsOnceHoweverOftenItsValueIsListed)
+{
+    Select({0, 2, 0, 1});
+    EXPECT_EQ(history->GetMaskPixelCount({255, 255}), 2U);
+    EXPECT_EQ(history->GetMaskPixelCount({90, 255, 90}), 2U);
+}
+
 TEST_F(HistoryMasks, AMaskOfAnotherSizeThanThePictureIsRefused)
 {
     const auto errorOf = [](const std::function<void()>& action) -> std::optional<LumetraError> {
