@@ -96,8 +96,10 @@ void LumetraUndo::Reset(const ResetSettings& settings)
     else
         ResetForeground(settings.GetKeepSrcMask());
 
-    // The state reached is the source's again: as saved as it, with the saved state left where it is.
-    MarkSaved(wasSaved);
+    // The step reached shows the source's picture again: it is as saved as the source, with the saved state left where
+    // it is. The shapes keep their own marks, since their present states are those of the position before the reset
+    // too, which an undo comes back to.
+    CurrentMasks().SetSaved(wasSaved);
     NotifyChanged(all ? ChangeCode::ResetAll : ChangeCode::ResetToStep);
 }
 

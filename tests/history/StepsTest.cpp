@@ -213,6 +213,10 @@ TEST_F(HistorySteps, OnlyTheLastSavedStateOfTheWholeHistoryIsSaved)
         AddStep(4);
     };
     const auto reloaded = [this](ILumetraUndo& h) { history = Reopen(Save(h)); };
+    const auto resetUndone = [](ILumetraUndo& h) {
+        h.Reset(ResetSettings(0));
+        h.Undo();
+    };
     struct Case
     {
         std::string name;
@@ -228,6 +232,7 @@ TEST_F(HistorySteps, OnlyTheLastSavedStateOfTheWholeHistoryIsSaved)
         {"a saved shape moved and taken away", {shape, move}, {{undo, false}, {move, false}, {remove, false}}},
         {"a rollback", {edit}, {{rolledBack, true}, {undo, false}, {redo, true}}},
         {"a reload", {shape, edit}, {{reloaded, true}, {undo, false}, {undo, false}, {redo, false}, {redo, true}}},
+        {"an undone reset", {edit, shape}, {{resetUndone, true}, {undo, false}, {redo, true}}},
     };
     for (const Case& c : cases) {
         history = nullptr; // Its records go before the next history numbers its own.
