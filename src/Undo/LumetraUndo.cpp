@@ -368,7 +368,10 @@ void LumetraUndo::SetSaved(bool saved)
 {
     const std::scoped_lock lock(m_mutex);
     if (!saved) {
-        MarkSaved(false);
+        // Only the present state loses its mark. One that has none shares its step or its shapes' states with others,
+        // such as the saved state that an undo comes back to, and those keep their marks.
+        if (IsSaved())
+            MarkSaved(false);
         return;
     }
     // A file holds one state of the whole history: every other step and shape state is no longer the saved one, so

@@ -213,6 +213,7 @@ TEST_F(HistorySteps, OnlyTheLastSavedStateOfTheWholeHistoryIsSaved)
         AddStep(4);
     };
     const auto reloaded = [this](ILumetraUndo& h) { history = Reopen(Save(h)); };
+    const auto unsaved = [](ILumetraUndo& h) { h.SetSaved(false); };
     const auto resetUndone = [](ILumetraUndo& h) {
         h.Reset(ResetSettings(0));
         h.Undo();
@@ -233,6 +234,8 @@ TEST_F(HistorySteps, OnlyTheLastSavedStateOfTheWholeHistoryIsSaved)
         {"a rollback", {edit}, {{rolledBack, true}, {undo, false}, {redo, true}}},
         {"a reload", {shape, edit}, {{reloaded, true}, {undo, false}, {undo, false}, {redo, false}, {redo, true}}},
         {"an undone reset", {edit, shape}, {{resetUndone, true}, {undo, false}, {redo, true}}},
+        {"a change marked unsaved", {}, {{shape, false}, {unsaved, false}, {undo, true}, {redo, false}}},
+        {"the saved state marked unsaved", {shape}, {{unsaved, false}, {undo, false}, {redo, false}}},
     };
     for (const Case& c : cases) {
         history = nullptr; // Its records go before the next history numbers its own.
