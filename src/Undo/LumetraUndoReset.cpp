@@ -10,16 +10,19 @@ namespace Dravik::Lumetra {
 namespace {
 
 /// The step that a reset to `source` records as the one gone back to. A source that could be redone goes with the
-/// reset's redo cut: the reset then names the step that the source showed, if that one stays, or none, and shows the
-/// picture as its own.
-std::uint32_t StayingSource(const ILumetraUndo& history, std::uint32_t source)
+/// reset's redo cut: the reset then names the step that the source showed, if that one stays. A picture that goes with
+/// the cut becomes the reset's own, and the reset names itself, `self`: naming none would make a reset without a tool
+/// read as one to the opened image.
+std::uint32_t StayingSource(const ILumetraUndo& history, std::uint32_t source, std::uint32_t self)
 {
     const std::uint32_t current = history.GetCurrentIndex();
-    for (std::set<std::uint32_t> visited; source != kNoIndex && source > current && visited.insert(source).second;) {
+    for (std::set<std::uint32_t> visited; source != kNoIndex && source > current;) {
         const EffectsSettings& effects = history.GetSettings(source).SettingsEffects();
-        source = effects.IsReset() ? effects.PackageSettings().GetPackageIndex() : kNoIndex;
+        if (!visited.insert(source).second || !effects.IsReset())
+            return self;
+        source = effects.PackageSettings().GetPackageIndex();
     }
-    return source != kNoIndex && source > current ? kNoIndex : source;
+    return source;
 }
 
 } // namespace
@@ -110,7 +113,7 @@ void LumetraUndo::AddResetStep(const ResetSettings& settings, std::uint32_t sour
     step.SettingsPassThrough() = GetSettings(source).SettingsPassThrough();
     EffectsSettingsPackage& package = step.SettingsEffects().PackageSettings();
     package.SetPackageName(EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET);
-    package.SetPackageIndex(StayingSource(*this, source));
+    package.SetPackageIndex(StayingSource(*this, source, m_steps.GetCurrentIndex() + 1));
     package.SetCurrentTool(settings.GetToolId());
 
     // A reset without a tool means the opened image, so a reset to a given step borrows the current step's tool.

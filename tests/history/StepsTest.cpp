@@ -277,6 +277,24 @@ TEST_F(HistorySteps, IsModifiedFollowsResetsBackToTheOpenedImage)
     EXPECT_TRUE(history->IsModified());
 }
 
+// A reset to an edit shows the edit's picture, also from a step without a tool and to an edit that the reset's own
+// redo cut drops.
+TEST_F(HistorySteps, AResetToAnEditIsModified)
+{
+    AddStep(1);
+    history->Reset(ResetSettings(kNoIndex));
+    history->Reset(ResetSettings(1));
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(1)));
+    EXPECT_TRUE(history->IsModified()) << "from a reset of everything";
+
+    history->Undo();
+    history->Undo();
+    history->Undo();
+    history->Reset(ResetSettings(1));
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(1)));
+    EXPECT_TRUE(history->IsModified()) << "from the opened image, to an edit left to redo";
+}
+
 TEST_F(HistorySteps, ResettingEverythingRestoresTheFirstSettingsAndHidesTheShapes)
 {
     SettingsCore opened = ResetStep();
