@@ -171,9 +171,9 @@ struct MaskState
 
 struct Step
 {
-    std::uint64_t Id = 0;            ///< Names the step for the revision checks; a cut step's index is used again.
-    std::optional<Tool> StepTool;    ///< The tool of its settings, where the model set them.
-    std::optional<bool> Blurred;     ///< Whether its settings have the driver's effect.
+    std::uint64_t Id = 0;         ///< Names the step for the revision checks; a cut step's index is used again.
+    std::optional<Tool> StepTool; ///< The tool of its settings, where the model set them.
+    std::optional<bool> Blurred;  ///< Whether its settings have the driver's effect.
     FramePtr Picture;
     std::vector<MaskState> Masks{1}; ///< Its mask history.
     std::uint32_t MaskAt = 0;
@@ -324,8 +324,8 @@ struct Model
 
     std::uint64_t ShapeCount(ShapeType kinds) const
     {
-        return static_cast<std::uint64_t>(std::ranges::count_if(
-            Shapes, [&](const Shape& shape) { return (shape.Kind & kinds) != ShapeType{}; }));
+        return static_cast<std::uint64_t>(
+            std::ranges::count_if(Shapes, [&](const Shape& shape) { return (shape.Kind & kinds) != ShapeType{}; }));
     }
 
     static std::uint64_t NextStamp()
@@ -597,7 +597,8 @@ private:
         };
         Say("history->" + name + "(Edit(Tool::" + IToolsId::GetToolName(tool) + "), " + made.Code + ");");
         if (made.Refusal)
-            return ExpectRefusal(*made.Refusal, {}, add, name + " with a null picture, a mask of another size or format");
+            return ExpectRefusal(*made.Refusal, {}, add,
+                                 name + " with a null picture, a mask of another size or format");
         add();
         if (replace) {
             Step& current = m_model.Current();
@@ -714,8 +715,9 @@ private:
         if (call.A % 5 == 0) {
             const std::uint32_t missing = states + call.B % 3;
             Say("history->ResetMask(" + std::to_string(missing) + ");");
-            return ExpectRefusal(LumetraError::InvalidInput, std::to_string(missing),
-                                 [&] { m_history->ResetMask(missing); }, "ResetMask to a state that does not exist");
+            return ExpectRefusal(
+                LumetraError::InvalidInput, std::to_string(missing), [&] { m_history->ResetMask(missing); },
+                "ResetMask to a state that does not exist");
         }
         const std::uint32_t state = call.B % (current.MaskAt + 1);
         const FramePtr target = state == 0 ? nullptr : current.Masks[state].Mask;
@@ -760,8 +762,9 @@ private:
                                  "); history->Reset(reset); }";
         if (index != kNoIndex && index >= count) {
             Say(code);
-            return ExpectRefusal(LumetraError::InvalidInput, std::to_string(index),
-                                 [&] { m_history->Reset(settings); }, "Reset to a step that does not exist");
+            return ExpectRefusal(
+                LumetraError::InvalidInput, std::to_string(index), [&] { m_history->Reset(settings); },
+                "Reset to a step that does not exist");
         }
         // A reset to the step that is shown adds no step that shows it: the header leaves that case open.
         if (source == m_model.At)
@@ -837,8 +840,8 @@ private:
 
     std::string ShapeCode(ShapeType kind, double x) const
     {
-        return std::string(kind == ShapeType::Line ? "NewShape<LineInfo>(Tool::SHAPE_LINE)" : "NewShape()") +
-               " at " + std::to_string(x);
+        return std::string(kind == ShapeType::Line ? "NewShape<LineInfo>(Tool::SHAPE_LINE)" : "NewShape()") + " at " +
+               std::to_string(x);
     }
 
     /// A shape that the driver may give a state, or none.
@@ -916,8 +919,8 @@ private:
             for (std::size_t i = 0; i < planned.size(); ++i) {
                 const auto [existing, x] = planned[i];
                 if (existing)
-                    AddShapeState(*existing, m_model.Shapes[*existing].States[m_model.Shapes[*existing].At].Visible,
-                                  x, nullptr);
+                    AddShapeState(*existing, m_model.Shapes[*existing].States[m_model.Shapes[*existing].At].Visible, x,
+                                  nullptr);
                 else
                     AddNewShape(kShapeKinds[(call.D + i) % 2], x, nullptr);
             }
@@ -935,8 +938,9 @@ private:
             stranger->Index = missing;
             Say("{ ShapeInfo stranger = NewShape(); stranger->Index = " + std::to_string(missing) +
                 "; history->ChangeShape(stranger); }");
-            return ExpectRefusal(LumetraError::InvalidInput, std::to_string(missing),
-                                 [&] { m_history->ChangeShape(stranger); }, "ChangeShape of a shape that does not exist");
+            return ExpectRefusal(
+                LumetraError::InvalidInput, std::to_string(missing), [&] { m_history->ChangeShape(stranger); },
+                "ChangeShape of a shape that does not exist");
         }
         const double x = NextX();
         Say("history->ChangeShape(Moved(*history, " + std::to_string(*existing) + ", " + std::to_string(x) + "));");
@@ -1082,7 +1086,8 @@ private:
         const std::uint32_t step = steps + call.B % 3;
         const std::uint32_t shape = shapes + call.B % 2;
         const std::string s = std::to_string(step), k = std::to_string(shape);
-        const auto refuse = [&](const std::string& code, const std::string& index, const std::function<void()>& action) {
+        const auto refuse = [&](const std::string& code, const std::string& index,
+                                const std::function<void()>& action) {
             Say(code);
             ExpectRefusal(LumetraError::InvalidInput, index, action, code);
         };
@@ -1098,9 +1103,7 @@ private:
         case 4:
             return refuse("history->HasMask(" + s + ");", s, [&] { m_history->HasMask(step); });
         case 5:
-            return refuse("history->GetVideoRevision(" + s + "); history->GetMaskRevision(" + s + ");", s, [&] {
-                m_history->GetVideoRevision(step);
-            });
+            return refuse("history->GetVideoRevision(" + s + ");", s, [&] { m_history->GetVideoRevision(step); });
         case 6:
             return refuse("history->GetShapeInfo(" + k + ", kNoIndex);", k,
                           [&] { m_history->GetShapeInfo(shape, kNoIndex); });
@@ -1187,8 +1190,8 @@ private:
     /// The revision of a step's picture or mask: never 0, the same while the model's stamp is, another when the pixels
     /// differ from those it was last seen with, and never given to other pixels. Pixels that come back, by a rollback,
     /// may bring their number along: as a key for caches it still names them alone.
-    void CheckRevision(std::uint64_t revision, std::uint64_t key, std::uint64_t stamp, const Proc::ConstFramePtr& pixels,
-                       const std::string& what)
+    void CheckRevision(std::uint64_t revision, std::uint64_t key, std::uint64_t stamp,
+                       const Proc::ConstFramePtr& pixels, const std::string& what)
     {
         Expect(revision != 0, "a revision is never 0", what);
         Seen& seen = m_revisions[key];
@@ -1227,8 +1230,7 @@ private:
         const MaskInfo& maskInfo = h.GetMaskInfo(index);
         const CropInfo bounds = BoundsOf(mask.Mask);
         Expect(mask.Mask ? maskInfo.Rect == bounds : maskInfo.Rect.IsEmpty(),
-               "GetMaskInfo gives the bounds of the selection" + at,
-               Text(maskInfo.Rect) + ", not " + Text(bounds));
+               "GetMaskInfo gives the bounds of the selection" + at, Text(maskInfo.Rect) + ", not " + Text(bounds));
         if (mask.Maker)
             Expect(MakerOf(maskInfo.InfoEx) == *mask.Maker,
                    "GetMaskInfo gives the painter and blender that changed the mask last" + at,
@@ -1252,7 +1254,8 @@ private:
                std::to_string(h.GetMaskPixelCount({})) + ", not " + std::to_string(CountPixels(mask, std::nullopt)));
         if (mask) {
             const std::uint8_t value = FirstSelected(mask);
-            Expect(h.GetMaskPixelCount({value, 255}) == CountPixels(mask, value) + (value == 255 ? 0 : CountPixels(mask, 255)),
+            Expect(h.GetMaskPixelCount({value, 255}) ==
+                       CountPixels(mask, value) + (value == 255 ? 0 : CountPixels(mask, 255)),
                    "GetMaskPixelCount counts the pixels of the values" + where,
                    std::to_string(h.GetMaskPixelCount({value, 255})) + " for " + std::to_string(value));
         }
@@ -1326,7 +1329,8 @@ private:
         if (!m_model.OpenedReplaced) {
             const bool modified = !m_model.VisibleShapes(ShapeType::All).empty() || m_model.Current().Mask().Mask ||
                                   !SamePixels(m_model.Current().Picture, m_model.Steps[0].Picture);
-            Expect(h.IsModified() == modified, "IsModified tells whether anything differs from the opened image" + where,
+            Expect(h.IsModified() == modified,
+                   "IsModified tells whether anything differs from the opened image" + where,
                    std::to_string(h.IsModified()));
         }
         // From the current step down: the first with the effects, unless a step of unknown effects comes first.
@@ -1409,7 +1413,7 @@ private:
     Model m_model;
     std::vector<Model> m_marks; ///< The model at the begin of each open transaction, the outermost first.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> m_drawable;
-    std::map<std::uint64_t, Seen> m_revisions;             ///< By step and picture or mask.
+    std::map<std::uint64_t, Seen> m_revisions;            ///< By step and picture or mask.
     std::map<std::uint64_t, Proc::ConstFramePtr> m_given; ///< Every revision seen, with its pixels.
     std::uint64_t m_stepIds = 0;
     unsigned m_seeds = 0;
@@ -1445,9 +1449,8 @@ std::optional<HistoryFailure> RunHistory(const std::vector<HistoryCall>& calls, 
     return driver.Run(calls);
 }
 
-std::pair<std::vector<HistoryCall>, HistoryFailure> ShrinkHistory(std::vector<HistoryCall> calls,
-                                                                  const HistoryOptions& options,
-                                                                  const HistoryFailure& failure)
+std::pair<std::vector<HistoryCall>, HistoryFailure>
+ShrinkHistory(std::vector<HistoryCall> calls, const HistoryOptions& options, const HistoryFailure& failure)
 {
     HistoryFailure last = failure;
     calls.resize(std::min(calls.size(), failure.Call + 1));

@@ -39,8 +39,7 @@ std::vector<HistoryCall> HistoryCallsOf(std::uint64_t seed, std::size_t fewest, 
 std::optional<HistoryFailure> RunHistory(const std::vector<HistoryCall>& calls, const HistoryOptions& options);
 
 /// The shortest part of `calls` that still fails with the same check, and that failure.
-std::pair<std::vector<HistoryCall>, HistoryFailure> ShrinkHistory(std::vector<HistoryCall> calls,
-                                                                  const HistoryOptions& options,
-                                                                  const HistoryFailure& failure);
+std::pair<std::vector<HistoryCall>, HistoryFailure>
+ShrinkHistory(std::vector<HistoryCall> calls, const HistoryOptions& options, const HistoryFailure& failure);
 
 } // namespace Dravik::Test
