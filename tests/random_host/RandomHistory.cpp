@@ -844,6 +844,23 @@ private:
                std::to_string(x);
     }
 
+    /// The highest place in the stack of the visible shapes, or below the lowest of the range.
+    double TopOfStack() const
+    {
+        double top = InfoTypeBase::ZValueMin - 1;
+        for (const ShapeInfo& shape : m_history->GetVisibleShapes(ShapeType::All))
+            top = std::max(top, shape->ZValue);
+        return top;
+    }
+
+    /// A new shape whose place in the stack was left 0 lies on top of those that were visible before.
+    void ExpectOnTop(std::uint32_t shape, double top) const
+    {
+        const double z = m_history->GetShapeInfo(shape, kNoIndex)->ZValue;
+        Expect(z > top, "a new shape is stacked on top",
+               "shape " + std::to_string(shape) + " at " + std::to_string(z) + ", the top " + std::to_string(top));
+    }
+
     /// A shape that the driver may give a state, or none.
     std::optional<std::uint32_t> UsableShape(std::uint32_t choice) const
     {
@@ -874,8 +891,10 @@ private:
             const ShapeType kind = kShapeKinds[call.D % 2];
             const double x = NextX();
             Say("history->AddShape(" + ShapeCode(kind, x) + ", " + pixelsCode + ");");
+            const double top = TopOfStack();
             m_history->AddShape(ShapeOfKind(kind, x), pixels);
             AddNewShape(kind, x, pixels);
+            ExpectOnTop(static_cast<std::uint32_t>(m_model.Shapes.size() - 1), top);
         } else {
             const Shape& shape = m_model.Shapes[*existing];
             const bool visible = call.D % 5 == 0 ? !shape.States[shape.At].Visible : shape.States[shape.At].Visible;
@@ -913,6 +932,8 @@ private:
         }
         code << "});";
         Say(code.str());
+        const double top = TopOfStack();
+        const auto first = static_cast<std::uint32_t>(m_model.Shapes.size());
         m_history->AddShapes(shapes);
 
         AsOneStep([&] {
@@ -925,6 +946,8 @@ private:
                     AddNewShape(kShapeKinds[(call.D + i) % 2], x, nullptr);
             }
         });
+        for (std::uint32_t shape = first; shape < m_model.Shapes.size(); ++shape)
+            ExpectOnTop(shape, top);
         CheckAll("AddShapes");
     }
 
