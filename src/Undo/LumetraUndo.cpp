@@ -368,7 +368,10 @@ void LumetraUndo::SetSaved(bool saved)
 {
     const std::scoped_lock lock(m_mutex);
     if (!saved) {
-        MarkSaved(false);
+        // Only the present state loses its mark. One that has none shares its step or its shapes' states with others,
+        // such as the saved state that an undo comes back to, and those keep their marks.
+        if (IsSaved())
+            MarkSaved(false);
         return;
     }
     // A file holds one state of the whole history: every other step and shape state is no longer the saved one, so
@@ -393,16 +396,17 @@ bool LumetraUndo::IsModified() const
     if (m_shapes.GetVisibleShapeCount(ShapeType::All) != 0 || GetMaskPixelCount({}) != 0)
         return true;
 
-    // Unmodified means that resets lead, one to the next, to the opened image. A longer chain than there are steps
-    // runs in a circle.
+    // Unmodified means that resets lead, one to the next, to the opened image: to a reset of everything that names no
+    // step, as the opened image is recorded. A reset that names a step shows that step's picture, whatever its tool. A
+    // longer chain than there are steps runs in a circle.
     std::uint32_t step = m_steps.GetCurrentIndex();
     for (std::uint64_t visited = 0; visited < m_steps.GetCount() && step < m_steps.GetCount(); ++visited) {
         const EffectsSettings& effects = GetSettings(step).SettingsEffects();
         if (!effects.IsReset())
             return true;
-        if (effects.IsResetAll())
-            return false;
         step = effects.PackageSettings().GetPackageIndex();
+        if (step == kNoIndex)
+            return !effects.IsResetAll();
     }
     return true;
 }

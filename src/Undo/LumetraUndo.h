@@ -60,10 +60,7 @@ public:
     bool HasMask(std::uint32_t step) const override { return LockedMasks(step)->HasMask(); }
     const MaskInfo& GetMaskInfo(std::uint32_t step) const override { return LockedMasks(step)->GetMaskInfo(); }
     std::uint64_t GetMaskRevision(std::uint32_t step) const override { return LockedMasks(step)->GetRevision(); }
-    std::uint64_t GetMaskPixelCount(const std::vector<std::uint8_t>& values) const override
-    {
-        return LockedMasks(kNoIndex)->GetPixelCount(values);
-    }
+    std::uint64_t GetMaskPixelCount(const std::vector<std::uint8_t>& values) const override;
 
     // Storage: LumetraUndoStorage.cpp.
     void Serialize(const Tavrin::WriterPtr& writer) const override;

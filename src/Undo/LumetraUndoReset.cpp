@@ -2,6 +2,7 @@
 
 #include <Lumetra/Shapes/ForegroundInfo.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -9,16 +10,19 @@ namespace Dravik::Lumetra {
 namespace {
 
 /// The step that a reset to `source` records as the one gone back to. A source that could be redone goes with the
-/// reset's redo cut: the reset then names the step that the source showed, if that one stays, or none, and shows the
-/// picture as its own.
-std::uint32_t StayingSource(const ILumetraUndo& history, std::uint32_t source)
+/// reset's redo cut: the reset then names the step that the source showed, if that one stays. A picture that goes with
+/// the cut becomes the reset's own, and the reset names itself, `self`: naming none would make a reset without a tool
+/// read as one to the opened image.
+std::uint32_t StayingSource(const ILumetraUndo& history, std::uint32_t source, std::uint32_t self)
 {
     const std::uint32_t current = history.GetCurrentIndex();
-    for (std::set<std::uint32_t> visited; source != kNoIndex && source > current && visited.insert(source).second;) {
+    for (std::set<std::uint32_t> visited; source != kNoIndex && source > current;) {
         const EffectsSettings& effects = history.GetSettings(source).SettingsEffects();
-        source = effects.IsReset() ? effects.PackageSettings().GetPackageIndex() : kNoIndex;
+        if (!visited.insert(source).second || !effects.IsReset())
+            return self;
+        source = effects.PackageSettings().GetPackageIndex();
     }
-    return source != kNoIndex && source > current ? kNoIndex : source;
+    return source;
 }
 
 } // namespace
@@ -54,6 +58,15 @@ void LumetraUndo::AddMaskVideo(const Proc::FramePtr& mask)
         AddMask(mask, info);
 }
 
+// The counter adds a value as often as it is listed, but a pixel has one value and counts once.
+std::uint64_t LumetraUndo::GetMaskPixelCount(const std::vector<std::uint8_t>& values) const
+{
+    std::vector<std::uint8_t> distinct = values;
+    std::ranges::sort(distinct);
+    distinct.erase(std::ranges::unique(distinct).begin(), distinct.end());
+    return LockedMasks(kNoIndex)->GetPixelCount(distinct);
+}
+
 void LumetraUndo::ResetMask(std::uint32_t maskIndex)
 {
     const std::scoped_lock lock(m_mutex);
@@ -86,8 +99,10 @@ void LumetraUndo::Reset(const ResetSettings& settings)
     else
         ResetForeground(settings.GetKeepSrcMask());
 
-    // The state reached is the source's again: as saved as it, with the saved state left where it is.
-    MarkSaved(wasSaved);
+    // The step reached shows the source's picture again: it is as saved as the source, with the saved state left where
+    // it is. The shapes keep their own marks, since their present states are those of the position before the reset
+    // too, which an undo comes back to.
+    CurrentMasks().SetSaved(wasSaved);
     NotifyChanged(all ? ChangeCode::ResetAll : ChangeCode::ResetToStep);
 }
 
@@ -98,7 +113,7 @@ void LumetraUndo::AddResetStep(const ResetSettings& settings, std::uint32_t sour
     step.SettingsPassThrough() = GetSettings(source).SettingsPassThrough();
     EffectsSettingsPackage& package = step.SettingsEffects().PackageSettings();
     package.SetPackageName(EffectPackageNames::VAL_EFFECT_SETTINGS_PACKAGE_NAME_RESET);
-    package.SetPackageIndex(StayingSource(*this, source));
+    package.SetPackageIndex(StayingSource(*this, source, m_steps.GetCurrentIndex() + 1));
     package.SetCurrentTool(settings.GetToolId());
 
     // A reset without a tool means the opened image, so a reset to a given step borrows the current step's tool.

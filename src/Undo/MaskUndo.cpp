@@ -147,7 +147,8 @@ std::optional<MaskUndo::Change> MaskUndo::GetResetChange(std::uint32_t index) co
 {
     const MaskInfo& target = m_states.GetItem(index).Value;
     const std::uint32_t current = GetCurrentIndex();
-    if (index == current || index == kNoIndex)
+    // State 0 may hold the mask that the step began with, which 0 clears all the same.
+    if ((index == current && index != 0) || index == kNoIndex)
         return std::nullopt;
 
     const FramePtr live = GetMask();

@@ -67,6 +67,13 @@ TEST_F(HistoryMasks, RectanglesBeyondThePictureAreClipped)
     }
 }
 
+TEST_F(HistoryMasks, APixelCountsOnceHoweverOftenItsValueIsListed)
+{
+    Select({0, 2, 0, 1});
+    EXPECT_EQ(history->GetMaskPixelCount({255, 255}), 2U);
+    EXPECT_EQ(history->GetMaskPixelCount({90, 255, 90}), 2U);
+}
+
 TEST_F(HistoryMasks, AMaskOfAnotherSizeThanThePictureIsRefused)
 {
     const auto errorOf = [](const std::function<void()>& action) -> std::optional<LumetraError> {
@@ -111,6 +118,18 @@ TEST_F(HistoryMasks, ResetMaskReachesUndoneStates)
     EXPECT_TRUE(SameFrame(CurrentMask(), Mask({4, 8, 4, 8}, 91)));
     EXPECT_EQ(history->GetCurrentMaskIndex(), 1U);
     EXPECT_FALSE(history->CanRedo());
+}
+
+// A step may begin with a mask of its own, which is its state 0: ResetMask(0) clears that too, undoably.
+TEST_F(HistoryMasks, ResetMaskToNoneClearsTheMaskThatAStepBeganWith)
+{
+    history->AddSettings(Edit(), Picture(1), Mask({1, 3, 1, 3}), {});
+    history->ResetMask(0);
+    EXPECT_FALSE(CurrentMask());
+    EXPECT_EQ(history->GetCurrentMaskIndex(), 1U);
+    history->Undo();
+    EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
+    EXPECT_EQ(history->GetCurrentIndex(), 1U);
 }
 
 TEST_F(HistoryMasks, ResetMaskFreesTheStepsThatItCuts)

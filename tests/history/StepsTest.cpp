@@ -213,6 +213,11 @@ TEST_F(HistorySteps, OnlyTheLastSavedStateOfTheWholeHistoryIsSaved)
         AddStep(4);
     };
     const auto reloaded = [this](ILumetraUndo& h) { history = Reopen(Save(h)); };
+    const auto unsaved = [](ILumetraUndo& h) { h.SetSaved(false); };
+    const auto resetUndone = [](ILumetraUndo& h) {
+        h.Reset(ResetSettings(0));
+        h.Undo();
+    };
     struct Case
     {
         std::string name;
@@ -228,6 +233,9 @@ TEST_F(HistorySteps, OnlyTheLastSavedStateOfTheWholeHistoryIsSaved)
         {"a saved shape moved and taken away", {shape, move}, {{undo, false}, {move, false}, {remove, false}}},
         {"a rollback", {edit}, {{rolledBack, true}, {undo, false}, {redo, true}}},
         {"a reload", {shape, edit}, {{reloaded, true}, {undo, false}, {undo, false}, {redo, false}, {redo, true}}},
+        {"an undone reset", {edit, shape}, {{resetUndone, true}, {undo, false}, {redo, true}}},
+        {"a change marked unsaved", {}, {{shape, false}, {unsaved, false}, {undo, true}, {redo, false}}},
+        {"the saved state marked unsaved", {shape}, {{unsaved, false}, {undo, false}, {redo, false}}},
     };
     for (const Case& c : cases) {
         history = nullptr; // Its records go before the next history numbers its own.
@@ -267,6 +275,24 @@ TEST_F(HistorySteps, IsModifiedFollowsResetsBackToTheOpenedImage)
     history->Undo();
     history->AddShape(NewShape(), nullptr);
     EXPECT_TRUE(history->IsModified());
+}
+
+// A reset to an edit shows the edit's picture, also from a step without a tool and to an edit that the reset's own
+// redo cut drops.
+TEST_F(HistorySteps, AResetToAnEditIsModified)
+{
+    AddStep(1);
+    history->Reset(ResetSettings(kNoIndex));
+    history->Reset(ResetSettings(1));
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(1)));
+    EXPECT_TRUE(history->IsModified()) << "from a reset of everything";
+
+    history->Undo();
+    history->Undo();
+    history->Undo();
+    history->Reset(ResetSettings(1));
+    EXPECT_TRUE(SameFrame(CurrentPicture(), Picture(1)));
+    EXPECT_TRUE(history->IsModified()) << "from the opened image, to an edit left to redo";
 }
 
 TEST_F(HistorySteps, ResettingEverythingRestoresTheFirstSettingsAndHidesTheShapes)
