@@ -2676,14 +2676,8 @@ private:
         Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
         SavedAs(file, "png");
         TempDir other;
-        ILumetra::Initializer setup;
-        setup.ProductID = m_editor.Setup.ProductID;
-        setup.SessionFolder = other / "work";
-        setup.SessionName = "full";
-        setup.File = file;
         Say("// A new object opens the saved file, which shows what the provider rendered.");
-        const Ptr<ILumetra> opened = ILumetra::Create(setup);
-        opened->GetIO().FinishSessionRestore();
+        const Ptr<ILumetra> opened = OpenElsewhere(other, file, "full");
         const FramePtr shown = opened->GetVideo();
         // A pixel that cannot be seen keeps no colour in the file.
         const Proc::ConstFramePtr expected = WithoutHiddenColours(rendered);
@@ -2691,6 +2685,19 @@ private:
         Expect(written && HashOf(written) == HashOf(expected),
                "an image save writes what the host's IFullVideoProvider renders",
                written ? Difference(expected, written) : std::string("no picture"));
+    }
+
+    /// A new object on `file` in a session folder of its own within `folder`, as a second window would open it.
+    Ptr<ILumetra> OpenElsewhere(const TempDir& folder, const ioPath& file, const char* session) const
+    {
+        ILumetra::Initializer setup;
+        setup.ProductID = m_editor.Setup.ProductID;
+        setup.SessionFolder = folder / "work";
+        setup.SessionName = session;
+        setup.File = file;
+        const Ptr<ILumetra> opened = ILumetra::Create(setup);
+        opened->GetIO().FinishSessionRestore();
+        return opened;
     }
 
     void Make(const HostCall& call)
@@ -3269,14 +3276,8 @@ private:
             Settle(outcome, false);
             // A new object on the project, in a session folder of its own, gives the same picture.
             TempDir other;
-            ILumetra::Initializer setup;
-            setup.ProductID = m_editor.Setup.ProductID;
-            setup.SessionFolder = other / "work";
-            setup.SessionName = "project";
-            setup.File = project;
             Say("// A new object opens the project, in another session folder, and shows the same picture.");
-            const Ptr<ILumetra> opened = ILumetra::Create(setup);
-            opened->GetIO().FinishSessionRestore();
+            const Ptr<ILumetra> opened = OpenElsewhere(other, project, "project");
             const FramePtr shown = opened->GetVideo();
             Expect(shown != nullptr, "GetVideo is null outside the fatal state");
             Expect(HashOf(shown) == m_last.Picture || (m_depth > 0 && m_tainted),
