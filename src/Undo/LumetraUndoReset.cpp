@@ -2,7 +2,6 @@
 
 #include <Lumetra/Shapes/ForegroundInfo.h>
 
-#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -61,10 +60,8 @@ void LumetraUndo::AddMaskVideo(const Proc::FramePtr& mask)
 // The counter adds a value as often as it is listed, but a pixel has one value and counts once.
 std::uint64_t LumetraUndo::GetMaskPixelCount(const std::vector<std::uint8_t>& values) const
 {
-    std::vector<std::uint8_t> distinct = values;
-    std::ranges::sort(distinct);
-    distinct.erase(std::ranges::unique(distinct).begin(), distinct.end());
-    return LockedMasks(kNoIndex)->GetPixelCount(distinct);
+    const std::set<std::uint8_t> distinct(values.begin(), values.end());
+    return LockedMasks(kNoIndex)->GetPixelCount({distinct.begin(), distinct.end()});
 }
 
 void LumetraUndo::ResetMask(std::uint32_t maskIndex)
