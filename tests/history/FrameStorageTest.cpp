@@ -261,6 +261,37 @@ TEST_F(FrameStorageTest, FramesThatCannotBeWrittenInTheBackgroundStayAndTheFailu
     ExpectPictures(index, 3);
 }
 
+TEST_F(FrameStorageTest, FramesThatCannotBeWrittenOnTheCallingThreadStayAndTheFailureIsToldOnce)
+{
+    store->SetSynchronous(true);
+    AddPictures(3);
+    std::vector<std::string> told;
+    store->SetFailureHandler([&](const std::exception_ptr& error) {
+        told.push_back(StorageErrorOf([&] { std::rethrow_exception(error); }).value_or("not a storage error"));
+        return true;
+    });
+    const auto swapOutOnAFullDisk = [&] {
+        const FileSizeLimit full(100);
+        store->SwapOutAllExcept({});
+        store->SwapOutAllExcept({});
+    };
+    swapOutOnAFullDisk();
+    EXPECT_EQ(store->GetDataSize(), 3 * Picture(0)->GetDataSize());
+    for (unsigned seed = 0; seed < 3; ++seed)
+        EXPECT_TRUE(SameFrame(store->GetFrame(seed), Picture(seed)));
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_THAT(told[0], testing::HasSubstr(folder.Path().utf8string()));
+
+    // With room again, one frame finds out, the others follow, and the next failure is told anew.
+    store->SwapOutAllExcept({});
+    store->SwapOutAllExcept({});
+    EXPECT_EQ(store->GetDataSize(), 0U);
+    store->Add(Picture(3));
+    swapOutOnAFullDisk();
+    EXPECT_EQ(told.size(), 2U);
+    EXPECT_TRUE(SameFrame(store->GetFrame(3), Picture(3)));
+}
+
 TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameCostsThatFrameAlone)
 {
     std::string smaller;
