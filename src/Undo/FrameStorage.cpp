@@ -460,8 +460,12 @@ bool FrameStorage::Save(const Job& job, std::string* failure) const
 {
     std::unique_lock lock(m_mutex);
     FrameItem* item = FindItem(job);
-    if (!item) {
-        VLOG(30) << "Frame is dead, nothing to save";
+    // A batch is put together before the one in flight ends, which may write the same frame and let it go, when a
+    // rollback has brought it back as not queued.
+    if (!item || !item->Frame) {
+        VLOG(30) << "Frame is dead or out of memory, nothing to save";
+        if (item)
+            item->QueuedName.clear();
         ForgetJob(job, nullptr);
         return true;
     }
