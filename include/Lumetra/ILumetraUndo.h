@@ -115,7 +115,8 @@ public:
     virtual void CheckMemory() = 0;
 
     /// Hears that frames could not be swapped out, with a `LumetraError::StorageFailed` that names the folder: once,
-    /// until a write succeeds again. It runs on the swap thread with the lock of `GetMutex` held. Null for nobody.
+    /// until a write succeeds again. It runs on the swap thread, or on the calling thread with `SetSynchronous(true)`,
+    /// with the lock of `GetMutex` held. Null for nobody.
     virtual void SetStorageFailureHandler(std::function<void(const std::exception_ptr& error)> handler) = 0;
 
     /// Says that the result of the last `Serialize` has safely replaced the saved session. Until then the history

@@ -342,7 +342,7 @@ void FrameStorage::SwapOutWhere(const std::function<bool(std::uint32_t)>& isCand
 
     // A failure handler runs on the swap thread, which cannot wait for itself.
     if (m_synchronous || std::this_thread::get_id() == m_swapThread.get_id()) {
-        SaveAll(batch); // A frame that cannot be written stays in memory, and no harm is done.
+        SaveHere(batch);
         return;
     }
     std::unique_lock lock(m_mutex);
@@ -436,12 +436,17 @@ void FrameStorage::DeliverFailure(std::unique_lock<std::mutex>& lock)
         m_undelivered = nullptr;
 }
 
-bool FrameStorage::SaveAll(const std::vector<Job>& batch) const
+/// Writes the batch on this thread. A frame that cannot be written stays in memory, and the host hears of it as it
+/// would from the swap thread; within the handler, on that thread, its own loop tells what is left once the handler
+/// returns.
+void FrameStorage::SaveHere(const std::vector<Job>& batch)
 {
-    bool saved = true;
     for (const Job& job : batch)
-        saved = Save(job) && saved;
-    return saved;
+        if (std::string failure; !Save(job, &failure))
+            NoteBackgroundFailure(failure);
+    std::unique_lock lock(m_mutex);
+    if (std::this_thread::get_id() != m_swapThread.get_id())
+        DeliverFailure(lock);
 }
 
 FrameStorage::FrameItem* FrameStorage::FindItem(const Job& job) const
@@ -455,8 +460,12 @@ bool FrameStorage::Save(const Job& job, std::string* failure) const
 {
     std::unique_lock lock(m_mutex);
     FrameItem* item = FindItem(job);
-    if (!item) {
-        VLOG(30) << "Frame is dead, nothing to save";
+    // A batch is put together before the one in flight ends, which may write the same frame and let it go, when a
+    // rollback has brought it back as not queued.
+    if (!item || !item->Frame) {
+        VLOG(30) << "Frame is dead or out of memory, nothing to save";
+        if (item)
+            item->QueuedName.clear();
         ForgetJob(job, nullptr);
         return true;
     }

@@ -130,7 +130,7 @@ private:
     FrameItem Snapshot(std::uint32_t index) const;
     Proc::FramePtr Load(std::uint32_t index) const;
     bool Save(const Job& job, std::string* failure = nullptr) const;
-    bool SaveAll(const std::vector<Job>& batch) const;
+    void SaveHere(const std::vector<Job>& batch);
     std::string SaveForIndex(std::uint32_t index) const;
     void SwapOutWhere(const std::function<bool(std::uint32_t)>& isCandidate);
     void RunSwapThread();

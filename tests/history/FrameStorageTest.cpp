@@ -137,6 +137,46 @@ TEST_F(FrameStorageTest, StaysUsableDuringAWriteAndSkipsFramesReplacedMeanwhile)
         EXPECT_TRUE(SameFrame(store->GetFrame(index), Picture(seeds[index])));
 }
 
+TEST_F(FrameStorageTest, AFrameThatARollbackBringsBackDuringItsWriteIsNotWrittenAgainOnceItHasGone)
+{
+    std::promise<void> proceed;
+    bool armed = false;
+    store.emplace(folder.Path(), [&, next = 0]() mutable {
+        if (std::exchange(armed, false))
+            proceed.set_value(); // The next batch has taken frame 0 in, and now waits for the one in flight.
+        return std::to_string(next++);
+    });
+    std::vector<std::string> told;
+    store->SetFailureHandler([&](const std::exception_ptr& error) {
+        told.push_back(StorageErrorOf([&] { std::rethrow_exception(error); }).value_or("not a storage error"));
+        return true;
+    });
+    const auto files = [](const ioPath& path, const ioPath& name) { return Core::DataOutputFile::Create(path / name); };
+    std::promise<void> started;
+    int writes = 0; // On the swap thread alone.
+    store->SetDataOutputFactory([&](const ioPath& path, const ioPath& name) {
+        if (writes++ == 0) {
+            started.set_value();
+            proceed.get_future().wait();
+        }
+        return files(path, name);
+    });
+    AddPictures(2);
+    store->Mark();
+    store->SwapOut({0});
+    started.get_future().wait();
+    store->ReturnToMark(); // Frame 0 is back, and no longer queued, while it is written.
+    armed = true;
+    store->SwapOut({0, 1});
+    store->SetDataOutputFactory(files); // Waits for the batch.
+
+    EXPECT_EQ(store->GetDataSize(), 0U);
+    for (unsigned seed = 0; seed < 2; ++seed)
+        EXPECT_TRUE(SameFrame(store->GetFrame(seed), Picture(seed)));
+    store.reset(); // Whatever failure there is has been told.
+    EXPECT_THAT(told, IsEmpty());
+}
+
 TEST_F(FrameStorageTest, FinishesQueuedWritesBeforeItGoes)
 {
     std::map<ioPath, std::string> written;
@@ -259,6 +299,37 @@ TEST_F(FrameStorageTest, FramesThatCannotBeWrittenInTheBackgroundStayAndTheFailu
     EXPECT_THAT(told[0], testing::HasSubstr(folder.Path().utf8string()));
     EXPECT_THAT(Files(), testing::Contains("foreign"));
     ExpectPictures(index, 3);
+}
+
+TEST_F(FrameStorageTest, FramesThatCannotBeWrittenOnTheCallingThreadStayAndTheFailureIsToldOnce)
+{
+    store->SetSynchronous(true);
+    AddPictures(3);
+    std::vector<std::string> told;
+    store->SetFailureHandler([&](const std::exception_ptr& error) {
+        told.push_back(StorageErrorOf([&] { std::rethrow_exception(error); }).value_or("not a storage error"));
+        return true;
+    });
+    const auto swapOutOnAFullDisk = [&] {
+        const FileSizeLimit full(100);
+        store->SwapOutAllExcept({});
+        store->SwapOutAllExcept({});
+    };
+    swapOutOnAFullDisk();
+    EXPECT_EQ(store->GetDataSize(), 3 * Picture(0)->GetDataSize());
+    for (unsigned seed = 0; seed < 3; ++seed)
+        EXPECT_TRUE(SameFrame(store->GetFrame(seed), Picture(seed)));
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_THAT(told[0], testing::HasSubstr(folder.Path().utf8string()));
+
+    // With room again, one frame finds out, the others follow, and the next failure is told anew.
+    store->SwapOutAllExcept({});
+    store->SwapOutAllExcept({});
+    EXPECT_EQ(store->GetDataSize(), 0U);
+    store->Add(Picture(3));
+    swapOutOnAFullDisk();
+    EXPECT_EQ(told.size(), 2U);
+    EXPECT_TRUE(SameFrame(store->GetFrame(3), Picture(3)));
 }
 
 TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameCostsThatFrameAlone)

@@ -4,13 +4,16 @@
 
 #include "Undo/LumetraUndo.h"
 
+#include <Lumetra/RawDataVideoStorage.h>
 #include <Lumetra/Settings/SettingsPainter.h>
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -48,11 +51,12 @@ enum Kind : std::uint32_t
     kCheckMemory,
     kSetTool,
     kRefused,
+    kFailWrites,
     kKinds,
 };
 
 /// How often each kind is drawn, out of the sum.
-constexpr std::uint32_t kWeights[kKinds] = {10, 4, 8, 3, 3, 11, 7, 4, 6, 3, 3, 3, 5, 3, 3, 3, 2, 2, 2, 1, 7};
+constexpr std::uint32_t kWeights[kKinds] = {10, 4, 8, 3, 3, 11, 7, 4, 6, 3, 3, 3, 5, 3, 3, 3, 2, 2, 2, 1, 7, 2};
 
 /// The model's own copy of the pixels that it handed over, so that a write by the history would show.
 FramePtr Own(const FramePtr& frame)
@@ -335,6 +339,74 @@ struct Model
     }
 };
 
+/// The storage folder as the history's frames see it, which the driver can make fail for a stretch of calls: each
+/// record then takes half of its write and fails as it closes, as on a disk that fails. It notes what the history
+/// owes its failure handler, which the header promises: one tell as writes start to fail in the background, until a
+/// write succeeds again. A save that fails throws instead.
+struct WriteFaults
+{
+    std::mutex Mutex; ///< The swap thread writes and tells too.
+    bool Failing = false;
+    /// The driver's own thread is saving, so that its failing writes are the save's.
+    bool Saving = false;
+    std::thread::id Driver = std::this_thread::get_id();
+    /// A background write failed and none has succeeded since.
+    bool Unhealthy = false;
+    std::size_t Owed = 0, Told = 0;
+    std::string WrongTell; ///< What the first tell that was not a storage failure naming the folder said.
+    std::string LastTell;  ///< What the history told last, for the report of a broken check.
+
+    bool IsFailing()
+    {
+        const std::scoped_lock lock(Mutex);
+        return Failing;
+    }
+
+    /// After a record was written, or failed to be.
+    void Note(bool written)
+    {
+        const std::scoped_lock lock(Mutex);
+        if (written)
+            Unhealthy = false;
+        else if (!(Saving && std::this_thread::get_id() == Driver) && !std::exchange(Unhealthy, true))
+            ++Owed;
+    }
+};
+
+/// A record file of the folder, which fails while the faults say so. A write that comes up short may end the record
+/// before it is closed, so it notes its outcome as it goes.
+class FaultyRecord final : public Core::IDataOutput, public RefCountImpl
+{
+public:
+    FaultyRecord(const ioPath& path, WriteFaults& faults)
+        : m_file(Core::DataOutputFile::Create(path)), m_faults(faults), m_failing(faults.IsFailing())
+    {}
+
+    ~FaultyRecord() override { m_faults.Note(m_closed); }
+
+    FaultyRecord(const FaultyRecord&) = delete;
+    FaultyRecord& operator=(const FaultyRecord&) = delete;
+
+    std::size_t Write(const void* data, std::size_t size) override
+    {
+        return m_file->Write(data, m_failing ? size / 2 : size);
+    }
+
+    void Close() override
+    {
+        m_file->Close();
+        if (m_failing)
+            throw Core::IOException();
+        m_closed = true;
+    }
+
+private:
+    Ptr<Core::IDataOutput> m_file;
+    WriteFaults& m_faults;
+    const bool m_failing;
+    bool m_closed = false;
+};
+
 /// Raised by a check; it ends the run.
 struct Broken
 {
@@ -417,7 +489,23 @@ private:
                 : ILumetraUndo::Create(m_folder.Path(), NumberedNames());
         history->SetSynchronous(m_options.Synchronous);
         history->RegisterEventHandler(&m_events);
+        if (m_options.SwapThreshold)
+            history->SetStorageFailureHandler([this](const std::exception_ptr& error) { Hear(error); });
+        m_faultsInstalled = false;
+        const std::scoped_lock lock(m_faults.Mutex);
+        m_faults.Unhealthy = false;
         return history;
+    }
+
+    /// On the thread that swaps frames out, with the history's lock held.
+    void Hear(const std::exception_ptr& error)
+    {
+        const std::optional<std::string> told = StorageErrorOf([&] { std::rethrow_exception(error); });
+        const std::scoped_lock lock(m_faults.Mutex);
+        ++m_faults.Told;
+        m_faults.LastTell = told.value_or("not a storage failure");
+        if (m_faults.WrongTell.empty() && (!told || told->find(m_folder.Path().utf8string()) == std::string::npos))
+            m_faults.WrongTell = told.value_or("not a storage failure");
     }
 
     void Say(const std::string& statement) { m_code << statement << "\n"; }
@@ -503,6 +591,8 @@ private:
             return SetTool(call);
         case kRefused:
             return Refused(call);
+        case kFailWrites:
+            return FailWrites();
         default:
             break;
         }
@@ -1069,8 +1159,10 @@ private:
     /// Saves the history, lets it go, and loads a new one on the same folder from what was saved.
     void Reload()
     {
+        if (m_faults.IsFailing())
+            return RefusedSave();
         Say("history = Reopen(Save(*history));");
-        const Core::Property tree = Save(*m_history);
+        const Core::Property tree = SaveHistory();
         m_history->UnregisterEventHandler(&m_events);
         m_history = nullptr;
         m_history = MakeHistory();
@@ -1078,6 +1170,82 @@ private:
         m_revisions.clear();
         m_drawable.reset();
         CheckAll("a reloaded history");
+        if (m_options.SwapThreshold)
+            m_saved = {tree, m_model};
+    }
+
+    Core::Property SaveHistory()
+    {
+        const auto saving = [&](bool on) {
+            const std::scoped_lock lock(m_faults.Mutex);
+            m_faults.Saving = on;
+        };
+        saving(true);
+        try {
+            Core::Property tree = Save(*m_history);
+            saving(false);
+            return tree;
+        } catch (...) {
+            saving(false);
+            throw;
+        }
+    }
+
+    /// Makes every write to the storage folder fail from here on, or heals the folder. A history writes through the
+    /// driver's records from the first failure on, so that until then it writes as a host's does. Outside a
+    /// transaction a stretch of failures starts from a saved session, if there is none yet, and ends with a save that
+    /// fails and then, healed, with one that succeeds.
+    void FailWrites()
+    {
+        if (!m_options.SwapThreshold)
+            return;
+        const bool failing = !m_faults.IsFailing();
+        if (!InTransaction() && (failing ? !m_saved : true))
+            Reload();
+        if (failing && !std::exchange(m_faultsInstalled, true)) {
+            Say("history->SetDataOutputFactory(FaultyRecords(faults));");
+            m_history->SetDataOutputFactory([this](const ioPath& path, const ioPath& name) {
+                return MakeRef<FaultyRecord>(path / name, m_faults);
+            });
+        }
+        Say(failing ? "faults.Failing = true;" : "faults.Failing = false;");
+        {
+            const std::scoped_lock lock(m_faults.Mutex);
+            m_faults.Failing = failing;
+        }
+        CheckAll(failing ? "writes start to fail" : "writes succeed again");
+        if (!failing && !InTransaction())
+            Reload();
+    }
+
+    /// While writes fail, a save throws StorageFailed and changes nothing, and what was saved last still loads whole.
+    void RefusedSave()
+    {
+        Say("Save(*history); // Throws StorageFailed.");
+        Expect(StorageErrorOf([&] { SaveHistory(); }).has_value(), "a save whose writes fail throws StorageFailed");
+        CheckAll("a save that failed");
+        if (!m_saved)
+            return;
+        Say("Reopen(the last save);");
+        Ptr<ILumetraUndo> saved = ILumetraUndo::Create(m_folder.Path(), NumberedNames());
+        Load(m_saved->Tree, *saved);
+        Model model = m_saved->State;
+        std::map<std::uint64_t, Seen> revisions;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> drawable;
+        const auto exchange = [&] {
+            std::swap(m_history, saved);
+            std::swap(m_model, model);
+            std::swap(m_revisions, revisions);
+            std::swap(m_drawable, drawable);
+        };
+        exchange();
+        try {
+            CheckAll("the last save, loaded while writes fail");
+        } catch (...) {
+            exchange();
+            throw;
+        }
+        exchange();
     }
 
     /// With frames swapped out on this thread, everything but the current picture has left memory once the
@@ -1086,8 +1254,13 @@ private:
     {
         Say("history->CheckMemory();");
         const std::uint64_t before = m_history->GetDataSize();
+        // While writes fail, and until one succeeds again, frames stay in memory.
+        const bool unsettled = [&] {
+            const std::scoped_lock lock(m_faults.Mutex);
+            return m_faults.Failing || m_faults.Unhealthy;
+        }();
         m_history->CheckMemory();
-        if (m_options.SwapThreshold && m_options.Synchronous) {
+        if (m_options.SwapThreshold && m_options.Synchronous && !unsettled) {
             Expect(before < m_options.SwapThreshold || !ListFolder(m_folder.Path()).empty(),
                    "frames that swap out go to the storage folder", std::to_string(before) + " bytes in memory");
             const std::uint64_t size = m_history->GetDataSize();
@@ -1192,6 +1365,27 @@ private:
         CheckMask(where);
         CheckShapes(where);
         CheckState(where);
+        CheckTells(where);
+    }
+
+    /// Frames that cannot be swapped out stay in memory, which the pictures show; the failure handler hears of it.
+    /// In the background it may hear of it later, or of two stretches of failures once.
+    void CheckTells(const std::string& where)
+    {
+        if (!m_options.SwapThreshold)
+            return;
+        const std::scoped_lock lock(m_faults.Mutex);
+        Expect(m_faults.WrongTell.empty(), "a storage failure is told as a StorageFailed that names the folder" + where,
+               m_faults.WrongTell);
+        const std::string counts = std::to_string(m_faults.Told) + " told, " + std::to_string(m_faults.Owed) +
+                                   " owed; last told: " + m_faults.LastTell;
+        if (m_options.Synchronous)
+            Expect(m_faults.Told == m_faults.Owed,
+                   "frames that cannot be swapped out are told once, until a write succeeds again" + where, counts);
+        else
+            Expect(m_faults.Told <= m_faults.Owed,
+                   "frames that cannot be swapped out are told no more than once until a write succeeds" + where,
+                   counts);
     }
 
     void CheckPosition(const std::string& where) const
@@ -1388,6 +1582,8 @@ private:
     /// loaded from what it saved.
     void Finish(std::size_t length)
     {
+        if (m_faults.IsFailing())
+            FailWrites();
         for (std::size_t i = 0; InTransaction(); ++i)
             End((length >> i) % 2 == 0, static_cast<std::uint32_t>(i));
         Say("// At the end: every step undoes and redoes, also once reloaded.");
@@ -1429,8 +1625,15 @@ private:
         Proc::ConstFramePtr Pixels;
     };
 
+    struct SavedState
+    {
+        Core::Property Tree;
+        Model State;
+    };
+
     const HistoryOptions m_options;
     TempDir m_folder;
+    WriteFaults m_faults; ///< Outlives the history, whose swap thread writes through it.
     EventCount m_events;
     Ptr<ILumetraUndo> m_history;
     Model m_model;
@@ -1442,6 +1645,8 @@ private:
     unsigned m_seeds = 0;
     unsigned m_places = 0;
     bool m_oneStep = false;
+    bool m_faultsInstalled = false;    ///< The history writes through the faulty records.
+    std::optional<SavedState> m_saved; ///< What was saved last, as the model had it then.
     std::ostringstream m_code;
 };
 
