@@ -1,5 +1,7 @@
 #include "random_history/RandomHistory.h"
 
+#include "support/Seeds.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +12,6 @@
 
 namespace Dravik::Test {
 namespace {
-
-/// A number from the environment, or `otherwise`.
-std::uint64_t Knob(const char* name, std::uint64_t otherwise)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : otherwise;
-}
 
 /// A few frames' worth of the driver's pictures, so that frames swap out and come back all the time.
 constexpr std::uint64_t kSmallThreshold = 3 * 20 * 10 * 4;
@@ -29,29 +24,15 @@ HistoryOptions OptionsOf(std::uint64_t seed)
     return {.SwapThreshold = kSmallThreshold, .Synchronous = seed % 4 == 1};
 }
 
-/// Runs one seed, and on failure cuts its calls down and prints them. Returns whether the seed passed.
-bool RunSeed(std::uint64_t seed, std::size_t fewest, std::size_t most, bool shrink, std::uint64_t& calls)
+/// Runs one seed and counts its calls. Returns whether the seed passed.
+bool RunHistorySeed(std::uint64_t seed, std::size_t fewest, std::size_t most, bool shrink, std::uint64_t& calls)
 {
     const std::vector<HistoryCall> sequence = HistoryCallsOf(seed, fewest, most);
     calls += sequence.size();
     const HistoryOptions options = OptionsOf(seed);
-    const std::optional<HistoryFailure> failure = RunHistory(sequence, options);
-    if (!failure)
-        return true;
-    std::ostringstream report;
-    report << "Seed " << seed << " breaks \"" << failure->Check << "\" at call " << failure->Call << " of "
-           << sequence.size() << "\n"
-           << failure->Details << "\n";
-    if (shrink) {
-        const auto [shortest, last] = ShrinkHistory(sequence, options, *failure);
-        report << "Cut down to " << shortest.size() << " calls, which break it so:\n"
-               << last.Details << "\n"
-               << last.Code;
-    } else {
-        report << failure->Code;
-    }
-    ADD_FAILURE() << report.str();
-    return false;
+    return RunSeed(
+        seed, sequence, shrink, [&](const auto& made) { return RunHistory(made, options); },
+        [&](const auto& made, const auto& failure) { return ShrinkHistory(made, options, failure); });
 }
 
 /// The seeds that CI runs, unless RANDOM_HISTORY_FIRST and RANDOM_HISTORY_SEEDS choose others. RANDOM_HISTORY_FEWEST
@@ -66,7 +47,7 @@ TEST(RandomHistory, KeepsThePromisesOfTheHeadersOverManySequences)
 
     std::uint64_t calls = 0, failed = 0;
     for (std::uint64_t seed = first; seed < first + seeds; ++seed)
-        failed += RunSeed(seed, fewest, most, shrink, calls) ? 0 : 1;
+        failed += RunHistorySeed(seed, fewest, most, shrink, calls) ? 0 : 1;
     std::cout << "Ran " << seeds << " history seeds from " << first << ", " << calls << " calls; " << failed
               << " failed\n";
 }

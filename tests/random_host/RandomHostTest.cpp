@@ -1,5 +1,7 @@
 #include "random_host/RandomHost.h"
 
+#include "support/Seeds.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,36 +12,15 @@
 namespace Dravik::Test {
 namespace {
 
-/// A number from the environment, or `otherwise`.
-std::uint64_t Knob(const char* name, std::uint64_t otherwise)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoull(value, nullptr, 10) : otherwise;
-}
-
-/// Runs one seed, and on failure cuts its calls down and prints them. Returns whether the seed passed.
-bool RunSeed(std::uint64_t seed, std::size_t fewest, std::size_t most, bool shrink, std::uint64_t& calls)
+/// Runs one seed and counts its calls. Returns whether the seed passed.
+bool RunHostSeed(std::uint64_t seed, std::size_t fewest, std::size_t most, bool shrink, std::uint64_t& calls)
 {
     const std::vector<HostCall> sequence = CallsOf(seed, fewest, most);
     calls += sequence.size();
     const HostOptions options{.Alpha = seed % 2 == 1};
-    const std::optional<HostFailure> failure = RunHost(sequence, options);
-    if (!failure)
-        return true;
-    std::ostringstream report;
-    report << "Seed " << seed << " breaks \"" << failure->Check << "\" at call " << failure->Call << " of "
-           << sequence.size() << "\n"
-           << failure->Details << "\n";
-    if (shrink) {
-        const auto [shortest, last] = Shrink(sequence, options, *failure);
-        report << "Cut down to " << shortest.size() << " calls, which break it so:\n"
-               << last.Details << "\n"
-               << last.Code;
-    } else {
-        report << failure->Code;
-    }
-    ADD_FAILURE() << report.str();
-    return false;
+    return RunSeed(
+        seed, sequence, shrink, [&](const auto& made) { return RunHost(made, options); },
+        [&](const auto& made, const auto& failure) { return Shrink(made, options, failure); });
 }
 
 /// The seeds that CI runs, unless RANDOM_HOST_FIRST and RANDOM_HOST_SEEDS choose others. RANDOM_HOST_SECONDS goes on
@@ -59,7 +40,7 @@ TEST(RandomHost, KeepsThePromisesOfTheHeadersOverManySequences)
     for (std::uint64_t seed = first;; ++seed) {
         if (seconds ? std::chrono::steady_clock::now() >= end : seed >= first + seeds)
             break;
-        failed += RunSeed(seed, fewest, most, shrink, calls) ? 0 : 1;
+        failed += RunHostSeed(seed, fewest, most, shrink, calls) ? 0 : 1;
         ++ran;
     }
     std::cout << "Ran " << ran << " seeds from " << first << ", " << calls << " calls; " << failed << " failed\n";
