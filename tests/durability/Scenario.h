@@ -2,11 +2,9 @@
 
 // What the child process of the crash tests does to one folder, shared by the child and the tests that check it.
 
-#include "support/Frames.h"
+#include "support/Editor.h"
 
 #include <Lumetra/ILumetra.h>
-
-#include <Dravik/Tavrin/FormatHelper.h>
 
 #include <string>
 
@@ -101,15 +99,6 @@ inline Lumetra::ILumetra::Initializer SetupFor(const ioPath& folder)
     setup.File = folder / "photo.png";
     setup.InitialFrame = NoiseFrame(PixFmt::Rgb, kWidth, kHeight);
     return setup;
-}
-
-inline Lumetra::SettingsSave SaveTo(const ioPath& path)
-{
-    Lumetra::SettingsSave settings;
-    settings.SetFileName(path.utf8string());
-    settings.SetFileExt(path.extension().utf8string().substr(1));
-    settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(settings.GetFileExt(), false).CodecID);
-    return settings;
 }
 
 } // namespace Dravik::Test::Crash

@@ -14,7 +14,6 @@
 #include <Dravik/Proc/Settings/Neural.h>
 #include <Dravik/Proc/Settings/Tone.h>
 #include <Dravik/Tavrin/Archive.h>
-#include <Dravik/Tavrin/FormatHelper.h>
 #include <Dravik/Tavrin/ImageLoader.h>
 
 #include <gmock/gmock.h>
@@ -48,15 +47,6 @@ using Status = ILumetraIO::SaveStatus;
 FramePtr Picture(unsigned seed = 1)
 {
     return NoiseFrame(PixFmt::Rgb, 40, 30, seed);
-}
-
-SettingsSave SaveTo(const ioPath& path)
-{
-    SettingsSave settings;
-    settings.SetFileName(path.utf8string());
-    settings.SetFileExt(path.extension().utf8string().substr(1));
-    settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(settings.GetFileExt(), false).CodecID);
-    return settings;
 }
 
 std::optional<LumetraError> CodeOf(const ICoreEventHandler::ThrowEvent& event)

@@ -64,18 +64,6 @@ FramePtr Own(const FramePtr& frame)
     return frame ? frame->Copy(Proc::CopyMode::Deep) : nullptr;
 }
 
-bool SelectsAny(const Proc::ConstFramePtr& mask)
-{
-    if (!mask)
-        return false;
-    const Proc::ConstPlane plane = mask->GetPlane();
-    for (std::uint32_t y = 0; y < plane.Height; ++y)
-        for (std::uint32_t x = 0; x < plane.Width; ++x)
-            if (plane.Row(y)[x] != 0)
-                return true;
-    return false;
-}
-
 /// How many pixels of the mask have the value, or with none, are selected.
 std::uint64_t CountPixels(const Proc::ConstFramePtr& mask, std::optional<std::uint8_t> value)
 {

@@ -825,16 +825,6 @@ private:
                     std::to_string(shade) + ", 40, 200, 128)))"};
     }
 
-    static bool SelectsAny(const FramePtr& mask)
-    {
-        const Proc::ConstPlane plane = mask->GetPlane();
-        for (std::uint32_t y = 0; y < plane.Height; ++y)
-            for (std::uint32_t x = 0; x < plane.Width; ++x)
-                if (plane.Row(y)[x] != 0)
-                    return true;
-        return false;
-    }
-
     /// After an AddMask that was not refused: the selection is the mask given, made by the painter and blender given.
     void ExpectMask(const Outcome& outcome, const FramePtr& mask, const MaskInfo::MaskInfoEx& maker) const
     {
@@ -1018,10 +1008,7 @@ private:
         const bool missing = call.C % 5 == 0;
         const ioPath file = m_editor.Folder / ioPath(missing ? "absent/picture." + std::string(format)
                                                              : "picture." + std::string(format));
-        SettingsSave settings;
-        settings.SetFileName(file.utf8string());
-        settings.SetFileExt(format);
-        settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(format, false).CodecID);
+        const SettingsSave settings = SaveTo(file);
         const std::string settingsCode =
             std::string("SettingsSave save; save.SetFileName((editor.Folder / ") + (missing ? "\"absent\" / " : "") +
             "\"picture." + format + "\").utf8string()); save.SetFileExt(\"" + format +
@@ -2651,10 +2638,7 @@ private:
     void SaveFull(const FramePtr& rendered, PixFmt format)
     {
         const ioPath file = m_editor.Folder / "full.png";
-        SettingsSave settings;
-        settings.SetFileName(file.utf8string());
-        settings.SetFileExt("png");
-        settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension("png", false).CodecID);
+        const SettingsSave settings = SaveTo(file);
         ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
         const Outcome outcome =
             Attempt("{ SettingsSave save; save.SetFileName((editor.Folder / \"full.png\").utf8string()); "
@@ -3261,10 +3245,7 @@ private:
         }
         case kSaveProject: {
             const ioPath project = m_editor.Folder / "work.lumetra";
-            SettingsSave settings;
-            settings.SetFileName(project.utf8string());
-            settings.SetFileExt("lumetra");
-            settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension("lumetra", false).CodecID);
+            const SettingsSave settings = SaveTo(project);
             ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
             const Outcome outcome = Attempt(
                 "{ SettingsSave save; save.SetFileName((editor.Folder / \"work.lumetra\").utf8string()); "

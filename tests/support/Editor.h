@@ -7,6 +7,7 @@
 
 #include <Dravik/Core/CoreManager.h>
 #include <Dravik/Core/Progress.h>
+#include <Dravik/Tavrin/FormatHelper.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -139,6 +140,16 @@ struct Editor
     Lumetra::ILumetra::Initializer Setup;
     Ptr<Lumetra::ILumetra> Object;
 };
+
+/// Settings that save to `path` in the format that its extension names.
+inline Lumetra::SettingsSave SaveTo(const ioPath& path)
+{
+    Lumetra::SettingsSave settings;
+    settings.SetFileName(path.utf8string());
+    settings.SetFileExt(path.extension().utf8string().substr(1));
+    settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(settings.GetFileExt(), false).CodecID);
+    return settings;
+}
 
 /// The settings object of the effect that these parameters are for.
 inline Ptr<Lumetra::IEffectSettings> EffectOf(const Proc::Settings& parameters)

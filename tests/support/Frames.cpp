@@ -49,6 +49,11 @@ std::uint64_t CountBytes(const Proc::ConstFramePtr& frame, std::uint8_t value)
     return count;
 }
 
+bool SelectsAny(const Proc::ConstFramePtr& mask)
+{
+    return mask && CountBytes(mask, 0) != std::uint64_t{mask->GetPlane().Width} * mask->GetPlane().Height;
+}
+
 testing::AssertionResult SameColors(const Proc::ConstFramePtr& a, const Proc::ConstFramePtr& b, int tolerance)
 {
     if (!a || !b)

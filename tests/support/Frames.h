@@ -22,6 +22,9 @@ Proc::FramePtr MakeMask(std::uint32_t width, std::uint32_t height, const Proc::C
 /// How many bytes of the frame are `value`.
 std::uint64_t CountBytes(const Proc::ConstFramePtr& frame, std::uint8_t value);
 
+/// Whether the mask selects a pixel: a null one selects none.
+bool SelectsAny(const Proc::ConstFramePtr& mask);
+
 /// Whether the sizes agree and no channel differs by more than `tolerance`, whatever the formats.
 testing::AssertionResult SameColors(const Proc::ConstFramePtr& a, const Proc::ConstFramePtr& b, int tolerance = 0);
 
