@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace Dravik::Test {
 
@@ -38,6 +43,40 @@ bool RunSeed(std::uint64_t seed, const Calls& calls, bool shrink, const Run& run
     }
     ADD_FAILURE() << report.str();
     return false;
+}
+
+/// The shortest part of `calls` that still fails by `run` with the same check as `failure`, and that failure. It drops
+/// ever smaller chunks of calls while the check still breaks without them: a failure shows at its call, so what follows
+/// it goes first.
+template <class Call, class Failure, class Run>
+std::pair<std::vector<Call>, Failure> ShrinkCalls(std::vector<Call> calls, const Failure& failure, const Run& run)
+{
+    Failure last = failure;
+    calls.resize(std::min(calls.size(), failure.Call + 1));
+    const auto stillFails = [&](const std::vector<Call>& candidate) {
+        const std::optional<Failure> seen = run(candidate);
+        if (seen && seen->Check == failure.Check) {
+            last = *seen;
+            return true;
+        }
+        return false;
+    };
+    for (std::size_t chunk = std::max<std::size_t>(calls.size() / 2, 1);; chunk /= 2) {
+        for (std::size_t start = 0; start < calls.size();) {
+            std::vector<Call> candidate(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(start));
+            candidate.insert(candidate.end(),
+                             calls.begin() + static_cast<std::ptrdiff_t>(std::min(calls.size(), start + chunk)),
+                             calls.end());
+            if (!candidate.empty() && stillFails(candidate))
+                calls = std::move(candidate);
+            else
+                start += chunk;
+        }
+        if (chunk == 1)
+            break;
+    }
+    stillFails(calls);
+    return {calls, last};
 }
 
 } // namespace Dravik::Test

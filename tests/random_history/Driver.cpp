@@ -1,0 +1,133 @@
+// Making the calls of the history driver.
+
+#include "random_history/Driver.h"
+
+namespace Dravik::Lumetra::RandomHistory {
+
+Driver::Driver(const HistoryOptions& options) : m_options(options)
+{
+    m_history = MakeHistory();
+    Say("history->AddSettings(ResetStep(), Picture(0), nullptr, {}); history->SetSaved(true);");
+    const FramePtr opened = NoiseFrame(PixFmt::Bgra, kWidth, kHeight, NextSeed());
+    m_history->AddSettings(ResetStep(), opened, nullptr, {});
+    m_history->SetSaved(true);
+    m_model.Steps.push_back(Step{.Id = ++m_stepIds, .Blurred = false, .Picture = Own(opened)});
+    m_model.UndoSteps.push_back({{Part::Step}});
+    m_model.Done = 1;
+    m_model.SavedKey = m_model.Key();
+}
+
+Driver::~Driver()
+{
+    if (m_history)
+        m_history->UnregisterEventHandler(&m_events);
+}
+
+std::optional<HistoryFailure> Driver::Run(const std::vector<HistoryCall>& calls)
+{
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (auto failure = Attempt(i, [&] { Make(calls[i]); }))
+            return failure;
+    return Attempt(calls.size(), [&] { Finish(calls.size()); });
+}
+
+Ptr<ILumetraUndo> Driver::MakeHistory()
+{
+    Ptr<ILumetraUndo> history =
+        m_options.SwapThreshold
+            ? Ptr<ILumetraUndo>(MakeRef<LumetraUndo>(m_folder.Path(), NumberedNames(), m_options.SwapThreshold))
+            : ILumetraUndo::Create(m_folder.Path(), NumberedNames());
+    history->SetSynchronous(m_options.Synchronous);
+    history->RegisterEventHandler(&m_events);
+    if (m_options.SwapThreshold)
+        history->SetStorageFailureHandler([this](const std::exception_ptr& error) { Hear(error); });
+    m_faultsInstalled = false;
+    const std::scoped_lock lock(m_faults.Mutex);
+    m_faults.Unhealthy = false;
+    return history;
+}
+
+/// On the thread that swaps frames out, with the history's lock held.
+void Driver::Hear(const std::exception_ptr& error)
+{
+    const std::optional<std::string> told = StorageErrorOf([&] { std::rethrow_exception(error); });
+    const std::scoped_lock lock(m_faults.Mutex);
+    ++m_faults.Told;
+    m_faults.LastTell = told.value_or("not a storage failure");
+    if (m_faults.WrongTell.empty() && (!told || told->find(m_folder.Path().utf8string()) == std::string::npos))
+        m_faults.WrongTell = told.value_or("not a storage failure");
+}
+
+/// Transactions are asked of the history or of its manager, which hand out the same.
+IUndoTransactionManager& Driver::Transactions(std::uint32_t choice)
+{
+    return choice % 2 ? m_history->GetUndoManager()->GetUndoTransactionManager()
+                      : m_history->GetUndoTransactionManager();
+}
+
+std::string Driver::TransactionsCode(std::uint32_t choice)
+{
+    return choice % 2 ? "history->GetUndoManager()->GetUndoTransactionManager()."
+                      : "history->GetUndoTransactionManager().";
+}
+
+/// Undo and redo are asked of the history or of its manager, which promise the same.
+ILumetraUndoBase& Driver::Mover(std::uint32_t choice) const
+{
+    return choice % 3 == 0 ? static_cast<ILumetraUndoBase&>(*m_history->GetUndoManager()) : *m_history;
+}
+
+void Driver::Make(const HistoryCall& call)
+{
+    m_events.Take();
+    switch (call.Kind) {
+    case kAddSettings:
+        return AddStep(call, false);
+    case kReplaceCurrent:
+        return AddStep(call, true);
+    case kAddMask:
+        return AddMask(call);
+    case kAddMaskVideo:
+        return AddMaskVideo(call);
+    case kResetMask:
+        return ResetMask(call);
+    case kUndo:
+        return Move(call, true);
+    case kRedo:
+        return Move(call, false);
+    case kReset:
+        return Reset(call);
+    case kAddShape:
+        return AddShape(call);
+    case kAddShapes:
+        return AddShapes(call);
+    case kChangeShape:
+        return ChangeShape(call);
+    case kRemoveShapes:
+        return RemoveShapes(call);
+    case kBegin:
+        return Begin(call.A);
+    case kCommit:
+        return InTransaction() ? End(true, call.A) : void();
+    case kRollback:
+        return InTransaction() ? End(false, call.A) : void();
+    case kSetSaved:
+        return SetSaved(call.A % 3 != 0);
+    case kClearRedo:
+        return ClearRedo();
+    case kReload:
+        return InTransaction() ? void() : Reload();
+    case kCheckMemory:
+        return CheckMemory();
+    case kSetTool:
+        return SetTool(call);
+    case kRefused:
+        return Refused(call);
+    case kFailWrites:
+        return FailWrites();
+    default:
+        break;
+    }
+}
+
+} // namespace Dravik::Lumetra::RandomHistory

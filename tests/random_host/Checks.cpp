@@ -1,0 +1,185 @@
+// The checks after the calls.
+
+#include "random_host/Host.h"
+
+namespace Dravik::Test::Random {
+
+void Host::Fail(const std::string& check, const std::string& details)
+{
+    throw Broken{check, details};
+}
+
+void Host::Expect(bool holds, const std::string& check, const std::string& details)
+{
+    if (!holds)
+        Fail(check, details);
+}
+
+std::optional<LumetraError> Host::CodeOf(const std::exception& error)
+{
+    const auto* library = dynamic_cast<const LumetraException*>(&error);
+    const LumetraError* code = library ? boost::get_error_info<TagLumetraErrorCode>(*library) : nullptr;
+    return code ? std::optional(*code) : std::nullopt;
+}
+
+std::string Host::OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n')
+            c = ' ';
+    return text.substr(0, 300);
+}
+
+/// After an AddMask that was not refused: the selection is the mask given, made by the painter and blender given.
+void Host::ExpectMask(const Outcome& outcome, const FramePtr& mask, const MaskInfo::MaskInfoEx& maker) const
+{
+    if (outcome.Refused() || !mask || m_depth > 0)
+        return;
+    const Snapshot now = Observe();
+    const std::uint64_t expected = SelectsAny(mask) ? HashOf(mask) : 0;
+    Expect(now.Mask == expected && (expected == 0 || now.MaskMaker == MakerOf(maker)),
+           "AddMask makes the mask given the selection, with its painter and blender",
+           "expected mask " + std::to_string(expected) + " made by " + MakerOf(maker) + "\ngot " + now.Describe());
+}
+
+/// After a call whose picture the model computed: it ran, and shows exactly that picture, which the model now
+/// holds for the new step, so that every later undo, redo, reset or rollback to it is checked against it.
+void Host::ExpectPicture(const Outcome& outcome, const Proc::ConstFramePtr& expected)
+{
+    if (!expected)
+        return;
+    Expect(!outcome.Refused(), "an effect that the model can compute runs", outcome.What);
+    const FramePtr shown = Object().GetVideo();
+    Expect(shown && HashOf(shown) == HashOf(expected),
+           "an effect shows what it makes of the picture of the step it was applied to",
+           shown ? Difference(expected, shown) : std::string("no picture"));
+    m_pictures[HashOf(expected)] = expected;
+}
+
+/// A call refused by an exception of `code`, whose description names `name`, and no error event.
+void Host::ExpectNamedRefusal(const Outcome& outcome, LumetraError code, const std::string& name,
+                              const std::string& check)
+{
+    Expect(outcome.Threw && outcome.ThrownCode == code && outcome.What.find(name) != std::string::npos &&
+               outcome.Errors.empty(),
+           check, outcome.What);
+}
+
+/// A call refused, not thrown, by one error event of this name.
+void Host::ExpectEvent(const Outcome& outcome, const std::string& name, const std::string& check)
+{
+    Expect(!outcome.Threw && outcome.Errors.size() == 1 && outcome.Errors[0].starts_with(name), check,
+           outcome.Errors.empty() ? outcome.What : outcome.Errors[0]);
+}
+
+/// A call refused as the headers say: thrown, with LumetraError::InvalidInput, and no error event.
+void Host::ExpectInvalidInput(const Outcome& outcome, const std::string& check)
+{
+    Expect(outcome.Threw && outcome.ThrownCode == LumetraError::InvalidInput && outcome.Errors.empty(), check,
+           outcome.What);
+}
+
+/// After a Reset outside a transaction: a step that does not exist is refused with a "RESET" event; another adds a
+/// step that shows the picture of the step gone back to.
+void Host::ExpectReset(const Outcome& outcome, std::uint32_t index)
+{
+    const std::uint32_t count = StepCount();
+    const bool exists = index == kNoIndex || index < count;
+    Expect(exists != outcome.Refused(), "Reset is refused exactly for a step that does not exist",
+           "step " + std::to_string(index) + " of " + std::to_string(count));
+    if (!exists)
+        ExpectEvent(outcome, "RESET", "a Reset to a step that does not exist is one \"RESET\" error event");
+    const Snapshot& current = m_positions[m_current];
+    if (!exists || index == current.Step || (index == kNoIndex && current.Step == 0))
+        return;
+    const Snapshot* position = PositionOf(index == kNoIndex ? 0 : index);
+    if (!position)
+        return;
+    const Snapshot& source = *position;
+    const Snapshot now = Observe();
+    Expect(now.Step == current.Step + 1 && now.Picture == source.Picture && now.Effective == source.Effective,
+           "Reset adds a step that shows the picture of the step gone back to",
+           "expected step " + std::to_string(current.Step + 1) + " like " + source.Describe() + "\ngot " +
+               now.Describe());
+}
+
+/// Asks for the pixels of every state of every shape, as a host that draws them all does. After a restore they are
+/// read from their records, and then stay in memory until the history holds far more than this host makes, so
+/// that, like the pictures of the steps that the walk through the history read, they outlive the session folder.
+void Host::LoadShapePixels()
+{
+    Say("// Every state of every shape: editor->GetShapeVideo(shape, state).");
+    const std::uint64_t shapes = Object().GetShapeCount(ShapeType::All);
+    for (std::uint32_t shape = 0; shape < shapes; ++shape)
+        for (std::uint32_t state = 0;; ++state) {
+            try {
+                Object().GetShapeVideo(shape, state);
+            } catch (const LumetraException&) {
+                break; // Past its last state.
+            }
+        }
+}
+
+/// The file getters against the model: the opened file and what it was encoded with, the settings of the last save
+/// that wrote an image, whether they name a format that can be read but not written, and the opened file's
+/// metadata, which nothing that the host does afterwards changes.
+void Host::CheckFileInfo() const
+{
+    const ILumetraIO& io = static_cast<const ILumetra&>(Object()).GetIO();
+    Expect(io.GetFilePath() == m_editor.Setup.File, "GetFilePath names the opened file", io.GetFilePath().utf8string());
+    const Ptr<const Conf::IFormatCodecVideo>& codec = io.GetFormatCodec();
+    Expect(codec && codec->GetCodecID() == m_openedCodec, "GetFormatCodec gives what the opened file was encoded with",
+           codec ? codec->GetCodecID() : std::string("null"));
+    const SettingsSave& saved = io.GetSettingsSave();
+    Expect(&saved == &Object().GetIO().GetSettingsSave(), "GetSettingsSave gives the same settings, const or not");
+    Expect(saved.GetFileName() == m_saveAs.Name && saved.GetFileExt() == m_saveAs.Ext &&
+               saved.GetCodecID() == m_saveAs.Codec,
+           "GetSettingsSave gives those of the last save, and at first the opened file's name and format",
+           "expected " + m_saveAs.Describe() + ", got " +
+               SaveTarget{saved.GetFileName(), saved.GetFileExt(), saved.GetCodecID()}.Describe());
+    const bool readOnly = Tavrin::FormatHelper::GetFormatDescriptionForCodec(m_saveAs.Codec, false).Record.ReadOnly;
+    Expect(io.IsFormatFlagSet() == readOnly,
+           "IsFormatFlagSet tells whether the save settings name a format that can be read but not written");
+    const MetadataSettings& metadata = io.GetMetadataSettings();
+    Expect(&metadata == &Object().GetIO().GetMetadataSettings(),
+           "GetMetadataSettings gives the same metadata, const or not");
+    Expect(MetadataOf(metadata) == m_metadata, "the opened file's metadata stay as they were opened");
+}
+
+/// The picture of a background file shows the file's greys; it is kept once decoded, even when the file has gone.
+void Host::ExpectBackground(const ioPath& file, const std::string& check)
+{
+    const Background& expected = m_backgrounds.at(file.utf8string());
+    FramePtr shown;
+    const Outcome outcome =
+        Attempt("editor->GetBackground().GetBackgroundVideo(editor.Folder / \"" + file.filename().utf8string() + "\");",
+                [&] { shown = Object().GetBackground().GetBackgroundVideo(file); });
+    Expect(!outcome.Refused() && shown && shown->GetWidth() == expected.Width && shown->GetHeight() == expected.Height,
+           check, outcome.What);
+    std::uint64_t differ = 0;
+    for (std::uint32_t y = 0; y < expected.Height; ++y)
+        for (std::uint32_t x = 0; x < expected.Width; ++x) {
+            const auto grey = static_cast<std::uint8_t>(expected.Greys[y * expected.Width + x]);
+            const Proc::Color colour = shown->GetPixel(x, y);
+            differ += colour.Red != grey || colour.Green != grey || colour.Blue != grey;
+        }
+    Expect(differ == 0, check, std::to_string(differ) + " pixels differ");
+}
+
+void Host::CheckBackgrounds(const std::string& check)
+{
+    for (const auto& [file, background] : m_backgrounds)
+        ExpectBackground(ioPath(file), check);
+}
+
+/// Whether the host's settings hold what it wrote into them.
+void Host::CheckUISettings(ILumetra& object, const std::string& check) const
+{
+    const Tavrin::WriterPtr settings = object.GetUISettings();
+    for (const auto& [key, value] : m_uiSettings) {
+        const std::string read = settings ? settings->Get(key, std::string()) : std::string("no tree");
+        Expect(read == value, check, key + " is \"" + read + "\" in place of \"" + value + "\"");
+    }
+}
+
+} // namespace Dravik::Test::Random
