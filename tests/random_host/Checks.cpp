@@ -152,8 +152,8 @@ void Host::ExpectBackground(const ioPath& file, const std::string& check)
     const Background& expected = m_backgrounds.at(file.utf8string());
     FramePtr shown;
     const Outcome outcome =
-        Attempt("editor->GetBackground().GetBackgroundVideo(editor.Folder / \"" + file.filename().utf8string() + "\");",
-                [&] { shown = Object().GetBackground().GetBackgroundVideo(file); });
+        LUMETRA_HOST_RESULT(shown, editor->GetBackground().GetBackgroundVideo(file),
+                            Written{"file", "editor.Folder / \"" + file.filename().utf8string() + "\""});
     Expect(!outcome.Refused() && shown && shown->GetWidth() == expected.Width && shown->GetHeight() == expected.Height,
            check, outcome.What);
     std::uint64_t differ = 0;

@@ -194,6 +194,21 @@ std::string MakerOf(const MaskInfo::MaskInfoEx& info);
 std::string Rect(const Proc::CropInfo& rect);
 std::string Point(int value);
 
+/// Makes `statement`, a call on `editor` written as a regular test writes it, and records the statement itself as the
+/// call's text, so that the text cannot tell of another call than the one made. The values that follow, each a
+/// `Written`, stand in that text for their names.
+#define LUMETRA_HOST_CALL(statement, ...)                                                                              \
+    Attempt(CallText(#statement, {__VA_ARGS__}), [&, &editor = m_editor] { statement; })
+/// The same for a call whose result the host keeps in `result`, which the text leaves out.
+#define LUMETRA_HOST_RESULT(result, call, ...)                                                                         \
+    Attempt(CallText(#call, {__VA_ARGS__}), [&, &editor = m_editor] { result = call; })
+/// A value of a call, written out as its text says it.
+#define LUMETRA_WRITTEN(value)                                                                                         \
+    Written                                                                                                            \
+    {                                                                                                                  \
+#value, TextOf(value)                                                                                          \
+    }
+
 class Host
 {
 public:
@@ -223,6 +238,19 @@ private:
         std::vector<EventLog::Statistic> Statistics;
         bool Refused() const { return Threw || !Errors.empty(); }
     };
+
+    /// A value that a call reads, and the C++ text that stands for it in the call's text.
+    struct Written
+    {
+        std::string Name, Text;
+    };
+    static std::string TextOf(int value) { return Point(value); }
+    static std::string TextOf(std::uint32_t value) { return std::to_string(value); }
+    static std::string TextOf(bool value) { return value ? "true" : "false"; }
+    static std::string TextOf(const Proc::CropInfo& rect) { return Rect(rect); }
+    /// The text of a statement as it was written, with each value's name replaced by its text. A name that the
+    /// statement does not hold is a fault of the host, which must not go unseen.
+    static std::string CallText(std::string statement, const std::vector<Written>& values);
 
     template <class Call>
     Outcome Attempt(const std::string& statement, Call&& call)

@@ -2,6 +2,10 @@
 
 #include "random_host/Host.h"
 
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
 namespace Dravik::Test::Random {
 
 namespace {
@@ -434,13 +438,53 @@ void Host::UndoAll()
     m_editor.Log.Take();
 }
 
+std::string Host::CallText(std::string statement, const std::vector<Written>& values)
+{
+    // One pass over the names in the statement as written, so that a value's own text is never read as a name.
+    const auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string text;
+    std::vector<bool> used(values.size());
+    for (std::size_t at = 0; at < statement.size();) {
+        if (statement[at] == '"') {
+            // A string literal is text of its own, names and all.
+            std::size_t end = at + 1;
+            while (end < statement.size() && statement[end] != '"')
+                end += statement[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, statement.size());
+            text.append(statement, at, end - at);
+            at = end;
+            continue;
+        }
+        if (!isName(statement[at])) {
+            text += statement[at++];
+            continue;
+        }
+        std::size_t end = at;
+        while (end < statement.size() && isName(statement[end]))
+            ++end;
+        const std::string_view name(statement.data() + at, end - at);
+        const auto value = std::ranges::find(values, name, &Written::Name);
+        if (value == values.end()) {
+            text += name;
+        } else {
+            text += value->Text;
+            used[static_cast<std::size_t>(value - values.begin())] = true;
+        }
+        at = end;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!used[i])
+            throw std::logic_error("the call " + statement + " has no value named " + values[i].Name);
+    return text.ends_with('}') ? text : text + ";";
+}
+
 /// Makes one call, by the function of its kind.
 void Host::Make(const HostCall& call)
 {
     static constexpr void (Host::*kCalls[kKinds])(const HostCall&) = {
-#define LUMETRA_HOST_CALL(kind, weight, function) &Host::function,
-        LUMETRA_HOST_CALLS(LUMETRA_HOST_CALL)
-#undef LUMETRA_HOST_CALL
+#define LUMETRA_HOST_FUNCTION(kind, weight, function) &Host::function,
+        LUMETRA_HOST_CALLS(LUMETRA_HOST_FUNCTION)
+#undef LUMETRA_HOST_FUNCTION
     };
     if (call.Kind < kKinds)
         (this->*kCalls[call.Kind])(call);

@@ -118,8 +118,8 @@ void Host::Progress(const HostCall& call)
     Attempt("editor->SetProgressController(controller); // Stops at the start: " +
                 std::string(controller->StopAtStart ? "yes" : "no"),
             [&] { Object().SetProgressController(controller); });
-    const Outcome outcome = Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); });
-    Attempt("editor->SetProgressController(nullptr);", [&] { Object().SetProgressController(nullptr); });
+    const Outcome outcome = LUMETRA_HOST_CALL(editor->ApplyEffect(effects), Written{"effects", code});
+    LUMETRA_HOST_CALL(editor->SetProgressController(nullptr));
     std::vector<Core::IProgressController::NotifyEvent> heard;
     {
         const std::lock_guard lock(controller->Mutex);
@@ -237,13 +237,13 @@ void Host::BrushCall(const HostCall& call)
                     Object().SetPainterSettings(tool);
                 });
         m_painter = tool;
-        const Outcome started = Attempt("editor->PaintStart(1, 1);", [&] { Object().PaintStart(1, 1); });
+        const Outcome started = LUMETRA_HOST_CALL(editor->PaintStart(1, 1));
         Expect(started.Threw && started.ThrownCode == LumetraError::InvalidInput && started.Errors.size() == 1 &&
                    started.Errors[0].starts_with("PAINT_START"),
                "a tool that needs a brush fails to start without one, with InvalidInput and a \"PAINT_START\" event",
                started.What);
         bool stopped = true;
-        Attempt("editor->PaintStop(kNone, kNone, true);", [&] { stopped = Object().PaintStop(kNone, kNone, true); });
+        LUMETRA_HOST_RESULT(stopped, editor->PaintStop(kNone, kNone, true));
         Expect(!stopped, "PaintStop after a failed PaintStart returns false");
         break;
     }
@@ -310,7 +310,7 @@ void Host::ApplyEffectCall(const HostCall& call)
         return;
     }
     const Proc::ConstFramePtr expected = Expected(predict);
-    const Outcome outcome = Attempt("editor->ApplyEffect(" + code + ");", [&] { Object().ApplyEffect(effects); });
+    const Outcome outcome = LUMETRA_HOST_CALL(editor->ApplyEffect(effects), Written{"effects", code});
     ExpectPicture(outcome, expected);
     if (m_depth == 0) {
         // A run ends with one frame event that says how, and a failure is an error event too.
@@ -338,40 +338,32 @@ void Host::StrokeCall(const HostCall& call)
     const int x1 = Coordinate(size.Width, call.C * 7 + 3), y1 = Coordinate(size.Height, call.D);
     const int x2 = Coordinate(size.Width, call.D * 5 + 1), y2 = Coordinate(size.Height, call.B * 3 + 2);
     const Snapshot before = Observe();
-    const Outcome started =
-        Attempt("editor->PaintStart(" + Point(x0) + ", " + Point(y0) + ");", [&] { Object().PaintStart(x0, y0); });
+    const Outcome started = LUMETRA_HOST_CALL(editor->PaintStart(x0, y0), LUMETRA_WRITTEN(x0), LUMETRA_WRITTEN(y0));
     const bool storeOnly = call.E % 5 == 0;
-    Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", " +
-                (storeOnly ? "true" : "false") + ");",
-            [&] {
-                if (Object().IsEffectPainter())
-                    Object().SetPainterEffect(effects, storeOnly);
-            });
-    Attempt("editor->Paint(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().Paint(x1, y1); });
+    LUMETRA_HOST_CALL(if (editor->IsEffectPainter()) editor->SetPainterEffect(effects, storeOnly),
+                      Written{"effects", effectsCode}, LUMETRA_WRITTEN(storeOnly));
+    LUMETRA_HOST_CALL(editor->Paint(x1, y1), LUMETRA_WRITTEN(x1), LUMETRA_WRITTEN(y1));
     if (call.E % 7 == 1)
-        Attempt("editor->InvertMask();", [&] { Object().InvertMask(); });
+        LUMETRA_HOST_CALL(editor->InvertMask());
     else if (call.E % 7 == 2)
-        Attempt("editor->ClearMask();", [&] { Object().ClearMask(); });
+        LUMETRA_HOST_CALL(editor->ClearMask());
     if (call.Kind == kRestartedStroke) {
         // A second start ends the first stroke without applying it.
-        Attempt("editor->PaintStart(" + Point(x1) + ", " + Point(y1) + ");", [&] { Object().PaintStart(x1, y1); });
-        Attempt("if (editor->IsEffectPainter()) editor->SetPainterEffect(" + effectsCode + ", false);", [&] {
-            if (Object().IsEffectPainter())
-                Object().SetPainterEffect(effects, false);
-        });
+        LUMETRA_HOST_CALL(editor->PaintStart(x1, y1), LUMETRA_WRITTEN(x1), LUMETRA_WRITTEN(y1));
+        LUMETRA_HOST_CALL(if (editor->IsEffectPainter()) editor->SetPainterEffect(effects, false),
+                          Written{"effects", effectsCode});
     }
-    Attempt("editor->Paint(" + Point(x2) + ", " + Point(y2) + ");", [&] { Object().Paint(x2, y2); });
+    LUMETRA_HOST_CALL(editor->Paint(x2, y2), LUMETRA_WRITTEN(x2), LUMETRA_WRITTEN(y2));
     const int ending = static_cast<int>(call.D % 4);
     if (ending == 3) {
-        Settle(Attempt(std::string("editor->PaintCancel(") + (call.B % 2 ? "true" : "false") + ");",
-                       [&] { Object().PaintCancel(call.B % 2 == 1); }),
-               false);
+        const bool restore = call.B % 2 == 1;
+        Settle(LUMETRA_HOST_CALL(editor->PaintCancel(restore), LUMETRA_WRITTEN(restore)), false);
         return;
     }
     const bool apply = ending != 2;
     bool stopped = false;
-    const Outcome outcome = Attempt(std::string("editor->PaintStop(kNone, kNone, ") + (apply ? "true" : "false") + ");",
-                                    [&] { stopped = Object().PaintStop(kNone, kNone, apply); });
+    const Outcome outcome =
+        LUMETRA_HOST_RESULT(stopped, editor->PaintStop(kNone, kNone, apply), LUMETRA_WRITTEN(apply));
     Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
     if (started.Threw)
         Expect(!stopped, "PaintStop after a failed PaintStart returns false");
@@ -398,18 +390,17 @@ void Host::StrayStrokeCall(const HostCall& call)
     switch (call.A % 3) {
     case 0: {
         bool stopped = false;
-        Attempt("editor->PaintStop(" + Point(x) + ", " + Point(y) + ", true);",
-                [&] { stopped = Object().PaintStop(x, y, true); });
+        LUMETRA_HOST_RESULT(stopped, editor->PaintStop(x, y, true), LUMETRA_WRITTEN(x), LUMETRA_WRITTEN(y));
         Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
         Expect(!stopped, "PaintStop without a stroke returns false");
         Settle({}, false);
         return;
     }
     case 1:
-        Settle(Attempt("editor->Paint(" + Point(x) + ", " + Point(y) + ");", [&] { Object().Paint(x, y); }), false);
+        Settle(LUMETRA_HOST_CALL(editor->Paint(x, y), LUMETRA_WRITTEN(x), LUMETRA_WRITTEN(y)), false);
         return;
     default:
-        Settle(Attempt("editor->PaintCancel(false);", [&] { Object().PaintCancel(false); }), false);
+        Settle(LUMETRA_HOST_CALL(editor->PaintCancel(false)), false);
         return;
     }
 }
@@ -426,7 +417,7 @@ void Host::RecipeCall(const HostCall&)
     Attempt("editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());",
             [&] { Object().SetPainterSettings(m_painter); });
     const Snapshot before = Observe();
-    const Outcome started = Attempt("editor->PaintStart(kNone, kNone);", [&] { Object().PaintStart(kNone, kNone); });
+    const Outcome started = LUMETRA_HOST_CALL(editor->PaintStart(kNone, kNone));
     Attempt(
         "{ SettingsEffectMaskBlender package; "
         "package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())}); "
@@ -434,8 +425,7 @@ void Host::RecipeCall(const HostCall&)
         "editor->SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true); }",
         [&] { Object().SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true); });
     bool stopped = false;
-    const Outcome outcome =
-        Attempt("editor->PaintStop(kNone, kNone, true);", [&] { stopped = Object().PaintStop(kNone, kNone, true); });
+    const Outcome outcome = LUMETRA_HOST_RESULT(stopped, editor->PaintStop(kNone, kNone, true));
     Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));
     if (started.Threw)
         Expect(!stopped, "PaintStop after a failed PaintStart returns false");

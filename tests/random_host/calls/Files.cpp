@@ -90,10 +90,7 @@ void Host::CoreHandlers(const HostCall& call)
     if (twice)
         registration.Register();
     registrator.RegisterCoreEventHandler(nullptr);
-    const auto readAbsent = [&] {
-        return Attempt("editor->GetIO().ReadMask(editor.Folder / \"absent.pgm\");",
-                       [&] { Object().GetIO().ReadMask(m_editor.Folder / "absent.pgm"); });
-    };
+    const auto readAbsent = [&] { return LUMETRA_HOST_CALL(editor->GetIO().ReadMask(editor.Folder / "absent.pgm")); };
     const Outcome heard = readAbsent();
     const std::vector<std::string> first = extra.Take();
     Expect(heard.Errors.size() == 1 && first.size() == 1 && first[0] == "READ_MASK",
@@ -110,8 +107,8 @@ void Host::CoreHandlers(const HostCall& call)
 void Host::UISettings(const HostCall& call)
 {
     const std::string key = "host" + std::to_string(call.A % 6), value = std::to_string(call.B);
-    Attempt("editor->GetUISettings()->Set(\"" + key + "\", std::string(\"" + value + "\"));",
-            [&] { Object().GetUISettings()->Set(key, value); });
+    LUMETRA_HOST_CALL(editor->GetUISettings()->Set(key, value), Written{"key", "\"" + key + "\""},
+                      Written{"value", "std::string(\"" + value + "\")"});
     m_uiSettings[key] = value;
     CheckUISettings(Object(), "GetUISettings keeps what the host wrote into it");
     Settle({}, false);
@@ -206,7 +203,7 @@ void Host::SaveSessionCall(const HostCall& call)
         Say("std::filesystem::remove_all(editor->GetIO().GetSessionFolder().c_str());");
         std::filesystem::remove_all(Object().GetIO().GetSessionFolder().c_str());
     }
-    const Outcome outcome = Attempt("editor->GetIO().SaveSession();", [&] { Object().GetIO().SaveSession(); });
+    const Outcome outcome = LUMETRA_HOST_CALL(editor->GetIO().SaveSession());
     Expect(!outcome.Refused(), "a session saves", outcome.What);
     Settle(outcome, false);
     if (m_depth > 0 || !m_options.CheckSessions)
@@ -279,8 +276,7 @@ void Host::SetSavedCall(const HostCall& call)
     if (m_depth > 0)
         return;
     const bool saved = call.A % 2 == 0;
-    Attempt(std::string("editor->GetIO().SetSaved(") + (saved ? "true" : "false") + ");",
-            [&] { Object().GetIO().SetSaved(saved); });
+    LUMETRA_HOST_CALL(editor->GetIO().SetSaved(saved), LUMETRA_WRITTEN(saved));
     Expect(Object().GetIO().IsSaved() == saved, "IsSaved answers what SetSaved set");
     Settle({}, false);
 }

@@ -8,8 +8,7 @@ void Host::UndoRedoCall(const HostCall& call)
 {
     const bool undo = call.Kind == kUndo;
     const bool can = undo ? Object().CanUndo() : Object().CanRedo();
-    const Outcome outcome =
-        Attempt(undo ? "editor->Undo();" : "editor->Redo();", [&] { undo ? Object().Undo() : Object().Redo(); });
+    const Outcome outcome = undo ? LUMETRA_HOST_CALL(editor->Undo()) : LUMETRA_HOST_CALL(editor->Redo());
     const Snapshot now = Observe();
     if (m_depth > 0) {
         m_tainted = true;
@@ -60,8 +59,7 @@ void Host::ResetCall(const HostCall& call)
 void Host::BeginCall(const HostCall&)
 {
     const Snapshot before = Observe();
-    Attempt("editor->GetUndoTransactionManager().BeginTransaction();",
-            [&] { Object().GetUndoTransactionManager().BeginTransaction(); });
+    LUMETRA_HOST_CALL(editor->GetUndoTransactionManager().BeginTransaction());
     if (m_depth == 0) {
         m_outerPositions = m_positions;
         m_outerCurrent = m_current;
@@ -78,12 +76,8 @@ void Host::BeginCall(const HostCall&)
 void Host::EndTransactionCall(const HostCall& call)
 {
     const bool commit = call.Kind == kCommit;
-    const Outcome outcome = Attempt(commit ? "editor->GetUndoTransactionManager().CommitTransaction();"
-                                           : "editor->GetUndoTransactionManager().RollbackTransaction();",
-                                    [&] {
-                                        IUndoTransactionManager& manager = Object().GetUndoTransactionManager();
-                                        commit ? manager.CommitTransaction() : manager.RollbackTransaction();
-                                    });
+    const Outcome outcome = commit ? LUMETRA_HOST_CALL(editor->GetUndoTransactionManager().CommitTransaction())
+                                   : LUMETRA_HOST_CALL(editor->GetUndoTransactionManager().RollbackTransaction());
     if (m_depth == 0) {
         // Without a transaction there is nothing to end.
         Settle(outcome, false);

@@ -138,10 +138,8 @@ void Host::AddMaskCall(const HostCall& call)
     const Conf::FrameInfo size = Size();
     const Proc::CropInfo whole{0, size.Width, 0, size.Height};
     if (call.C % 2 == 0 || mask->GetWidth() != size.Width || mask->GetHeight() != size.Height) {
-        const Outcome outcome =
-            Attempt("editor->AddMask(" + code + ", {" + Rect(whole) + ", " + makerCode + "});", [&] {
-                Object().AddMask(mask, {whole, maker});
-            });
+        const Outcome outcome = LUMETRA_HOST_CALL(editor->AddMask(mask, {whole, maker}), Written{"mask", code},
+                                                  LUMETRA_WRITTEN(whole), Written{"maker", makerCode});
         if (mask->GetWidth() != size.Width || mask->GetHeight() != size.Height)
             Expect(outcome.Threw && outcome.ThrownCode == LumetraError::MaskSizeMismatch,
                    "a mask of another size than the picture is refused with MaskSizeMismatch", outcome.What);
@@ -189,8 +187,7 @@ void Host::ResetMaskCall(const HostCall& call)
 {
     const std::uint32_t index = call.A % (m_last.MaskStep + 3);
     const std::optional<Snapshot> state = MaskStateOf(index);
-    const Outcome outcome =
-        Attempt("editor->ResetMask(" + std::to_string(index) + ");", [&] { Object().ResetMask(index); });
+    const Outcome outcome = LUMETRA_HOST_CALL(editor->ResetMask(index), LUMETRA_WRITTEN(index));
     if (state && !outcome.Refused()) {
         const Snapshot now = Observe();
         Expect(now.Mask == state->Mask && (state->Mask == 0 || now.MaskMaker == state->MaskMaker),
@@ -203,16 +200,13 @@ void Host::ResetMaskCall(const HostCall& call)
 void Host::InvertMaskCall(const HostCall& call)
 {
     // Without a stroke there is no mask to act on.
-    Settle(Attempt(call.A % 2 ? "editor->InvertMask();" : "editor->ClearMask();",
-                   [&] { call.A % 2 ? Object().InvertMask() : Object().ClearMask(); }),
-           false);
+    Settle(call.A % 2 ? LUMETRA_HOST_CALL(editor->InvertMask()) : LUMETRA_HOST_CALL(editor->ClearMask()), false);
 }
 
 void Host::ResizePaintedAreaCall(const HostCall& call)
 {
     const int delta = static_cast<int>(call.A % 7) - 3;
-    Settle(Attempt("editor->ResizePaintedArea(" + std::to_string(delta) + ");",
-                   [&] { Object().ResizePaintedArea(delta); }));
+    Settle(LUMETRA_HOST_CALL(editor->ResizePaintedArea(delta), LUMETRA_WRITTEN(delta)));
 }
 
 void Host::LoadMaskCall(const HostCall& call)
@@ -223,8 +217,7 @@ void Host::LoadMaskCall(const HostCall& call)
     if (call.D % 4 == 0) {
         // A file that is not there gives no mask, and says so.
         FramePtr none;
-        const Outcome outcome = Attempt("editor->GetIO().ReadMask(editor.Folder / \"absent.pgm\");",
-                                        [&] { none = Object().GetIO().ReadMask(m_editor.Folder / "absent.pgm"); });
+        const Outcome outcome = LUMETRA_HOST_RESULT(none, editor->GetIO().ReadMask(editor.Folder / "absent.pgm"));
         Expect(!none && !outcome.Threw && outcome.Errors.size() == 1 && outcome.Errors[0].starts_with("READ_MASK"),
                "ReadMask of a file that is not there gives null and one \"READ_MASK\" event");
         Settle({}, false);

@@ -18,8 +18,7 @@ void Host::BackgroundCall(const HostCall& call)
                                std::to_string(seed) + "));",
                            [&] { Object().AddShape(ForegroundInfo::Create(IToolsId::Value::NONE), pixels); }));
         }
-        Settle(
-            Attempt("editor->GetBackground().MergeForeground();", [&] { Object().GetBackground().MergeForeground(); }));
+        Settle(LUMETRA_HOST_CALL(editor->GetBackground().MergeForeground()));
         return;
     }
     // A background decoded within a transaction goes with its rollback: only those decoded outside are kept.
@@ -198,7 +197,7 @@ void Host::RefreshShapes(const HostCall& call)
         unmeasured += shape->GetShapeType() == ShapeType::Text && !shape->ToTextInfo().Rendering.IsMeasured();
     {
         Registration<Handler> registration(Object().GetEventHandlerRegistrator(), handler);
-        Attempt("editor->RefreshShapeItems();", [&] { Object().RefreshShapeItems(); });
+        LUMETRA_HOST_CALL(editor->RefreshShapeItems());
     }
     Expect(static_cast<std::uint64_t>(handler.Measure.load()) == unmeasured,
            "RefreshShapeItems raises MeasureText for every text shape that has no measured size",
@@ -252,8 +251,8 @@ void Host::AddShapesCall(const HostCall& call)
 
 void Host::RemoveShapesCall(const HostCall& call)
 {
-    Settle(
-        Attempt("editor->RemoveShapes(" + KindsCode(call.A) + ");", [&] { Object().RemoveShapes(KindsOf(call.A)); }));
+    const ShapeType kinds = KindsOf(call.A);
+    Settle(LUMETRA_HOST_CALL(editor->RemoveShapes(kinds), Written{"kinds", KindsCode(call.A)}));
 }
 
 void Host::PasteCall(const HostCall& call)
@@ -308,15 +307,14 @@ void Host::CopyPasteCall(const HostCall& call)
 {
     const Proc::CropInfo rect = RectIn(Size(), call);
     if (call.E % 4 == 0) {
-        const Outcome outcome = Attempt("editor->CopyPaste(CutSettings::CreateBase());",
-                                        [&] { Object().CopyPaste(CutSettings::CreateBase()); });
+        const Outcome outcome = LUMETRA_HOST_CALL(editor->CopyPaste(CutSettings::CreateBase()));
         Expect(outcome.Threw && outcome.IsLibraryError && outcome.Errors.empty(),
                "CopyPaste of settings without contours throws LumetraException", outcome.What);
         Settle(outcome);
         return;
     }
-    Settle(Attempt("editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(" + Rect(rect) + ")));",
-                   [&] { Object().CopyPaste(CutSettings::Create(Object().GetRectangleContours(rect))); }));
+    Settle(LUMETRA_HOST_CALL(editor->CopyPaste(CutSettings::Create(editor->GetRectangleContours(rect))),
+                             LUMETRA_WRITTEN(rect)));
 }
 
 } // namespace Dravik::Test::Random

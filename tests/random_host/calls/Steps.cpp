@@ -493,15 +493,8 @@ void Host::SaveFull(const FramePtr& rendered, PixFmt format)
 
 void Host::GettersCall(const HostCall&)
 {
-    Attempt("editor->GetVideoMasked(); editor->GetVideoWithAlpha(); editor->GetVideoFull({}); "
-            "editor->HasSelection({}); editor->IsModified();",
-            [&] {
-                Object().GetVideoMasked();
-                Object().GetVideoWithAlpha();
-                Object().GetVideoFull({});
-                Object().HasSelection({});
-                Object().IsModified();
-            });
+    LUMETRA_HOST_CALL(editor->GetVideoMasked(); editor->GetVideoWithAlpha(); editor->GetVideoFull({});
+                      editor->HasSelection({}); editor->IsModified());
     AskCurrent();
     Settle({}, false);
 }
