@@ -47,7 +47,8 @@ public:
     /// failure as one "SAVE" error event in its place.
     virtual SaveStatus Save(const SettingsSave& settings) = 0;
     /// Saves the picture with its metadata under the first free name of "photo.jpg", "photo_1.jpg" and so on, which
-    /// `path` receives. A format that cannot be written becomes JPEG, or PNG if the picture is not opaque.
+    /// `path` receives; where the save settings name no extension, the format's own is taken. A format that cannot be
+    /// written becomes JPEG, or PNG if the picture is not opaque.
     virtual SaveStatus SaveCopy(ioPath& path) = 0;
     /// Encodes `frame`, or the project, in memory. When the settings do not wait, `result` is empty and
     /// ICoreEventHandler::OnSaved follows, or a "SAVE" error event in its place. Throws on failure.

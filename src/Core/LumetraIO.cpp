@@ -153,9 +153,10 @@ void LumetraImpl::SaveToFile(ICoreEventHandler::SavedEvent& result, const FrameP
         lock.unlock();
         if (!frame)
             DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("There is no frame to save"));
-        const double resolution =
+        // The encoders state one density; where the two differ, the header helpers put both in afterwards.
+        const Helpers::Density dpi =
             Helpers::ResolutionToSave(passThrough, settings.GetMetadataSettings().GetMetadata().get());
-        result = m_saver->SaveImage(frame, settings, passThrough, EncoderParameters(settings, resolution));
+        result = m_saver->SaveImage(frame, settings, passThrough, EncoderParameters(settings, std::max(dpi.X, dpi.Y)));
         return;
     }
 
@@ -211,6 +212,9 @@ ILumetraIO::SaveStatus LumetraImpl::SaveCopy(ioPath& path)
         if (opaque)
             settings.SetFormatSetting(Tavrin::JpegFormatSettings::Create());
     }
+    // A file opened from a name without an extension gives none; the copy's name says its format all the same.
+    if (settings.GetFileExt().empty())
+        settings.SetFileExt(FormatHelper::GetFormatDescriptionForCodec(settings.GetCodecID(), false).Record.Extension);
     // Without a name there is nothing to be beside: the save refuses the empty name, rather than writing into the
     // working folder a file that is all extension.
     path = settings.GetFileName().empty() ? ioPath() : FirstFreeName(settings.GetFileName(), settings.GetFileExt());

@@ -202,9 +202,9 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
     if (!metadata)
         return blob;
 
-    if (const double resolution = Helpers::ResolutionToSave(passThrough, metadata.get()); resolution > 0) {
-        const auto dpi = Core::SaturateCast<std::int32_t>(resolution);
-        Helpers::CreateFormatHelperFromBlob(settings.GetCodecID(), blob)->SetResolution({dpi, dpi});
+    if (const Helpers::Density dpi = Helpers::ResolutionToSave(passThrough, metadata.get()); dpi.X > 0 && dpi.Y > 0) {
+        Helpers::CreateFormatHelperFromBlob(settings.GetCodecID(), blob)
+            ->SetResolution({Core::SaturateCast<std::int32_t>(dpi.X), Core::SaturateCast<std::int32_t>(dpi.Y)});
     }
     // Unless an edit changed it, the metadata's resolution is what the file says, as the host or the original set it.
     if (Helpers::IsResolutionEdited(passThrough, metadata.get()))

@@ -58,10 +58,26 @@ std::int32_t GetWholeRatio(const Metadata& metadata, const char* tag)
     return ratio.denominator() == 1 ? Core::SaturateCast<std::int32_t>(ratio.numerator()) : 0;
 }
 
-void SetResolutionTags(Metadata& metadata, std::int64_t x, std::int64_t y)
+/// 0 unless the tag holds a fraction.
+Core::Ratio GetRatio(const Metadata& metadata, const char* tag)
 {
-    metadata.SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_XRESOLUTION, Core::StringFromRatio(x));
-    metadata.SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_YRESOLUTION, Core::StringFromRatio(y));
+    try {
+        return Core::RatioFromString(GetTag(metadata, tag));
+    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): a value that is no fraction states nothing.
+    }
+    return 0;
+}
+
+/// Gives the sparser direction the density of the denser one, as it was written, so that the unit stays too.
+void SquareResolutionTags(Metadata& metadata)
+{
+    const Core::Ratio x = GetRatio(metadata, Metadata::TAG_XRESOLUTION);
+    const Core::Ratio y = GetRatio(metadata, Metadata::TAG_YRESOLUTION);
+    if (x <= 0 || y <= 0 || x == y)
+        return;
+    const auto [sparser, denser] = x < y ? std::pair(Metadata::TAG_XRESOLUTION, Metadata::TAG_YRESOLUTION)
+                                         : std::pair(Metadata::TAG_YRESOLUTION, Metadata::TAG_XRESOLUTION);
+    metadata.SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, sparser, GetTag(metadata, denser));
 }
 
 std::uint32_t Stretch(std::uint32_t side, std::uint32_t numerator, std::uint32_t denominator)
@@ -110,7 +126,7 @@ void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& 
     NoteOpenedResolution(*metadata, resolution, assumed || implausible);
 }
 
-void CheckAspect(Proc::FramePtr& holder, SettingsCore& step, const Proc::FramePtr& picture,
+void CheckAspect(Proc::FramePtr& holder, SettingsCore& /*step*/, const Proc::FramePtr& picture,
                  const Ptr<Proc::IImageMetadata>& metadata)
 {
     const Conf::FrameInfo info = picture->GetFrameInfo();
@@ -118,15 +134,14 @@ void CheckAspect(Proc::FramePtr& holder, SettingsCore& step, const Proc::FramePt
     if (shorter == longer || shorter == 0)
         return;
 
+    // The aspect is the pair of densities: the sparser direction is stretched by their exact ratio, so that the pixels
+    // become square at the denser one.
     ResizeInto(holder, picture,
                {Stretch(info.Width, info.AspectX, shorter), Stretch(info.Height, info.AspectY, shorter), 1, 1});
 
-    // The aspect is the pair of densities, unreduced, so its larger number is the new resolution.
-    step.SettingsPassThrough().SetResolution(longer);
-    SetResolutionTags(*metadata, longer, longer);
-    metadata->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_RESOLUTION_UOM,
-                       Metadata::VAL_RESOLUTION_UOM_PPI);
-    NoteOpenedResolution(*metadata, longer, false);
+    // The step's resolution is already the denser one (the larger of the two); the tags now state it both ways, in the
+    // unit that the file gave, or in none where it gave an aspect only.
+    SquareResolutionTags(*metadata);
 }
 
 void CheckCompression(MetadataSettings& settings)

@@ -17,7 +17,9 @@ namespace Dravik::Lumetra::Helpers {
 void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& codecId,
                      const Ptr<Proc::IImageMetadata>& metadata);
 
-/// Stretches a picture whose pixels are not square, and records the resolution that results.
+/// Stretches a picture whose pixels are not square along its sparser direction, by the exact ratio of the two
+/// densities, and makes the resolution tags square at the denser one, in their own unit. The step keeps the resolution
+/// that CheckResolution gave it, which is already the denser one.
 void CheckAspect(Proc::FramePtr& holder, SettingsCore& step, const Proc::FramePtr& picture,
                  const Ptr<Proc::IImageMetadata>& metadata);
 

@@ -41,18 +41,18 @@ double GetDensity(const Metadata& metadata, const char* tag)
     return 0;
 }
 
-/// In dots per inch; 0 when the tags state none, or none in a unit of length.
-double StatedDpi(const Metadata& metadata)
+/// In dots per inch; none when the tags state none, or none in a unit of length.
+std::optional<Density> StatedDpi(const Metadata& metadata)
 {
-    const double density =
-        std::min(GetDensity(metadata, Metadata::TAG_XRESOLUTION), GetDensity(metadata, Metadata::TAG_YRESOLUTION)) > 0
-            ? std::max(GetDensity(metadata, Metadata::TAG_XRESOLUTION), GetDensity(metadata, Metadata::TAG_YRESOLUTION))
-            : 0;
+    const double x = GetDensity(metadata, Metadata::TAG_XRESOLUTION);
+    const double y = GetDensity(metadata, Metadata::TAG_YRESOLUTION);
+    if (x <= 0 || y <= 0)
+        return std::nullopt;
     const std::string unit =
         GetText(metadata, Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_RESOLUTION_UOM).value_or(kPerInch);
     if (unit == kPerCentimetre)
-        return density * kCentimetresPerInch;
-    return unit == kPerInch ? density : 0;
+        return Density{x * kCentimetresPerInch, y * kCentimetresPerInch};
+    return unit == kPerInch ? std::optional(Density{x, y}) : std::nullopt;
 }
 
 } // namespace
@@ -71,17 +71,17 @@ bool IsResolutionEdited(const PassThroughSettings& passThrough, const Proc::IIma
     return !opened || std::abs(*opened - passThrough.GetResolution()) > kTolerance;
 }
 
-double ResolutionToSave(const PassThroughSettings& passThrough, const Proc::IImageMetadata* metadata)
+Density ResolutionToSave(const PassThroughSettings& passThrough, const Proc::IImageMetadata* metadata)
 {
     const double edited = std::max(passThrough.GetResolution(), 0.0);
     if (IsResolutionEdited(passThrough, metadata))
-        return edited;
-    if (const double stated = StatedDpi(*metadata); stated > 0)
-        return stated;
+        return {edited, edited};
+    if (const std::optional<Density> stated = StatedDpi(*metadata))
+        return *stated;
     // A unit that is no length states no dots per inch either.
     if (GetText(*metadata, Metadata::EXIF, Metadata::BLOCK_IMAGE, Metadata::TAG_XRESOLUTION))
-        return 0;
-    return GetNote(*metadata, kOpenedResolutionAssumed) == kTrue ? 0 : edited;
+        return {};
+    return GetNote(*metadata, kOpenedResolutionAssumed) == kTrue ? Density{} : Density{edited, edited};
 }
 
 } // namespace Dravik::Lumetra::Helpers

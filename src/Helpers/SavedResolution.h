@@ -18,8 +18,16 @@ void NoteOpenedResolution(Proc::IImageMetadata& metadata, double dpi, bool assum
 /// or a session of an older version) it is taken to do so, and replaces what the metadata says.
 bool IsResolutionEdited(const PassThroughSettings& passThrough, const Proc::IImageMetadata* metadata);
 
-/// The dots per inch for the headers of a saved file, 0 for none: an edit's resolution, else the one that the metadata
-/// states in inches or centimetres, else the one that the file's header gave on opening. Never one that was assumed.
-double ResolutionToSave(const PassThroughSettings& passThrough, const Proc::IImageMetadata* metadata);
+/// Horizontal and vertical dots per inch; both 0 for none.
+struct Density
+{
+    double X = 0;
+    double Y = 0;
+};
+
+/// The dots per inch for the headers of a saved file: an edit's resolution, in both directions, else the two that the
+/// metadata states in inches or centimetres, else the one that the file's header gave on opening. Never one that was
+/// assumed.
+Density ResolutionToSave(const PassThroughSettings& passThrough, const Proc::IImageMetadata* metadata);
 
 } // namespace Dravik::Lumetra::Helpers

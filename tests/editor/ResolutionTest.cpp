@@ -52,7 +52,10 @@ protected:
     }
 
     /// What the copy of that extension says of its resolution.
-    std::string Copy(const std::string& extension)
+    std::string Copy(const std::string& extension) { return Copy(extension, kResolutionTags); }
+
+    /// What `read`, given the name of the copy, prints of it.
+    std::string Copy(const std::string& extension, const std::string& read)
     {
         SettingsSave& settings = editor->GetIO().GetSettingsSave();
         settings.SetFileName((editor.Folder / "copy").utf8string());
@@ -60,7 +63,7 @@ protected:
         settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(extension, false).CodecID);
         ioPath copy;
         EXPECT_EQ(editor->GetIO().SaveCopy(copy), Status::Saved) << extension;
-        const std::string said = Shell(editor.Folder.Path(), kResolutionTags + copy.filename().utf8string());
+        const std::string said = Shell(editor.Folder.Path(), read + copy.filename().utf8string());
         copy.remove();
         return said;
     }
@@ -89,6 +92,10 @@ TEST_F(Copies, SayTheResolutionThatTheHostSetInEveryPlaceTheyKeepIt)
     EXPECT_EQ(Copy("png"),
               ifd0 + "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 5906\n[PNG-pHYs] PixelUnits: 1\n");
     EXPECT_EQ(Copy("tif"), ifd0);
+    // A bitmap has no unit but the metre, and no EXIF: its header holds the two densities.
+    EXPECT_EQ(Copy("bmp", "exiftool -s -s -n -PixelsPerMeterX -PixelsPerMeterY "),
+              "PixelsPerMeterX: 11811\nPixelsPerMeterY: 5906\n");
+    EXPECT_EQ(Copy("bmp", "od -An -tu4 -j38 -N8 -w8 "), "      11811       5906\n");
 }
 
 TEST_F(Copies, SayTheResolutionOfAnEditUntilItIsUndone)
@@ -134,7 +141,9 @@ TEST_F(Copies, KeepTheResolutionAndUnitThatTheFileStatedAndInventNone)
         {"72 in an unknown unit", "photo.tif",
          gradient + "-density 72 photo.tif && exiftool -q -overwrite_original -n -ResolutionUnit=5 photo.tif",
          odd72 + noJfif, odd72, odd72},
-        {"none", "photo.png", gradient + "photo.png", noJfif, "", ""},
+        // The EXIF that a JPEG copy gains must state a resolution: without a unit, the aspect.
+        {"none", "photo.png", gradient + "photo.png",
+         "[IFD0] XResolution: 1\n[IFD0] YResolution: 1\n[IFD0] ResolutionUnit: 1\n" + noJfif, "", ""},
         {"28.346 a centimetre in a JPEG's EXIF", "photo.jpg",
          gradient + "-units PixelsPerInch -density 72 photo.jpg && exiftool -q -overwrite_original"
                     " -XResolution=28.346 -YResolution=28.346 -ResolutionUnit=cm photo.jpg",
@@ -156,6 +165,79 @@ TEST_F(Copies, KeepTheResolutionAndUnitThatTheFileStatedAndInventNone)
         EXPECT_EQ(Copy("png"), test.Png);
         EXPECT_EQ(Copy("tif"), test.Tiff);
         (editor.Folder / test.Name).remove();
+    }
+}
+
+TEST_F(Copies, OfPixelsThatAreNotSquareAreStretchedByTheExactRatioAndKeepTheUnit)
+{
+    const std::string make = "convert -size 64x48 gradient:red-blue ";
+    // The unit's byte of an APP0 segment that comes right after the start of the file.
+    const std::string unit7 = " && printf '\\7' | dd of=photo.jpg bs=1 seek=13 conv=notrunc";
+    const std::string cm2 = "[IFD0] XResolution: 2\n[IFD0] YResolution: 2\n[IFD0] ResolutionUnit: 3\n";
+    const std::string aspect2 = "[IFD0] XResolution: 2\n[IFD0] YResolution: 2\n[IFD0] ResolutionUnit: 1\n";
+    const struct
+    {
+        const char* What;
+        std::string Make;
+        std::uint32_t Width, Height;
+        std::string Jpeg, Tiff;
+    } cases[] = {
+        {"1 by 2 a centimetre", make + "-units PixelsPerCentimeter -density 1x2 photo.jpg", 128, 48,
+         cm2 + "[JFIF] XResolution: 2\n[JFIF] YResolution: 2\n[JFIF] ResolutionUnit: 2\n", cm2},
+        {"2 by 1 a centimetre", make + "-units PixelsPerCentimeter -density 2x1 photo.jpg", 64, 96,
+         cm2 + "[JFIF] XResolution: 2\n[JFIF] YResolution: 2\n[JFIF] ResolutionUnit: 2\n", cm2},
+        {"1 by 2 without a unit", make + "-units Undefined -density 1x2 photo.jpg", 128, 48,
+         aspect2 + "[JFIF] XResolution: 2\n[JFIF] YResolution: 2\n[JFIF] ResolutionUnit: 0\n", aspect2},
+        {"1 by 2 in a unit that JFIF does not have", make + "-units Undefined -density 1x2 photo.jpg" + unit7, 128, 48,
+         aspect2 + "[JFIF] XResolution: 2\n[JFIF] YResolution: 2\n[JFIF] ResolutionUnit: 0\n", aspect2},
+        {"3 by 2 an inch", make + "-units PixelsPerInch -density 3x2 photo.jpg", 64, 72,
+         "[IFD0] XResolution: 3\n[IFD0] YResolution: 3\n[IFD0] ResolutionUnit: 2\n[JFIF] XResolution: 3\n"
+         "[JFIF] YResolution: 3\n[JFIF] ResolutionUnit: 1\n",
+         "[IFD0] XResolution: 3\n[IFD0] YResolution: 3\n[IFD0] ResolutionUnit: 2\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.What);
+        Open("photo.jpg", test.Make);
+        const Proc::FramePtr picture = editor->GetVideo();
+        EXPECT_EQ(picture->GetWidth(), test.Width);
+        EXPECT_EQ(picture->GetHeight(), test.Height);
+        EXPECT_EQ(Copy("jpg"), test.Jpeg);
+        EXPECT_EQ(Copy("tif"), test.Tiff);
+        (editor.Folder / "photo.jpg").remove();
+    }
+}
+
+TEST_F(Copies, InJpegOfAFileWithoutExifStateTheFilesDensityInTheExifThatTheyGain)
+{
+    // A JPEG file's EXIF must have the three tags; without a unit of length, the unit is "none" and the numbers are an
+    // aspect.
+    const std::string gradient = "convert -size 40x30 gradient:red-blue ";
+    const std::pair<std::string, std::string> cases[] = {
+        {gradient + "photo.png",
+         "[IFD0] XResolution: 1\n[IFD0] YResolution: 1\n[IFD0] ResolutionUnit: 1\n[JFIF] XResolution: 1\n"
+         "[JFIF] YResolution: 1\n[JFIF] ResolutionUnit: 0\n"},
+        {gradient + "-units PixelsPerInch -density 300 photo.bmp",
+         "[IFD0] XResolution: 300\n[IFD0] YResolution: 300\n[IFD0] ResolutionUnit: 2\n[JFIF] XResolution: 300\n"
+         "[JFIF] YResolution: 300\n[JFIF] ResolutionUnit: 1\n"},
+    };
+    for (const auto& [make, expected] : cases) {
+        SCOPED_TRACE(make);
+        const std::string name = ioPath(make.substr(make.rfind(' ') + 1)).utf8string();
+        Open(name, make);
+        EXPECT_EQ(Copy("jpg"), expected);
+        EXPECT_EQ(Copy("jpg", "exiftool -s -s -validate -warning -a "), "Validate: OK\n");
+        (editor.Folder / name).remove();
+    }
+}
+
+TEST_F(Copies, OfAFileWithoutAnExtensionTakeTheExtensionOfItsFormat)
+{
+    Open("photo", "convert -size 40x30 gradient:red-blue jpg:photo");
+    for (const char* expected : {"photo.jpg", "photo_1.jpg"}) {
+        ioPath copy;
+        EXPECT_EQ(editor->GetIO().SaveCopy(copy), Status::Saved);
+        EXPECT_EQ(copy, editor.Folder / expected);
+        EXPECT_TRUE(copy.is_regular_file()) << expected;
     }
 }
 

@@ -78,6 +78,49 @@ TEST_F(MetadataNames, TheStandardsNamesFindTheirTagsInEachBlock)
               "Bye\n800\n24 70 2.8 2.8\n2\nMe\n1\nTHM\n");
 }
 
+TEST_F(MetadataNames, TheNewerTagsGoByNameOrNumberAndAreWrittenWithTheirOwnTypes)
+{
+    // By exiftool's names, which differ from the standard's for some, and as it reads the values.
+    const struct
+    {
+        const char* Name;
+        const char* Number;
+        std::string Value;
+        const char* Reading;
+    } cases[] = {
+        {"OffsetTime", "0x9010", "+02:00", "OffsetTime: +02:00"},
+        {"OffsetTimeOriginal", "0x9011", "+01:00", "OffsetTimeOriginal: +01:00"},
+        {"OffsetTimeDigitized", "0x9012", "-05:00", "OffsetTimeDigitized: -05:00"},
+        {"Temperature", "0x9400", "-5/2", "AmbientTemperature: -2.5"},
+        {"Humidity", "0x9401", "91/2", "Humidity: 45.5"},
+        {"Pressure", "0x9402", "1013/1", "Pressure: 1013"},
+        {"WaterDepth", "0x9403", "-3/2", "WaterDepth: -1.5"},
+        {"Acceleration", "0x9404", "49/5", "Acceleration: 9.8"},
+        {"CameraElevationAngle", "0x9405", "-45/1", "CameraElevationAngle: -45"},
+        {"CompositeImage", "0xA460", "2", "CompositeImage: 2"},
+        {"SourceImageNumberOfCompositeImage", "0xA461", "3 2", "CompositeImageCount: 3 2"},
+        {"SourceExposureTimesOfCompositeImage", "0xA462", "\0\0\0\1\0\0\0\4"s,
+         "CompositeImageExposureTimes: 0.25"}, // Its own structure, in the block's byte order: big-endian here.
+    };
+    for (const bool byNumber : {false, true}) {
+        SCOPED_TRACE(byNumber ? "by number" : "by name");
+        const Ptr<IImageMetadata> metadata = LoadMetadata("a.jpg");
+        std::string tags;
+        std::string expected;
+        for (const auto& test : cases) {
+            const char* key = byNumber ? test.Number : test.Name;
+            metadata->SetValue(Names::EXIF, Names::BLOCK_PHOTO, key, test.Value);
+            EXPECT_EQ(Get(metadata, Names::BLOCK_PHOTO, key), test.Value) << key;
+            tags += " -ExifIFD:" + std::string(test.Reading).substr(0, std::string_view(test.Reading).find(':'));
+            expected += test.Reading + "\n"s;
+        }
+        Write("saved.jpg", metadata->Embed(Encode(Gradient(4, 4), Codec::CODEC_ID_MJPEG), nullptr));
+        EXPECT_EQ(Run("exiftool -s -s -n" + tags + " saved.jpg"), expected);
+        // Each type is the standard's, or the check says which is not.
+        EXPECT_EQ(Run("exiftool -s -s -validate -warning -a saved.jpg"), "Validate: OK\n");
+    }
+}
+
 TEST_F(MetadataNames, AnUnknownNameOrBlockIsSaidToBeUnknownAndChangesNothing)
 {
     const std::pair<const char*, const char*> unknown[] = {

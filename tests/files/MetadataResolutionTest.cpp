@@ -73,5 +73,40 @@ TEST_F(MetadataResolution, ThatAHostSetsIsWhatACopySaysOverTheEncodersOwn)
     }
 }
 
+TEST_F(MetadataResolution, AJfifHeaderTakesTheUnitOfTheTagsWhereBothUnitsHoldTheDensityExactly)
+{
+    // 254 an inch is 100 a centimetre, and 127 an inch 50 a centimetre: whole numbers in either unit.
+    const std::string gradient = "convert -size 8x8 gradient:red-blue ";
+    Run(gradient + "-units PixelsPerInch -density 254 inch.jpg && " + gradient +
+        "-units PixelsPerCentimeter -density 100 cm.jpg");
+    const auto said = [](const char* x, const char* unit, const char* jfifUnit) {
+        return std::string("[IFD0] XResolution: ") + x + "\n[IFD0] YResolution: " + x +
+               "\n[IFD0] ResolutionUnit: " + unit + "\n[JFIF] XResolution: " + x + "\n[JFIF] YResolution: " + x +
+               "\n[JFIF] ResolutionUnit: " + jfifUnit + "\n";
+    };
+    const struct
+    {
+        const char* File;
+        const char* HostSets; ///< Both densities, and the unit's tag; none for the file's own.
+        const char* HostUnit;
+        std::string Expected;
+    } cases[] = {
+        {"inch.jpg", nullptr, nullptr, said("254", "2", "1")},
+        {"cm.jpg", nullptr, nullptr, said("100", "3", "2")},
+        {"cm.jpg", "127", "2", said("127", "2", "1")},
+        {"inch.jpg", "50", "3", said("50", "3", "2")},
+    };
+    for (const auto& test : cases) {
+        const Ptr<IImageMetadata> metadata = LoadMetadata(test.File);
+        if (test.HostSets) {
+            metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_XRESOLUTION, test.HostSets);
+            metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_YRESOLUTION, test.HostSets);
+            metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_RESOLUTION_UOM, test.HostUnit);
+        }
+        Write("copy.jpg", metadata->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr));
+        EXPECT_EQ(Resolution("copy.jpg"), test.Expected) << test.File << " " << (test.HostSets ? test.HostSets : "");
+    }
+}
+
 } // namespace
 } // namespace Dravik::Test

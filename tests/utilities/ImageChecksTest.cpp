@@ -130,9 +130,27 @@ TEST_F(ImageChecksTest, PixelsAreMadeSquare)
     EXPECT_EQ(squared({100, 10, 2'000'000'000, 1'000'000'000}), (Conf::FrameInfo{200, 10}));
     EXPECT_THROW(squared({1000, 1000, 1, 65535}), LumetraException);
 
+    // An aspect alone states no resolution: none is made up from its numbers.
     EXPECT_EQ(squared({100, 100, 72, 96}), (Conf::FrameInfo{100, 133}));
-    EXPECT_EQ(step.SettingsPassThrough().GetResolution(), 96);
-    EXPECT_EQ(Tag(Metadata::TAG_XRESOLUTION), "96/1");
+    EXPECT_TRUE(step.SettingsPassThrough().IsEmpty());
+    EXPECT_EQ(Tag(Metadata::TAG_XRESOLUTION), "");
+
+    // The tags become square at the denser density, as written and in their unit; the step keeps what the resolution
+    // check gave it, which is that one already.
+    const std::tuple<const char*, const char*, Conf::FrameInfo, Conf::FrameInfo, const char*> stated[] = {
+        {"1/1", "2/1", {64, 48, 2, 1}, {128, 48}, "2/1"},
+        {"3/1", "2/1", {64, 48, 2, 3}, {64, 72}, "3/1"},
+    };
+    for (const auto& [x, y, aspect, square, denser] : stated) {
+        SetTag(Metadata::TAG_XRESOLUTION, x);
+        SetTag(Metadata::TAG_YRESOLUTION, y);
+        SetTag(Metadata::TAG_RESOLUTION_UOM, "3");
+        EXPECT_EQ(squared(aspect), square) << x << " by " << y;
+        EXPECT_EQ(Tag(Metadata::TAG_XRESOLUTION), denser);
+        EXPECT_EQ(Tag(Metadata::TAG_YRESOLUTION), denser);
+        EXPECT_EQ(Tag(Metadata::TAG_RESOLUTION_UOM), "3");
+        EXPECT_TRUE(step.SettingsPassThrough().IsEmpty());
+    }
 }
 
 TEST_F(ImageChecksTest, AKnownTiffCompressionIsNoted)

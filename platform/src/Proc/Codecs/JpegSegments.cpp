@@ -1,7 +1,5 @@
 #include "Proc/Codecs/JpegSegments.h"
 
-#include "Proc/Codecs/Resolution.h"
-
 namespace Dravik::Proc::Codecs {
 namespace {
 
@@ -51,8 +49,6 @@ Density ReadJpegDensity(Bytes file)
 {
     constexpr Bytes kJfif{"JFIF\0", 5};
     constexpr std::size_t kUnit = 2; // After the version; the two densities follow it.
-    constexpr char kNoUnit = 0;
-    constexpr char kCentimetres = 2;
 
     for (const JpegSegment& segment : ReadJpegSegments(file)) {
         Bytes header = segment.Payload;
@@ -60,10 +56,12 @@ Density ReadJpegDensity(Bytes file)
             continue;
         const std::uint32_t x = ReadInt(header, kUnit + 1, 2, ByteOrder::Big);
         const std::uint32_t y = ReadInt(header, kUnit + 3, 2, ByteOrder::Big);
-        if (x == 0 || y == 0 || (header[kUnit] == kNoUnit && x == 1 && y == 1))
+        const auto code = static_cast<Density::Unit>(static_cast<std::uint8_t>(header[kUnit]));
+        const Density::Unit unit =
+            code == Density::Unit::Inch || code == Density::Unit::Centimetre ? code : Density::Unit::None;
+        if (x == 0 || y == 0 || (unit == Density::Unit::None && x == 1 && y == 1))
             return {};
-        const double scale = header[kUnit] == kCentimetres ? kCentimetresPerInch : 1;
-        return {WholeDots(x * scale), WholeDots(y * scale)};
+        return {x, y, unit};
     }
     return {};
 }

@@ -46,11 +46,20 @@ JpegSegment FindJpegSegment(Bytes file, JpegMarker marker);
 
 std::string MarkerBytes(JpegMarker marker);
 
-/// Per inch, or in the header's own numbers when it names no unit. Both are 0 when the file states none.
+/// The numbers of a JFIF header, exactly as it gives them: per inch, per centimetre, or without a unit an aspect only.
+/// Both are 0 when the file states none.
 struct Density
 {
+    enum class Unit : std::uint8_t
+    {
+        None = 0, ///< Also for a code that JFIF does not have.
+        Inch = 1,
+        Centimetre = 2
+    };
+
     std::uint32_t X = 0;
     std::uint32_t Y = 0;
+    Unit In = Unit::None;
 };
 
 Density ReadJpegDensity(Bytes file);

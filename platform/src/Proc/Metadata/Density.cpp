@@ -123,13 +123,16 @@ std::optional<HeaderDensity> PngDensity(const Exif& tags)
 
 void SetJfifDensity(Exif& tags, const HeaderDensity& density)
 {
-    if (density.X == 0 || density.Y == 0 || (density.Unit == kJfifNoUnit && density.X == 1 && density.Y == 1))
+    // A code that JFIF does not have leaves the numbers an aspect, as readers take them.
+    const std::uint8_t unit =
+        density.Unit == kJfifPerInch || density.Unit == kJfifPerCentimetre ? density.Unit : kJfifNoUnit;
+    if (density.X == 0 || density.Y == 0 || (unit == kJfifNoUnit && density.X == 1 && density.Y == 1))
         return;
-    if (density.Unit == kJfifPerInch)
+    if (unit == kJfifPerInch)
         SetDensity(tags, density, 1, kPerInch);
-    else if (density.Unit == kJfifPerCentimetre)
+    else if (unit == kJfifPerCentimetre)
         SetDensity(tags, density, 1, kPerCentimetre);
-    else if (density.Unit == kJfifNoUnit)
+    else
         SetDensity(tags, density, 1, kNoUnit);
 }
 

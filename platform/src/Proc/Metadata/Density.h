@@ -25,7 +25,8 @@ std::optional<HeaderDensity> JfifDensity(const Exif& tags);
 /// The density for a PNG pHYs chunk; nothing also for a unit that it cannot state.
 std::optional<HeaderDensity> PngDensity(const Exif& tags);
 
-/// Takes the density of a JFIF header, exactly. A header of square pixels without a unit states nothing.
+/// Takes the density of a JFIF header, exactly; one in a unit that JFIF does not have is an aspect. A header of square
+/// pixels without a unit states nothing.
 void SetJfifDensity(Exif& tags, const HeaderDensity& density);
 
 /// Takes the density of a pHYs chunk, exactly, unless the tags state one that it is the form of: they may be more

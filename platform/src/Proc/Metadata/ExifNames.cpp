@@ -40,7 +40,7 @@ constexpr ExifTag Interop(std::uint16_t number, FieldType type)
 
 using enum FieldType;
 
-/// Every tag of the tables of the EXIF standard (version 2.3), by the names it gives them, with the type that it
+/// Every tag of the tables of the EXIF standard (version 2.32), by the names it gives them, with the type that it
 /// gives first. A tag that an older version named otherwise comes a second time under its old name.
 constexpr NamedTag kStandardTags[] = {
     // The picture's own directory, which the thumbnail's shares.
@@ -94,6 +94,9 @@ constexpr NamedTag kStandardTags[] = {
     {"ExifVersion", Photo(0x9000, Undefined)},
     {"DateTimeOriginal", Photo(0x9003, Ascii)},
     {"DateTimeDigitized", Photo(0x9004, Ascii)},
+    {"OffsetTime", Photo(0x9010, Ascii)},
+    {"OffsetTimeOriginal", Photo(0x9011, Ascii)},
+    {"OffsetTimeDigitized", Photo(0x9012, Ascii)},
     {"ComponentsConfiguration", Photo(0x9101, Undefined)},
     {"CompressedBitsPerPixel", Photo(0x9102, Rational)},
     {"ShutterSpeedValue", Photo(0x9201, SignedRational)},
@@ -112,6 +115,12 @@ constexpr NamedTag kStandardTags[] = {
     {"SubSecTime", Photo(0x9290, Ascii)},
     {"SubSecTimeOriginal", Photo(0x9291, Ascii)},
     {"SubSecTimeDigitized", Photo(0x9292, Ascii)},
+    {"Temperature", Photo(0x9400, SignedRational)},
+    {"Humidity", Photo(0x9401, Rational)},
+    {"Pressure", Photo(0x9402, Rational)},
+    {"WaterDepth", Photo(0x9403, SignedRational)},
+    {"Acceleration", Photo(0x9404, Rational)},
+    {"CameraElevationAngle", Photo(0x9405, SignedRational)},
     {"FlashpixVersion", Photo(0xA000, Undefined)},
     {"ColorSpace", Photo(0xA001, Short)},
     {"PixelXDimension", Tags::kPixelXDimension},
@@ -148,6 +157,9 @@ constexpr NamedTag kStandardTags[] = {
     {"LensMake", Photo(0xA433, Ascii)},
     {"LensModel", Photo(0xA434, Ascii)},
     {"LensSerialNumber", Photo(0xA435, Ascii)},
+    {"CompositeImage", Photo(0xA460, Short)},
+    {"SourceImageNumberOfCompositeImage", Photo(0xA461, Short)},
+    {"SourceExposureTimesOfCompositeImage", Photo(0xA462, Undefined)},
     {"Gamma", Photo(0xA500, Rational)},
 
     // The GPS directory.

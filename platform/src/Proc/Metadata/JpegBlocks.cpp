@@ -79,11 +79,32 @@ void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
     AppendSegment(out, JpegMarker::App1, kExifPrefix, block);
 }
 
+/// The resolution that JPEG EXIF requires, where the block has none: the one of the picture's JFIF header, or where
+/// that gives no unit, its aspect (by default 1:1) with the unit "none", rather than dots per inch that nobody stated.
+void AddResolution(Exif& tags, const std::optional<HeaderDensity>& jfif)
+{
+    constexpr std::uint32_t kNoUnit = 1;
+    constexpr std::uint32_t kPerInch = 2; // What a resolution without the unit's tag is in.
+    if (!tags.Has(Tags::kXResolution) && !tags.Has(Tags::kYResolution)) {
+        if (jfif)
+            SetJfifDensity(tags, *jfif);
+        if (!StatesResolution(tags)) {
+            tags.SetText(Tags::kXResolution, "1/1");
+            tags.SetText(Tags::kYResolution, "1/1");
+            tags.SetNumber(Tags::kResolutionUnit, kNoUnit);
+        }
+    }
+    if (tags.Has(Tags::kXResolution) && tags.Has(Tags::kYResolution) && !tags.Has(Tags::kResolutionUnit))
+        tags.SetNumber(Tags::kResolutionUnit, kPerInch);
+}
+
 /// What JPEG EXIF requires and we know, where the block lacks it.
-void AddRequiredTags(Exif& tags, std::uint32_t width, std::uint32_t height, bool grey, Bytes thumbnail)
+void AddRequiredTags(Exif& tags, std::uint32_t width, std::uint32_t height, bool grey, Bytes thumbnail,
+                     const std::optional<HeaderDensity>& jfif)
 {
     if (tags.IsEmpty() && thumbnail.empty()) // No block is written.
         return;
+    AddResolution(tags, jfif);
     if (!tags.Has(kYCbCrPositioning))
         tags.SetNumber(kYCbCrPositioning, kCentred);
     if (tags.HasDirectory(Directory::Photo) && !tags.Has(kComponentsConfiguration))
@@ -221,9 +242,14 @@ Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
     const std::uint32_t height = ReadInt(frame, JpegFrameHeader::kHeight, 2, ByteOrder::Big);
     const bool grey = ReadInt(frame, JpegFrameHeader::kComponents, 1, ByteOrder::Big) == 1;
     Blocks fitted = FitToPicture(blocks, width, height, grey);
-    AddRequiredTags(fitted.Tags, width, height, grey, thumbnail);
+    const JpegSegment app0 = FindJpegSegment(image, JpegMarker::App0);
+    Bytes jfif = app0.Payload;
+    AddRequiredTags(fitted.Tags, width, height, grey, thumbnail,
+                    Consume(jfif, kJfifPrefix) && Holds(jfif, kJfifDensityAt, kJfifDensitySize)
+                        ? std::optional(ReadJfifDensity(jfif))
+                        : std::nullopt);
 
-    const std::size_t afterJfif = FindJpegSegment(image, JpegMarker::App0).End; // JFIF has to stay first.
+    const std::size_t afterJfif = app0.End; // JFIF has to stay first.
     std::string out;
     AppendExif(out, fitted.Tags, thumbnail);
     AppendSegment(out, JpegMarker::App1, kXmpPrefix, fitted.Xmp);
