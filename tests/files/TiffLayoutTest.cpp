@@ -68,8 +68,8 @@ struct Layout
 
     std::string Name() const
     {
-        constexpr std::array kKinds{"grey", "grey+alpha", "RGB", "RGBA associated", "RGBA unassociated", "CMYK",
-                                    "palette"};
+        constexpr std::array kKinds{"grey", "grey+alpha", "RGB", "RGBA associated", "RGBA unassociated",
+                                    "CMYK", "palette"};
         return std::string(kKinds.at(static_cast<std::size_t>(Kind))) + " " + std::to_string(Bits) + "-bit, coding " +
                std::to_string(Code.Compression) + " predictor " + std::to_string(Code.Predictor) + ", " +
                (Store == Storage::Tiles ? "tiles" : std::to_string(static_cast<std::uint32_t>(Store)) + "-row strips") +
@@ -132,10 +132,9 @@ bool WriteTiff(const std::string& path, const Layout& layout)
     if (!tiff)
         return false;
     TIFF* t = tiff.get();
-    constexpr std::array<std::uint16_t, 7> kPhotometrics{PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISBLACK,
-                                                         PHOTOMETRIC_RGB,        PHOTOMETRIC_RGB,
-                                                         PHOTOMETRIC_RGB,        PHOTOMETRIC_SEPARATED,
-                                                         PHOTOMETRIC_PALETTE};
+    constexpr std::array<std::uint16_t, 7> kPhotometrics{
+        PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_RGB,    PHOTOMETRIC_RGB,
+        PHOTOMETRIC_RGB,        PHOTOMETRIC_SEPARATED,  PHOTOMETRIC_PALETTE};
     bool set = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kWidth) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, kHeight) &&
                TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, layout.Bits) &&
                TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, layout.Samples()) &&
@@ -264,33 +263,32 @@ FramePtr Expected(const std::string& path, const Layout& layout)
         for (std::size_t i = 0; i < 3; ++i)
             map[i].assign(entries[i], entries[i] + (std::size_t{1} << layout.Bits));
     }
-    return MakeFrame(layout.Alpha() ? PixFmt::Bgra : PixFmt::Bgr, kWidth, kHeight, [&](std::uint32_t x, std::uint32_t y) {
-        const std::uint32_t* s = samples->data() + (std::size_t{y} * kWidth + x) * layout.Samples();
-        switch (layout.Kind) {
-        case Model::Grey:
-        case Model::GreyAlpha: {
-            const std::uint8_t grey = ToByte(s[0], max);
-            return Color(grey, grey, grey, layout.Alpha() ? ToByte(s[1], max) : 255);
-        }
-        case Model::Rgb:
-        case Model::RgbUnassociated:
-            return Color(ToByte(s[0], max), ToByte(s[1], max), ToByte(s[2], max),
-                         layout.Alpha() ? ToByte(s[3], max) : 255);
-        case Model::RgbAssociated: {
-            const double alpha = s[3];
-            return Color(ToByte(s[0], alpha), ToByte(s[1], alpha), ToByte(s[2], alpha), ToByte(alpha, max));
-        }
-        case Model::Cmyk: {
-            const auto light = [&](std::uint32_t ink) {
-                return ToByte((max - ink) * (max - s[3]) / max, max);
-            };
-            return Color(light(s[0]), light(s[1]), light(s[2]));
-        }
-        case Model::Palette:
-            return Color(map[0][s[0]] >> 8, map[1][s[0]] >> 8, map[2][s[0]] >> 8);
-        }
-        return Color();
-    });
+    return MakeFrame(
+        layout.Alpha() ? PixFmt::Bgra : PixFmt::Bgr, kWidth, kHeight, [&](std::uint32_t x, std::uint32_t y) {
+            const std::uint32_t* s = samples->data() + (std::size_t{y} * kWidth + x) * layout.Samples();
+            switch (layout.Kind) {
+            case Model::Grey:
+            case Model::GreyAlpha: {
+                const std::uint8_t grey = ToByte(s[0], max);
+                return Color(grey, grey, grey, layout.Alpha() ? ToByte(s[1], max) : 255);
+            }
+            case Model::Rgb:
+            case Model::RgbUnassociated:
+                return Color(ToByte(s[0], max), ToByte(s[1], max), ToByte(s[2], max),
+                             layout.Alpha() ? ToByte(s[3], max) : 255);
+            case Model::RgbAssociated: {
+                const double alpha = s[3];
+                return Color(ToByte(s[0], alpha), ToByte(s[1], alpha), ToByte(s[2], alpha), ToByte(alpha, max));
+            }
+            case Model::Cmyk: {
+                const auto light = [&](std::uint32_t ink) { return ToByte((max - ink) * (max - s[3]) / max, max); };
+                return Color(light(s[0]), light(s[1]), light(s[2]));
+            }
+            case Model::Palette:
+                return Color(map[0][s[0]] >> 8, map[1][s[0]] >> 8, map[2][s[0]] >> 8);
+            }
+            return Color();
+        });
 }
 
 /// The colour models with the depths that TIFF readers know for them. libtiff writes other depths too (4-bit RGB,
@@ -303,23 +301,16 @@ struct Depths
 };
 
 const Depths kDepths[] = {
-    {Model::Grey, {1, 2, 4, 8, 16}, {}},
-    {Model::GreyAlpha, {8, 16}, {4}},
-    {Model::Rgb, {8, 16}, {4}},
-    {Model::RgbAssociated, {8, 16}, {}},
-    {Model::RgbUnassociated, {8, 16}, {}},
-    {Model::Cmyk, {8, 16}, {}},
+    {Model::Grey, {1, 2, 4, 8, 16}, {}},  {Model::GreyAlpha, {8, 16}, {4}},      {Model::Rgb, {8, 16}, {4}},
+    {Model::RgbAssociated, {8, 16}, {}},  {Model::RgbUnassociated, {8, 16}, {}}, {Model::Cmyk, {8, 16}, {}},
     {Model::Palette, {1, 2, 4, 8}, {16}},
 };
 
 // The horizontal predictor goes with LZW and deflate alone, and libtiff takes it only for whole bytes, so 1-, 2- and
 // 4-bit samples have none; a predictor for uncoded data or PackBits is no tag that libtiff writes.
-const Coding kCodings[] = {{COMPRESSION_NONE},
-                           {COMPRESSION_PACKBITS},
-                           {COMPRESSION_LZW},
-                           {COMPRESSION_LZW, PREDICTOR_HORIZONTAL},
-                           {COMPRESSION_ADOBE_DEFLATE},
-                           {COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL}};
+const Coding kCodings[] = {{COMPRESSION_NONE},          {COMPRESSION_PACKBITS},
+                           {COMPRESSION_LZW},           {COMPRESSION_LZW, PREDICTOR_HORIZONTAL},
+                           {COMPRESSION_ADOBE_DEFLATE}, {COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL}};
 
 const Storage kStorages[] = {Storage::OneRow, Storage::OddRows, Storage::OneStrip, Storage::Tiles};
 
@@ -338,7 +329,7 @@ std::vector<Layout> Layouts(bool refused)
                 for (const Storage storage : kStorages) {
                     for (const std::uint16_t fill : {FILLORDER_MSB2LSB, FILLORDER_LSB2MSB}) {
                         const std::uint32_t mix = turn++ * 2654435761U; // Its high bits take each pattern in turn.
-                        Layout layout{depths.Kind, bits, coding, storage, fill, false, (mix >> 30 & 1) != 0,
+                        Layout layout{depths.Kind,         bits, coding, storage, fill, false, (mix >> 30 & 1) != 0,
                                       (mix >> 29 & 1) != 0};
                         layout.Separate = layout.Samples() > 1 && (mix >> 31) != 0;
                         layouts.push_back(layout);
@@ -354,7 +345,8 @@ std::vector<Layout> Layouts(bool refused)
 /// multiplied by alpha. Their layouts join the table once it is in.
 bool MendedSeparately(const Layout& layout)
 {
-    return (layout.Code.Compression == COMPRESSION_NONE && layout.FillOrder == FILLORDER_LSB2MSB) || // mended separately
+    return (layout.Code.Compression == COMPRESSION_NONE &&
+            layout.FillOrder == FILLORDER_LSB2MSB) ||                  // mended separately
            (layout.Kind == Model::RgbAssociated && layout.Bits == 16); // mended separately
 }
 
