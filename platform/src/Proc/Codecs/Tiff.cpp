@@ -270,15 +270,15 @@ public:
           m_frame(frame),
           m_layout(frame.GetFormatDescription()),
           m_step(storage.Samples / storage.Planes),
-          m_largeStripsAtOnce(LargeStripsAtOnce(tiff)),
           m_byRows(!storage.Tiled && storage.Planes == 1 && storage.TileHeight > BandRows() &&
-                   m_largeStripsAtOnce == 0),
+                   LargeStripsAtOnce(tiff) == 0),
           m_band(m_byRows ? BandRows() : storage.TileHeight),
           m_across((storage.Width + storage.TileWidth - 1) / storage.TileWidth),
           m_down((storage.Height + m_band - 1) / m_band),
           m_tileSamples(m_step * storage.TileWidth * m_band),
           m_coding(CodingOf(tiff, storage, sizeof(Sample) * m_step * storage.TileWidth)),
-          m_units(tiff, file)
+          m_units(tiff, file),
+          m_largeStripsAtOnce(LargeStripsAtOnce(tiff))
     {}
 
     void Read()
@@ -482,8 +482,7 @@ private:
     const Storage& m_storage;
     IDataVideo& m_frame;
     PixFmtDescription m_layout;
-    std::size_t m_step; // From a pixel to the next in a tile, in samples.
-    std::uint32_t m_largeStripsAtOnce;
+    std::size_t m_step;     // From a pixel to the next in a tile, in samples.
     bool m_byRows;          // Whether strips are read a row at a time.
     std::uint32_t m_band;   // The rows of a strip or tile read at once.
     std::uint32_t m_across; // Tiles in a row of them; 1 for strips.
@@ -491,6 +490,8 @@ private:
     std::size_t m_tileSamples;
     std::optional<StripCoding> m_coding; // Unless libtiff alone reads the file.
     StoredUnits m_units;
+    /// Strips too large for a thread's buffer that are decoded at once; 0 when none are.
+    std::uint32_t m_largeStripsAtOnce;
 };
 
 /// The colours of the values of an indexed picture, as libtiff's general reader gives them.
