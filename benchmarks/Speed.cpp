@@ -2,10 +2,11 @@
 //
 //     speed_benchmarks --image=PHOTO [--tiffs=FOLDER] [Google Benchmark flags]
 //
-// FOLDER holds grey.tif, rgb.tif, palette.tif and cmyk.tif, whose opening is timed.
+// FOLDER holds grey.tif, rgb.tif, palette.tif, cmyk.tif and strips.tif (RGB in strips of 256 rows), whose opening is
+// timed.
 //
-// Every benchmark reports a median of repetitions. "FrameCopy" is the unit that the other figures are compared with: a
-// memcpy of a 96 MB frame into memory that has been written before.
+// Every benchmark reports the median and the least of repetitions. "FrameCopy" is the unit that the other figures are
+// compared with: a memcpy of a 96 MB frame into memory that has been written before.
 
 #include "effects/Showcase.h"
 #include "support/Editor.h"
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <iostream>
@@ -414,6 +416,9 @@ void Register()
 {
     const auto median = [](benchmark::internal::Benchmark* benchmark, int repetitions) {
         benchmark->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->ReportAggregatesOnly(true);
+        // The least of the repetitions, which load moves less than the median, since it only ever adds time.
+        benchmark->ComputeStatistics("min",
+                                     [](const std::vector<double>& times) { return *std::ranges::min_element(times); });
     };
     median(benchmark::RegisterBenchmark("FrameCopy", FrameCopy), kRepetitions);
     median(benchmark::RegisterBenchmark("GetVideo", GetVideo)->Iterations(10), kRepetitions);
@@ -434,7 +439,7 @@ void Register()
                kSlowRepetitions);
     }
     if (!TiffFolder().empty()) {
-        for (const std::string kind : {"grey", "rgb", "palette", "cmyk"}) {
+        for (const std::string kind : {"grey", "rgb", "palette", "cmyk", "strips"}) {
             median(
                 benchmark::RegisterBenchmark(("TiffOpen/" + kind).c_str(), TiffOpen, TiffFolder() + "/" + kind + ".tif")
                     ->Iterations(2),

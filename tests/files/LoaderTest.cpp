@@ -155,6 +155,22 @@ TEST_F(Loader, ReadsTiffStripsAndTilesOfEveryCodingAsImageMagickDoes)
     }
 }
 
+TEST_F(Loader, ReadsTiffStripsLargerThanAThreadsBufferAsImageMagickDoes)
+{
+    // Strips of 4.5 MB, of which two fit in the working memory that the reader allows itself beside this frame, and a
+    // last one of fewer rows; read into a frame of the file's own order, strips go straight into it.
+    WritePam("noise.pam", NoiseFrame(PixFmt::Rgb, 3000, 2111));
+    for (const char* coding : {"-compress None", "-compress LZW -define tiff:predictor=2", "-compress Zip"}) {
+        SCOPED_TRACE(coding);
+        Run("convert noise.pam "s + coding + " -define tiff:rows-per-strip=500 a.tif");
+        const FramePtr expected = Reference("a.tif");
+        for (const auto& formats : {std::vector{PixFmt::Rgb, PixFmt::Rgba}, std::vector{PixFmt::Bgr, PixFmt::Bgra}}) {
+            m_formats = formats;
+            EXPECT_TRUE(SameColors(Load("a.tif"), expected));
+        }
+    }
+}
+
 TEST_F(Loader, ReadsTheBitmapsThatImageMagickCannotWrite)
 {
     const std::string palette = LittleEndian({0x000000, 0xFF0000, 0x00FF00, 0x0000FF});

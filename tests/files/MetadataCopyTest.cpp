@@ -278,5 +278,36 @@ TEST_F(MetadataCopy, CopiesHaveTheTagsThatTheirFormatRequiresOfExif)
     EXPECT_EQ(Tags("copy.jpg", "-YCbCrPositioning"), "1\n"); // The camera's missing one was none of ours.
 }
 
+TEST_F(MetadataCopy, ABigTiffOriginalKeepsWhatItsClassicTwinKeepsInEveryCopy)
+{
+    // The same picture and tags in both layouts of TIFF, in both byte orders: the larger one has entries of twenty
+    // bytes, counts and offsets of eight.
+    Run("convert -size 8x8 gradient:red-blue -density 300x150 -units PixelsPerInch classic.tif"
+        " && exiftool -q -overwrite_original '-ImageDescription=Harbour at dusk' -Artist=Ann -Make=Acme classic.tif"
+        " && tiffcp -8 classic.tif big.tif && tiffcp -8 -B classic.tif big-msb.tif");
+    const std::string tags = "-a -G1 -s -XResolution -YResolution -ResolutionUnit -ImageDescription -Artist -Make";
+    for (const char* codecId : kCodecs) {
+        SCOPED_TRACE(codecId);
+        Resave("classic.tif", "classic-copy", codecId);
+        const std::string kept = Run("exiftool " + tags + " classic-copy");
+        ASSERT_THAT(kept, HasSubstr("Harbour at dusk"));
+        for (const char* big : {"big.tif", "big-msb.tif"}) {
+            Resave(big, "big-copy", codecId);
+            EXPECT_EQ(Run("exiftool " + tags + " big-copy"), kept) << big;
+        }
+    }
+    // A BMP copy takes its density from these.
+    const auto density = [this](const char* name) {
+        std::string stated;
+        for (const char* tag : {Names::TAG_XRESOLUTION, Names::TAG_YRESOLUTION, Names::TAG_RESOLUTION_UOM}) {
+            const Core::Property value = LoadMetadata(name)->GetValue(Names::EXIF, Names::BLOCK_IMAGE, tag);
+            stated += (value.Count() == 0 ? "absent" : value[Names::TEXT_VALUE].GetString()) + " ";
+        }
+        return stated;
+    };
+    EXPECT_EQ(density("classic.tif"), "300/1 150/1 2 ");
+    EXPECT_EQ(density("big.tif"), density("classic.tif"));
+}
+
 } // namespace
 } // namespace Dravik::Test

@@ -3,10 +3,12 @@
 #include "Proc/Codecs/TiffStrips.h"
 
 #include <Dravik/Core/Parallel.h>
+#include <Dravik/Core/System.h>
 
 #include <Dravik/Tavrin/FormatSettings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -178,16 +180,16 @@ std::optional<StripCoding> CodingOf(const TiffFile& tiff, const Storage& storage
 template <class Sample>
 using RegionReader = std::function<bool(std::uint32_t region, std::vector<Sample>& buffer, StripDecoder* decoder)>;
 
-/// Reads the regions on all processors, and then those that the decoders could not read one at a time through libtiff,
-/// which fails with what is wrong with them.
+/// Reads the regions on all processors, at most `atOnce` of them at a time, and then those that the decoders could not
+/// read one at a time through libtiff, which fails with what is wrong with them.
 template <class Sample>
 void ReadOnThreads(std::uint32_t regions, std::uint64_t regionPixels, const StripCoding& coding,
-                   const RegionReader<Sample>& read)
+                   const RegionReader<Sample>& read, std::uint32_t atOnce = UINT32_MAX)
 {
     std::vector<std::uint8_t> unread(regions);
     std::mutex spareMutex;
     std::vector<std::vector<Sample>> spare; // Buffers that bands have finished with, for the next bands.
-    Core::ForEachBand(regions, regionPixels, [&](std::uint32_t begin, std::uint32_t end) {
+    const auto readBand = [&](std::uint32_t begin, std::uint32_t end) {
         std::vector<Sample> buffer;
         {
             const std::lock_guard lock(spareMutex);
@@ -201,15 +203,27 @@ void ReadOnThreads(std::uint32_t regions, std::uint64_t regionPixels, const Stri
             unread[region] = read(region, buffer, &decoder) ? 0 : 1;
         const std::lock_guard lock(spareMutex);
         spare.push_back(std::move(buffer));
-    });
+    };
+    if (atOnce >= regions) {
+        Core::ForEachBand(regions, regionPixels, readBand);
+    } else {
+        // As many readers as may hold a buffer at once, each of which takes the next region until none is left.
+        std::atomic<std::uint32_t> next{0};
+        Core::ForEachBand(atOnce, regionPixels * regions, [&](std::uint32_t begin, std::uint32_t end) {
+            for (std::uint32_t reader = begin; reader < end; ++reader)
+                for (std::uint32_t region = 0; (region = next++) < regions;)
+                    readBand(region, region + 1);
+        });
+    }
     std::vector<Sample> buffer;
     for (std::uint32_t region = 0; region < regions; ++region)
         if (unread[region] != 0)
             read(region, buffer, nullptr);
 }
 
-/// The largest strip or tile that is decoded whole on each processor; larger ones are read through libtiff, which can
-/// read a band of rows at a time.
+/// The largest strip or tile that is decoded whole on each processor at once. Larger strips are decoded whole on as
+/// many processors as the buffers of this size on all of them would hold, and when fewer than two fit, through
+/// libtiff, which can read a band of rows at a time.
 constexpr std::uint64_t kThreadedUnitBytes = std::uint64_t{4} << 20;
 
 /// Scales a sample to a byte.
@@ -256,13 +270,15 @@ public:
           m_frame(frame),
           m_layout(frame.GetFormatDescription()),
           m_step(storage.Samples / storage.Planes),
-          m_byRows(!storage.Tiled && storage.Planes == 1 && storage.TileHeight > BandRows()),
+          m_byRows(!storage.Tiled && storage.Planes == 1 && storage.TileHeight > BandRows() &&
+                   LargeStripsAtOnce(tiff) == 0),
           m_band(m_byRows ? BandRows() : storage.TileHeight),
           m_across((storage.Width + storage.TileWidth - 1) / storage.TileWidth),
           m_down((storage.Height + m_band - 1) / m_band),
           m_tileSamples(m_step * storage.TileWidth * m_band),
           m_coding(CodingOf(tiff, storage, sizeof(Sample) * m_step * storage.TileWidth)),
-          m_units(tiff, file)
+          m_units(tiff, file),
+          m_largeStripsAtOnce(LargeStripsAtOnce(tiff))
     {}
 
     void Read()
@@ -274,12 +290,36 @@ public:
             ReadOnThreads<Sample>(regions, std::uint64_t{m_storage.TileWidth} * m_band, *m_coding, read);
             return;
         }
+        if (m_coding && m_largeStripsAtOnce > 0) {
+            ReadOnThreads<Sample>(regions, std::uint64_t{m_storage.TileWidth} * m_band, *m_coding, read,
+                                  m_largeStripsAtOnce);
+            return;
+        }
         std::vector<Sample> tile;
         for (std::uint32_t region = 0; region < regions; ++region) // In order, for a strip read a band at a time.
             read(region, tile, nullptr);
     }
 
 private:
+    /// How many strips of more than kThreadedUnitBytes, of one plane, may be decoded at once, each whole on a thread of
+    /// its own: all of them when they go straight into the frame, else as many as buffers of kThreadedUnitBytes on all
+    /// processors would hold, and no more than half the frame. 0 when this file's decoders do not read them, or when
+    /// fewer than two fit, and libtiff reads them a band of rows at a time.
+    std::uint32_t LargeStripsAtOnce(const TiffFile& tiff) const
+    {
+        const std::uint64_t rowBytes = std::uint64_t{sizeof(Sample)} * m_step * m_storage.Width;
+        const std::uint64_t stripBytes = rowBytes * m_storage.TileHeight;
+        if (m_storage.Tiled || m_storage.Planes != 1 || stripBytes <= kThreadedUnitBytes ||
+            !CodingOf(tiff, m_storage, rowBytes))
+            return 0;
+        if (IsFramesOrder() && m_frame.GetPlane().IsContiguous())
+            return UINT32_MAX;
+        const std::uint64_t processors = Core::GetProcessorCount();
+        const std::uint64_t frameBytes = std::uint64_t{m_frame.GetPlane().Width} * m_frame.GetHeight();
+        const std::uint64_t fitting = std::min(kThreadedUnitBytes * processors, frameBytes / 2) / stripBytes;
+        return fitting < 2 ? 0 : static_cast<std::uint32_t>(std::min(fitting, processors));
+    }
+
     /// A strip of more rows than fit in a bounded buffer is read a band of rows at a time, which libtiff decodes in
     /// turn, so that the buffer does not come to another copy of the picture.
     std::uint32_t BandRows() const
@@ -450,6 +490,8 @@ private:
     std::size_t m_tileSamples;
     std::optional<StripCoding> m_coding; // Unless libtiff alone reads the file.
     StoredUnits m_units;
+    /// Strips too large for a thread's buffer that are decoded at once; 0 when none are.
+    std::uint32_t m_largeStripsAtOnce;
 };
 
 /// The colours of the values of an indexed picture, as libtiff's general reader gives them.

@@ -296,6 +296,135 @@ bool HasPrivateDirectory(const Fields& fields)
     return std::ranges::any_of(fields, [](const auto& entry) { return IsPrivateDirectory(entry.first); });
 }
 
+/// The directories of a BigTIFF file that hold its tags, laid out anew in the classic layout that the reader takes:
+/// entries of twelve bytes where BigTIFF has twenty, counts and offsets of four bytes where it has eight. Eight-byte
+/// numbers become four-byte ones where they fit, and are left out where they do not. The tags that locate the pixels
+/// or a directory of the maker's own are left out too: their offsets count in the file, which is not this block.
+class ClassicLayout
+{
+public:
+    ClassicLayout(Bytes file, ByteOrder order) : m_file(file), m_order(order) {}
+
+    /// Nothing unless the file is a BigTIFF file.
+    static std::optional<std::string> Of(Bytes file)
+    {
+        constexpr Bytes kLittle{"II+\0\x08\0\0\0", 8};
+        constexpr Bytes kBig{"MM\0+\0\x08\0\0", 8};
+        constexpr std::size_t kFirstAt = 8;
+        const bool big = file.starts_with(kBig);
+        if (!big && !file.starts_with(kLittle))
+            return std::nullopt;
+        ClassicLayout layout(file, big ? ByteOrder::Big : ByteOrder::Little);
+        layout.m_block = std::string(big ? kBigEndianSignature : kLittleEndianSignature) + std::string(4, '\0');
+        const std::uint64_t first = layout.Long(kFirstAt);
+        const std::size_t at = first == 0 ? 0 : layout.WriteDirectory(Directory::Image, first);
+        return layout.m_block.replace(kLittleEndianSignature.size(), 4, IntBytes(at, 4, layout.m_order));
+    }
+
+private:
+    static constexpr std::size_t kBigEntrySize = 20;
+    static constexpr std::size_t kBigInlineSize = 8;
+    static constexpr std::uint16_t kLong8 = 16;
+    static constexpr std::uint16_t kSignedLong8 = 17;
+    static constexpr std::uint16_t kDirectory8 = 18;
+
+    /// An unsigned integer of eight bytes; 0 past the end of the file.
+    std::uint64_t Long(std::uint64_t offset) const
+    {
+        if (!Holds(m_file, offset, kBigInlineSize))
+            return 0;
+        const std::uint64_t first = ReadInt(m_file, offset, 4, m_order);
+        const std::uint64_t second = ReadInt(m_file, offset + 4, 4, m_order);
+        return m_order == ByteOrder::Big ? first << 32 | second : second << 32 | first;
+    }
+
+    /// The bytes, at an even offset of the block.
+    std::size_t Append(Bytes bytes)
+    {
+        m_block.resize(m_block.size() + m_block.size() % 2);
+        const std::size_t at = m_block.size();
+        m_block += bytes;
+        return at;
+    }
+
+    /// Writes the directory at `offset` of the file, after what it links to and its values, and returns where it
+    /// stands; 0 when it is read already or lies outside the file. The next directory is another picture's.
+    std::size_t WriteDirectory(Directory directory, std::uint64_t offset)
+    {
+        if (std::exchange(m_visited.at(static_cast<std::size_t>(directory)), true) || !Holds(m_file, offset, 8))
+            return 0;
+        std::string entries;
+        std::uint64_t kept = 0;
+        const std::uint64_t count = Long(offset);
+        for (std::uint64_t i = 0, entry = offset + 8; i < count && Holds(m_file, entry, kBigEntrySize);
+             ++i, entry += kBigEntrySize) {
+            if (std::optional<std::string> classic = Entry(directory, entry)) {
+                entries += *classic;
+                ++kept;
+            }
+        }
+        return Append(IntBytes(kept, 2, m_order) + entries + IntBytes(0, 4, m_order));
+    }
+
+    /// The entry in the classic layout, with its value written out when it does not fit in it.
+    std::optional<std::string> Entry(Directory directory, std::uint64_t entry)
+    {
+        const auto number = static_cast<std::uint16_t>(ReadInt(m_file, entry, 2, m_order));
+        auto type = static_cast<std::uint16_t>(ReadInt(m_file, entry + 2, 2, m_order));
+        const std::uint64_t count = Long(entry + 4);
+        const std::uint64_t slot = entry + 4 + kBigInlineSize;
+        const ExifKey key{directory, number};
+        const auto field = [&](std::uint16_t fieldType, std::uint64_t fieldCount, Bytes value) {
+            std::string slotBytes = std::string(value.size() <= kInlineSize ? value : Bytes());
+            if (value.size() > kInlineSize)
+                slotBytes = IntBytes(Append(value), 4, m_order);
+            slotBytes.resize(kInlineSize, '\0');
+            return IntBytes(number, 2, m_order) + IntBytes(fieldType, 2, m_order) + IntBytes(fieldCount, 4, m_order) +
+                   slotBytes;
+        };
+
+        const auto link = std::ranges::find(kLinks, key, &Link::From);
+        if (link != kLinks.end()) {
+            const std::uint64_t below =
+                type == kLong8 || type == kDirectory8 ? Long(slot) : ReadInt(m_file, slot, 4, m_order);
+            const std::size_t at = WriteDirectory(link->To, below);
+            if (at == 0)
+                return std::nullopt;
+            return field(static_cast<std::uint16_t>(FieldType::Long), 1, IntBytes(at, 4, m_order));
+        }
+        if (DescribesStorage(key) || IsPrivateDirectory(key))
+            return std::nullopt;
+
+        const bool wide = type == kLong8 || type == kSignedLong8 || type == kDirectory8;
+        const std::size_t itemSize = wide ? kBigInlineSize : LayoutOf(static_cast<FieldType>(type)).ItemSize();
+        // Longer values would be left out of the tags anyway.
+        if (itemSize == 0 || count == 0 || count > 3 * Exif::kMostTiffExif / itemSize)
+            return std::nullopt;
+        const std::uint64_t size = itemSize * count;
+        const std::uint64_t at = size <= kBigInlineSize ? slot : Long(slot);
+        if (!Holds(m_file, at, size))
+            return std::nullopt;
+        if (!wide)
+            return field(type, count, m_file.substr(at, size));
+        std::string narrow;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t value = Long(at + i * kBigInlineSize);
+            const bool fits =
+                type == kSignedLong8 ? value + (std::uint64_t{1} << 31) <= UINT32_MAX : value <= UINT32_MAX;
+            if (!fits)
+                return std::nullopt;
+            narrow += IntBytes(value, 4, m_order);
+        }
+        type = static_cast<std::uint16_t>(type == kSignedLong8 ? FieldType::SignedLong : FieldType::Long);
+        return field(type, count, narrow);
+    }
+
+    Bytes m_file;
+    ByteOrder m_order;
+    std::string m_block;
+    std::array<bool, 4> m_visited{};
+};
+
 } // namespace
 
 class Exif::Reader
@@ -735,6 +864,8 @@ Exif Exif::Parse(Bytes block)
 
 Exif Exif::ParseTiff(Bytes file)
 {
+    if (const std::optional<std::string> classic = ClassicLayout::Of(file))
+        return ParseTiff(*classic);
     Exif exif;
     const bool big = file.starts_with(kBigEndianSignature);
     if (file.size() >= kHeaderSize && (big || file.starts_with(kLittleEndianSignature))) {
@@ -785,6 +916,8 @@ std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t
 Exif Exif::ParseTiffBlocks(Bytes file)
 {
     constexpr std::size_t kBlocks = 3;
+    if (const std::optional<std::string> classic = ClassicLayout::Of(file))
+        return ParseTiffBlocks(*classic);
     Exif exif;
     const bool big = file.starts_with(kBigEndianSignature);
     if (file.size() >= kHeaderSize && (big || file.starts_with(kLittleEndianSignature))) {
