@@ -202,6 +202,18 @@ std::string Point(int value);
 /// The same for a call whose result the host keeps in `result`, which the text leaves out.
 #define LUMETRA_HOST_RESULT(result, call, ...)                                                                         \
     Attempt(CallText(#call, {__VA_ARGS__}), [&, &editor = m_editor] { result = call; })
+/// The values of a block, a list in parentheses, as the list that CallText takes.
+#define LUMETRA_HOST_VALUES(...) __VA_ARGS__
+/// Makes a block of statements `{ ... }` on `editor` as one call, such as an exchange that keeps several results or
+/// one that builds an argument and passes it, and records the block as written as the call's text. `values`, in
+/// parentheses, are the `Written` values that stand in that text for their names.
+#define LUMETRA_HOST_BLOCK(values, ...)                                                                                \
+    Attempt(CallText(#__VA_ARGS__, {LUMETRA_HOST_VALUES values}), [&, &editor = m_editor ] __VA_ARGS__)
+/// Makes a statement that the host makes outside of a call, such as one that builds an argument of the calls that
+/// follow, and records it as written; a declaration stays in the enclosing scope.
+#define LUMETRA_HOST_STATEMENT(values, ...)                                                                            \
+    Say(CallText(#__VA_ARGS__ ";", {LUMETRA_HOST_VALUES values}));                                                     \
+    __VA_ARGS__
 /// A value of a call, written out as its text says it.
 #define LUMETRA_WRITTEN(value)                                                                                         \
     Written                                                                                                            \
@@ -244,10 +256,21 @@ private:
     {
         std::string Name, Text;
     };
+    /// The host's editor, as a regular test names it.
+    static Written EditorText() { return {"m_editor", "editor"}; }
     static std::string TextOf(int value) { return Point(value); }
     static std::string TextOf(std::uint32_t value) { return std::to_string(value); }
+    static std::string TextOf(std::uint64_t value) { return std::to_string(value); }
     static std::string TextOf(bool value) { return value ? "true" : "false"; }
     static std::string TextOf(const Proc::CropInfo& rect) { return Rect(rect); }
+    /// A string, as the literal that a test writes for it.
+    static std::string TextOf(const std::string& value)
+    {
+        std::string text = "\"";
+        for (const char c : value)
+            text += c == '"' || c == '\\' ? std::string{'\\', c} : std::string{c};
+        return text + "\"";
+    }
     /// The text of a statement as it was written, with each value's name replaced by its text. A name that the
     /// statement does not hold is a fault of the host, which must not go unseen.
     static std::string CallText(std::string statement, const std::vector<Written>& values);

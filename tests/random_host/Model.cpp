@@ -475,7 +475,7 @@ std::string Host::CallText(std::string statement, const std::vector<Written>& va
     for (std::size_t i = 0; i < values.size(); ++i)
         if (!used[i])
             throw std::logic_error("the call " + statement + " has no value named " + values[i].Name);
-    return text.ends_with('}') ? text : text + ";";
+    return text.ends_with('}') || text.ends_with(';') ? text : text + ";";
 }
 
 /// Makes one call, by the function of its kind.
