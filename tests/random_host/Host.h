@@ -214,6 +214,10 @@ std::string Point(int value);
 #define LUMETRA_HOST_STATEMENT(values, ...)                                                                            \
     Say(CallText(#__VA_ARGS__ ";", {LUMETRA_HOST_VALUES values}));                                                     \
     __VA_ARGS__
+/// The same for a statement that builds a value outside of a call, whose text goes into the string `code`.
+#define LUMETRA_HOST_BUILD(code, values, ...)                                                                          \
+    (code) += ((code).empty() ? "" : " ") + CallText(#__VA_ARGS__ ";", {LUMETRA_HOST_VALUES values});                  \
+    __VA_ARGS__
 /// A value of a call, written out as its text says it.
 #define LUMETRA_WRITTEN(value)                                                                                         \
     Written                                                                                                            \
@@ -263,6 +267,22 @@ private:
     static std::string TextOf(std::uint64_t value) { return std::to_string(value); }
     static std::string TextOf(bool value) { return value ? "true" : "false"; }
     static std::string TextOf(const Proc::CropInfo& rect) { return Rect(rect); }
+    static std::string TextOf(double value)
+    {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+    static std::string TextOf(const Conf::FrameInfo& info)
+    {
+        return "{" + std::to_string(info.Width) + ", " + std::to_string(info.Height) + ", " +
+               std::to_string(info.AspectX) + ", " + std::to_string(info.AspectY) + "}";
+    }
+    /// A value that `statements`, as a block prints them, make in `name`: what an argument is built by.
+    static Written Made(const char* name, const std::string& statements)
+    {
+        return {name, "[] { " + statements + " return " + std::string(name) + "; }()"};
+    }
     /// A string, as the literal that a test writes for it.
     static std::string TextOf(const std::string& value)
     {
