@@ -280,13 +280,13 @@ void Host::ApplyEffectCall(const HostCall& call)
     Prediction predict;
     const auto [effects, code] = EffectsFor(call.A, call.B, &predict);
     if (code.empty()) {
-        const Outcome outcome = Attempt("{ EffectsSettings effects = EffectsOf(Proc::SettingsEffectNegateVideo()); "
-                                        "effects.Effects().push_back(nullptr); editor->ApplyEffect(effects); }",
-                                        [&] {
-                                            EffectsSettings withNull = effects;
-                                            withNull.Effects().push_back(nullptr);
-                                            Object().ApplyEffect(withNull);
-                                        });
+        // The effects of this choice have no text of their own, since they are only the start of the list.
+        const Outcome outcome =
+            LUMETRA_HOST_BLOCK((Written{"effects", "EffectsOf(Proc::SettingsEffectNegateVideo())"}), {
+                EffectsSettings withNull = effects;
+                withNull.Effects().push_back(nullptr);
+                editor->ApplyEffect(withNull);
+            });
         ExpectInvalidInput(outcome, "ApplyEffect refuses a list that holds a null effect with InvalidInput");
         Settle(outcome);
         return;
