@@ -185,8 +185,8 @@ void Host::SaveSessionCall(const HostCall& call)
     // it again, and the pictures it needs are still in memory, since none is large enough to swap.
     // Only the background in use stays in memory, so the folder goes only while there is no other.
     if (call.A % 4 == 1 && m_backgrounds.size() <= 1) {
-        Say("std::filesystem::remove_all(editor->GetIO().GetSessionFolder().c_str());");
-        std::filesystem::remove_all(Object().GetIO().GetSessionFolder().c_str());
+        LUMETRA_HOST_STATEMENT((EditorText()),
+                               std::filesystem::remove_all(m_editor->GetIO().GetSessionFolder().c_str()));
     }
     const Outcome outcome = LUMETRA_HOST_CALL(editor->GetIO().SaveSession());
     Expect(!outcome.Refused(), "a session saves", outcome.What);

@@ -354,10 +354,9 @@ void Host::PrepareFrame(const HostCall& call)
         background->SetBgFileName("sky.pgm");
         request.SetBackgroundSettings(background);
     }
-    Say("ILumetra::PrepareFrameInfo(current, request); ILumetra::PrepareFrameInfo(current, "
-        "request.SettingsEffects());");
-    const SettingsCore next = ILumetra::PrepareFrameInfo(current, request);
-    const SettingsCore fromEffects = ILumetra::PrepareFrameInfo(current, request.SettingsEffects());
+    LUMETRA_HOST_STATEMENT((), const SettingsCore next = ILumetra::PrepareFrameInfo(current, request));
+    LUMETRA_HOST_STATEMENT((), const SettingsCore fromEffects =
+                                   ILumetra::PrepareFrameInfo(current, request.SettingsEffects()));
     const double resolution = request.SettingsPassThrough().IsEmpty() ? current.SettingsPassThrough().GetResolution()
                                                                       : request.SettingsPassThrough().GetResolution();
     const Ptr<const BackgroundSettings> background =
