@@ -212,6 +212,7 @@ std::string Point(int value);
 /// Makes a statement that the host makes outside of a call, such as one that builds an argument of the calls that
 /// follow, and records it as written; a declaration stays in the enclosing scope.
 #define LUMETRA_HOST_STATEMENT(values, ...)                                                                            \
+    m_declares = true;                                                                                                 \
     Say(CallText(#__VA_ARGS__ ";", {LUMETRA_HOST_VALUES values}));                                                     \
     __VA_ARGS__
 /// The same for a statement that builds a value outside of a call, whose text goes into the string `code`.
@@ -623,6 +624,8 @@ private:
     std::set<std::uint32_t> m_unknownMasks;
     std::uint32_t m_brushSize = 0;
     std::ostringstream m_code;
+    /// Whether the call being made has printed a statement of its own, such as a declaration of an argument.
+    bool m_declares = false;
     /// The model: what every position of the history shows, and where the object is.
     std::vector<Snapshot> m_positions;
     std::size_t m_current = 0;
