@@ -279,10 +279,10 @@ private:
         return "{" + std::to_string(info.Width) + ", " + std::to_string(info.Height) + ", " +
                std::to_string(info.AspectX) + ", " + std::to_string(info.AspectY) + "}";
     }
-    /// A value that `statements`, as a block prints them, make in `name`: what an argument is built by.
-    static Written Made(const char* name, const std::string& statements)
+    /// The value `name` as the lambda that makes it by `statements`, as they were printed, in their variable `made`.
+    static Written Made(const char* name, const std::string& statements, const char* made)
     {
-        return {name, "[] { " + statements + " return " + std::string(name) + "; }()"};
+        return {name, "[] { " + statements + " return " + std::string(made) + "; }()"};
     }
     /// A string, as the literal that a test writes for it.
     static std::string TextOf(const std::string& value)

@@ -134,7 +134,7 @@ void Host::Tools(const HostCall& call)
     const std::uint64_t shapes = Object().GetShapeCount(ShapeType::All);
     std::string shapeCode;
     const ShapeInfo shape = NewShape(call.E, call.B, shapeCode);
-    const Outcome added = LUMETRA_HOST_CALL(editor->AddShape(shape, nullptr), Made("shape", shapeCode));
+    const Outcome added = LUMETRA_HOST_CALL(editor->AddShape(shape, nullptr), Made("shape", shapeCode, "shape"));
     Expect(!added.Refused() && Object().GetShapeCount(ShapeType::All) == shapes + 1, "AddShape makes a new shape",
            added.What);
     const IToolsId::Value carried =
@@ -192,7 +192,7 @@ void Host::AddShapeCall(const HostCall& call)
 {
     std::string code;
     const ShapeInfo shape = NewShape(call.A, call.B, code);
-    Settle(LUMETRA_HOST_CALL(editor->AddShape(shape, nullptr), Made("shape", code)));
+    Settle(LUMETRA_HOST_CALL(editor->AddShape(shape, nullptr), Made("shape", code, "shape")));
 }
 
 void Host::ChangeShapeCall(const HostCall& call)
@@ -225,7 +225,7 @@ void Host::AddShapesCall(const HostCall& call)
 {
     std::string first, second;
     const ShapeInfo a = NewShape(call.A, call.B, first), b = NewShape(call.C, call.D, second);
-    Settle(LUMETRA_HOST_CALL(editor->AddShapes({a, b}), Made("a", first), Made("b", second)));
+    Settle(LUMETRA_HOST_CALL(editor->AddShapes({a, b}), Made("a", first, "shape"), Made("b", second, "shape")));
 }
 
 void Host::RemoveShapesCall(const HostCall& call)
