@@ -219,6 +219,12 @@ std::string Point(int value);
 #define LUMETRA_HOST_BUILD(code, values, ...)                                                                          \
     (code) += ((code).empty() ? "" : " ") + CallText(#__VA_ARGS__ ";", {LUMETRA_HOST_VALUES values});                  \
     __VA_ARGS__
+/// A result that a block keeps in a variable of the host, which its text declares where it first names it.
+#define LUMETRA_KEPT(name)                                                                                             \
+    Written                                                                                                            \
+    {                                                                                                                  \
+#name, #name, true                                                                                             \
+    }
 /// A value of a call, written out as its text says it.
 #define LUMETRA_WRITTEN(value)                                                                                         \
     Written                                                                                                            \
@@ -260,6 +266,8 @@ private:
     struct Written
     {
         std::string Name, Text;
+        /// Whether the text declares it where it first names it: a result that a block keeps.
+        bool Declared = false;
     };
     /// The host's editor, as a regular test names it.
     static Written EditorText() { return {"m_editor", "editor"}; }

@@ -467,8 +467,9 @@ std::string Host::CallText(std::string statement, const std::vector<Written>& va
         if (value == values.end()) {
             text += name;
         } else {
-            text += value->Text;
-            used[static_cast<std::size_t>(value - values.begin())] = true;
+            const auto index = static_cast<std::size_t>(value - values.begin());
+            text += value->Declared && !used[index] ? "auto " + value->Text : value->Text;
+            used[index] = true;
         }
         at = end;
     }

@@ -166,16 +166,19 @@ void Host::BrushCall(const HostCall& call)
         std::uint8_t first = 0;
         std::uint32_t firstIndex = 0;
         Proc::Color colour;
-        const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(next)), {
-            editor->SetBrushSettings(settings);
-            brush = editor->GetBrush();
-            stamp = brush->GetStamp();
-            first = stamp ? Brightest(stamp) : 0;
-            firstIndex = brush->GetIndex();
-            brush->SetIndex(next);
-            again = brush->GetStamp();
-            colour = brush->GetColor();
-        });
+        const Outcome outcome =
+            LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(next), LUMETRA_KEPT(brush), LUMETRA_KEPT(stamp), LUMETRA_KEPT(first),
+                                LUMETRA_KEPT(firstIndex), LUMETRA_KEPT(again), LUMETRA_KEPT(colour)),
+                               {
+                                   editor->SetBrushSettings(settings);
+                                   brush = editor->GetBrush();
+                                   stamp = brush->GetStamp();
+                                   first = stamp ? Brightest(stamp) : 0;
+                                   firstIndex = brush->GetIndex();
+                                   brush->SetIndex(next);
+                                   again = brush->GetStamp();
+                                   colour = brush->GetColor();
+                               });
         m_brushSize = settings.GetSize();
         Expect(!outcome.Refused() && brush, "SetBrushSettings makes a brush", outcome.What);
         Expect(brush->GetSettings().GetSize() == settings.GetSize() && firstIndex == index,
@@ -202,7 +205,7 @@ void Host::BrushCall(const HostCall& call)
                                    MakeMask(side, side, {0, side, 0, side}, static_cast<std::uint8_t>(index)));
         FramePtr stamped;
         Ptr<SettingsBrush> settings;
-        LUMETRA_HOST_BLOCK((), {
+        LUMETRA_HOST_BLOCK((LUMETRA_KEPT(stamped), LUMETRA_KEPT(settings)), {
             editor->ResetBrush(stamp);
             stamped = editor->GetBrush() ? editor->GetBrush()->GetStamp() : nullptr;
             settings = editor->GetBrushSettings();
@@ -253,7 +256,7 @@ void Host::ApplyStatisticsCall(const HostCall& call)
     LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(byCore)), statistics.SetSendByCore(byCore));
     const Proc::ConstFramePtr expected = Expected(predict);
     ILumetraDrawer::ApplyStatistics seen;
-    const Outcome outcome = LUMETRA_HOST_BLOCK((), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_KEPT(seen)), {
         editor->ApplyEffect(effects);
         seen = editor->GetApplyStatistics();
     });

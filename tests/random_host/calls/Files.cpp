@@ -120,7 +120,7 @@ void Host::Tracker(const HostCall& call)
     LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(hostValue)),
                            const ILumetraTracker::Parameters own{{"HOST_KEY", hostValue}});
     const std::string event = "HOST_EVENT_" + std::to_string(call.C % 7);
-    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(event)), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(event), LUMETRA_KEPT(errors)), {
         tracker.TrackFileSaved(facts);
         errors = tracker.GetErrorParameters();
         tracker.SendStatistics(event, own);

@@ -63,7 +63,7 @@ void Host::LassoCall(const HostCall& call)
     const Proc::ConstFramePtr picture = PictureOf(Shown());
     bool any = false, anyVisible = false;
     std::vector<ShapeInfo> lassos;
-    const Outcome outcome = LUMETRA_HOST_BLOCK((), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_KEPT(lassos), LUMETRA_KEPT(any), LUMETRA_KEPT(anyVisible)), {
         lassos = editor->GetVisibleShapes(ShapeType::Lasso);
         any = editor->PaintLassoShapes(false);
         anyVisible = editor->PaintLassoShapes(true);
@@ -101,7 +101,7 @@ void Host::DebugCall(const HostCall& call)
     const std::uint32_t index = call.A % 4 == 0 ? m_last.MaskStep + 1 + call.C % 2 : call.A % (m_last.MaskStep + 1);
     const std::optional<Snapshot> state = MaskStateOf(index);
     std::int32_t value = -1;
-    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(index), LUMETRA_WRITTEN(text)), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(index), LUMETRA_WRITTEN(text), LUMETRA_KEPT(value)), {
         debug.SetDebugValue(static_cast<std::int32_t>(index), text);
         value = debug.GetSettingsDebugInfo().GetValue();
         debug.DebugResetMask(text);
@@ -142,13 +142,15 @@ void Host::AddMaskCall(const HostCall& call)
     }
     const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
     FramePtr grown;
-    const Outcome outcome = LUMETRA_HOST_BLOCK(
-        (Written{"value", std::to_string(value)}, LUMETRA_WRITTEN(rect), Written{"maker", makerCode}), {
-            const FramePtr present = editor->GetMaskVideo(kNoIndex);
-            grown = present ? present->Copy(Proc::CopyMode::Deep) : editor->CreateEmptyMask();
-            grown->Fill(Proc::Color(value, value, value), rect);
-            editor->AddMask(grown, {rect, maker});
-        });
+    const Outcome outcome =
+        LUMETRA_HOST_BLOCK((Written{"value", std::to_string(value)}, LUMETRA_WRITTEN(rect), Written{"maker", makerCode},
+                            LUMETRA_KEPT(grown)),
+                           {
+                               const FramePtr present = editor->GetMaskVideo(kNoIndex);
+                               grown = present ? present->Copy(Proc::CopyMode::Deep) : editor->CreateEmptyMask();
+                               grown->Fill(Proc::Color(value, value, value), rect);
+                               editor->AddMask(grown, {rect, maker});
+                           });
     ExpectMask(outcome, grown, maker);
     Settle(outcome);
 }
@@ -159,8 +161,8 @@ void Host::AddEmptyMaskCall(const HostCall& call)
     const Proc::CropInfo whole{0, Size().Width, 0, Size().Height};
     const auto [maker, makerCode] = MakerFor(call.E);
     FramePtr mask;
-    const Outcome outcome =
-        LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(rect), LUMETRA_WRITTEN(whole), Written{"maker", makerCode}), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK(
+        (LUMETRA_WRITTEN(rect), LUMETRA_WRITTEN(whole), Written{"maker", makerCode}, LUMETRA_KEPT(mask)), {
             mask = editor->CreateEmptyMask();
             mask->Fill(Proc::Color(255, 255, 255), rect);
             editor->AddMask(mask, {whole, maker});
@@ -210,7 +212,7 @@ void Host::LoadMaskCall(const HostCall& call)
         return;
     }
     FramePtr read;
-    const Outcome outcome = LUMETRA_HOST_BLOCK((Written{"mask", code}), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK((Written{"mask", code}, LUMETRA_KEPT(read)), {
         editor->GetIO().SaveMask(path, mask);
         read = editor->GetIO().ReadMask(path);
         editor->GetIO().LoadMask(path);

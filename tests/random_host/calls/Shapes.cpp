@@ -62,7 +62,7 @@ void Host::Drawable(const HostCall& call)
         break;
     }
     Conf::FrameInfo before, after;
-    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(info)), {
+    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(info), LUMETRA_KEPT(before), LUMETRA_KEPT(after)), {
         before = editor->GetDrawableFrameInfo();
         editor->SetDrawableFrameInfo(info);
         after = editor->GetDrawableFrameInfo();
@@ -105,19 +105,22 @@ void Host::Tools(const HostCall& call)
     const bool preserve = way == 0 ? !IsTiltShift(tool) : flag;
     IToolsId::Value current = IToolsId::Value::NONE, reported = IToolsId::Value::NONE;
     bool preserved = false, reportedPreserve = false;
-    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(way), Written{"tool", "IToolsId::Value::" + name}, LUMETRA_WRITTEN(flag)), {
-        if (way == 1) {
-            editor->SetCurrentTool(ToolsId(tool, flag));
-        } else {
-            editor->SetCurrentTool(tool);
-            if (way == 2)
-                editor->SetPreserveToolIdOnUndo(flag);
-        }
-        current = editor->GetCurrentToolID();
-        preserved = editor->GetPreserveToolIdOnUndo();
-        reported = editor->GetCurrentTool().GetCurrentToolID();
-        reportedPreserve = editor->GetCurrentTool().GetPreserveToolIdOnUndo();
-    });
+    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(way), Written{"tool", "IToolsId::Value::" + name}, LUMETRA_WRITTEN(flag),
+                        LUMETRA_KEPT(current), LUMETRA_KEPT(preserved), LUMETRA_KEPT(reported),
+                        LUMETRA_KEPT(reportedPreserve)),
+                       {
+                           if (way == 1) {
+                               editor->SetCurrentTool(ToolsId(tool, flag));
+                           } else {
+                               editor->SetCurrentTool(tool);
+                               if (way == 2)
+                                   editor->SetPreserveToolIdOnUndo(flag);
+                           }
+                           current = editor->GetCurrentToolID();
+                           preserved = editor->GetPreserveToolIdOnUndo();
+                           reported = editor->GetCurrentTool().GetCurrentToolID();
+                           reportedPreserve = editor->GetCurrentTool().GetPreserveToolIdOnUndo();
+                       });
     Expect(current == tool && reported == tool, "GetCurrentToolID and GetCurrentTool give the tool set", name);
     Expect(preserved == preserve && reportedPreserve == preserve,
            way == 0 ? "setting a tool returns its flag to the default, set for all but the tilt-shift tools"

@@ -23,8 +23,11 @@ void Host::AskSteps(const HostCall& call)
         return;
     const Snapshot& shown = known ? *known : m_positions[m_current];
     const std::uint32_t width = shown.Width, height = shown.Height;
-    const Outcome outcome =
-        LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(step), LUMETRA_WRITTEN(width), LUMETRA_WRITTEN(height)), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK(
+        (LUMETRA_WRITTEN(step), LUMETRA_WRITTEN(width), LUMETRA_WRITTEN(height), LUMETRA_KEPT(mask),
+         LUMETRA_KEPT(maker), LUMETRA_KEPT(effective), LUMETRA_KEPT(preview), LUMETRA_KEPT(previewSize),
+         LUMETRA_KEPT(previewFormat)),
+        {
             mask = HashOf(editor->GetMaskVideo(step));
             maker = MakerOf(editor->GetMaskInfo(step).InfoEx);
             effective = editor->GetEffectiveIndex(step);
@@ -69,13 +72,15 @@ void Host::AskCurrent()
     FramePtr composed, original;
     Conf::FrameInfo size;
     std::uint32_t package = 0;
-    LUMETRA_HOST_BLOCK((), {
-        size = editor->GetVideoInfo(kNoIndex);
-        selected = editor->HasMaskPixels({});
-        composed = editor->GetVideoCompose({});
-        original = editor->GetVideoOriginal();
-        package = editor->GetPackageIndex("no such package");
-    });
+    LUMETRA_HOST_BLOCK((LUMETRA_KEPT(size), LUMETRA_KEPT(selected), LUMETRA_KEPT(composed), LUMETRA_KEPT(original),
+                        LUMETRA_KEPT(package)),
+                       {
+                           size = editor->GetVideoInfo(kNoIndex);
+                           selected = editor->HasMaskPixels({});
+                           composed = editor->GetVideoCompose({});
+                           original = editor->GetVideoOriginal();
+                           package = editor->GetPackageIndex("no such package");
+                       });
     Expect(size.Width == model.Width && size.Height == model.Height, "GetVideoInfo gives the picture's size",
            std::to_string(size.Width) + "x" + std::to_string(size.Height) + " for " + model.Describe());
     Expect(selected == (model.Mask != 0), "HasMaskPixels tells whether anything is selected", model.Describe());
@@ -113,19 +118,23 @@ void Host::AskMore(const HostCall& call)
     std::string session;
     ioPath folder;
     const std::uint32_t beyond = model.Width + 3;
-    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(beyond), Written{"kinds", KindsCode(call.C)}), {
-        outside = editor->GetPixelColor(beyond, 0);
-        bytes = editor->GetDataSize();
-        visible = editor->GetVisibleShapeCount(kinds);
-        listed = editor->GetVisibleShapes(kinds).size();
-        contours = editor->GetMaskContours({});
-        again = editor->GetMaskContours({});
-        found = editor->FindEffectSettings("no such effect");
-        brush = editor->GetBrushSettings();
-        painter = editor->GetPainterSettings().get();
-        session = editor->GetIO().GetSessionName();
-        folder = editor->GetIO().GetSessionFolder();
-    });
+    const Outcome outcome = LUMETRA_HOST_BLOCK(
+        (LUMETRA_WRITTEN(beyond), Written{"kinds", KindsCode(call.C)}, LUMETRA_KEPT(outside), LUMETRA_KEPT(bytes),
+         LUMETRA_KEPT(visible), LUMETRA_KEPT(listed), LUMETRA_KEPT(contours), LUMETRA_KEPT(again), LUMETRA_KEPT(found),
+         LUMETRA_KEPT(brush), LUMETRA_KEPT(painter), LUMETRA_KEPT(session), LUMETRA_KEPT(folder)),
+        {
+            outside = editor->GetPixelColor(beyond, 0);
+            bytes = editor->GetDataSize();
+            visible = editor->GetVisibleShapeCount(kinds);
+            listed = editor->GetVisibleShapes(kinds).size();
+            contours = editor->GetMaskContours({});
+            again = editor->GetMaskContours({});
+            found = editor->FindEffectSettings("no such effect");
+            brush = editor->GetBrushSettings();
+            painter = editor->GetPainterSettings().get();
+            session = editor->GetIO().GetSessionName();
+            folder = editor->GetIO().GetSessionFolder();
+        });
     Expect(!outcome.Refused(), "the getters answer", outcome.What);
     Expect(outside == Proc::Color::Black(), "GetPixelColor is opaque black outside the picture");
     Expect(bytes > 0, "the history holds the bytes of its pictures");
@@ -167,7 +176,7 @@ void Host::AskPolygons(const Snapshot& model, const HostCall& call)
                             LUMETRA_WRITTEN(middle), LUMETRA_WRITTEN(bottom)),
                            const IMaskContours::Contour outside{{left, top}, {across, top}, {middle, bottom}});
     Ptr<IMaskContours> in, out;
-    const Outcome outcome = LUMETRA_HOST_BLOCK((), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_KEPT(in), LUMETRA_KEPT(out)), {
         in = editor->GetPolygonContours(inside);
         out = editor->GetPolygonContours(outside);
     });
@@ -201,12 +210,14 @@ void Host::Colorspace(const HostCall& call)
     const PixFmt format = kFormats[call.A % std::size(kFormats)];
     const bool keepsAlpha = PixFmtDescription::Find(format)->HasAlpha();
     FramePtr shown;
-    const Outcome outcome = LUMETRA_HOST_BLOCK(
-        (Written{"format", "PixFmt(" + std::to_string(static_cast<int>(format)) + ")"}, LUMETRA_WRITTEN(keepsAlpha)), {
-            editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(format, keepsAlpha));
-            shown = editor->GetVideo();
-            editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, true));
-        });
+    const Outcome outcome =
+        LUMETRA_HOST_BLOCK((Written{"format", "PixFmt(" + std::to_string(static_cast<int>(format)) + ")"},
+                            LUMETRA_WRITTEN(keepsAlpha), LUMETRA_KEPT(shown)),
+                           {
+                               editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(format, keepsAlpha));
+                               shown = editor->GetVideo();
+                               editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, true));
+                           });
     Expect(!outcome.Refused() && shown && shown->GetPixelFormat() == format,
            "SetColorspaceSettings sets the format that pictures are handed out in", outcome.What);
     // Alpha that is dropped is laid on the pad colour, which the model does not blend.
@@ -275,7 +286,9 @@ void Host::Previews(const HostCall& call)
          LUMETRA_WRITTEN(modelHeight), LUMETRA_WRITTEN(w), LUMETRA_WRITTEN(h),
          Written{"noise", "NoiseFrame(PixFmt::" + std::string(call.D % 2 ? "Rgba" : "Rgb") + ", 9, 7, " +
                               std::to_string(seed) + ")"},
-         LUMETRA_WRITTEN(package)),
+         LUMETRA_WRITTEN(package), LUMETRA_KEPT(same), LUMETRA_KEPT(other), LUMETRA_KEPT(stepPreview),
+         LUMETRA_KEPT(noMask), LUMETRA_KEPT(background), LUMETRA_KEPT(current), LUMETRA_KEPT(given),
+         LUMETRA_KEPT(unknown), LUMETRA_KEPT(base), LUMETRA_KEPT(baseStep)),
         {
             same = editor->GetPreview(frame, {modelWidth, modelHeight});
             other = editor->GetPreview(frame, {w, h});
@@ -403,7 +416,7 @@ void Host::FullVideo(const HostCall& call)
         ~Unset() { Object.SetFullVideoProvider(nullptr); }
     };
     FramePtr full;
-    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(margins)), {
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(margins), LUMETRA_KEPT(full)), {
         editor->SetFullVideoProvider(&provider);
         full = editor->GetVideoFull(margins);
     });
@@ -422,7 +435,7 @@ void Host::FullVideo(const HostCall& call)
     if (call.D % 2 == 0)
         SaveFull(provider.Frame, format);
     FramePtr whole;
-    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(margins)), {
+    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(margins), LUMETRA_KEPT(whole)), {
         editor->SetFullVideoProvider(nullptr);
         whole = editor->GetVideoFull(margins);
     });
