@@ -31,17 +31,16 @@ void Host::BackgroundCall(const HostCall& call)
         return;
     }
     const std::string name = "sky" + std::to_string(m_backgrounds.size()) + ".pgm";
-    const ioPath file = m_editor.Folder / name;
+    LUMETRA_HOST_STATEMENT((EditorText(), LUMETRA_WRITTEN(name)), const ioPath file = m_editor.Folder / name);
     const Background background{1 + call.C % 40, 1 + call.D % 30, GreyNoise(1 + call.C % 40, 1 + call.D % 30, call.E)};
-    Say("WriteText(editor.Folder / \"" + name + "\", \"P5 " + std::to_string(background.Width) + " " +
-        std::to_string(background.Height) + " 255\\n\" + GreyNoise(" + std::to_string(background.Width) + ", " +
-        std::to_string(background.Height) + ", " + std::to_string(call.E) + "));");
+    Say("WriteText(file, \"P5 " + std::to_string(background.Width) + " " + std::to_string(background.Height) +
+        " 255\\n\" + GreyNoise(" + std::to_string(background.Width) + ", " + std::to_string(background.Height) + ", " +
+        std::to_string(call.E) + "));");
     WriteText(file, "P5 " + std::to_string(background.Width) + " " + std::to_string(background.Height) + " 255\n" +
                         background.Greys);
     m_backgrounds[file.utf8string()] = background;
     ExpectBackground(file, "GetBackgroundVideo gives the picture of a background file");
-    Say("std::filesystem::remove((editor.Folder / \"" + name + "\").c_str());");
-    std::filesystem::remove(file.c_str());
+    LUMETRA_HOST_STATEMENT((), std::filesystem::remove(file.c_str()));
     ExpectBackground(file, "a background is kept once it has been decoded");
     Settle({}, false);
 }
