@@ -210,7 +210,8 @@ std::string Point(int value);
 #define LUMETRA_HOST_BLOCK(values, ...)                                                                                \
     Attempt(CallText(#__VA_ARGS__, {LUMETRA_HOST_VALUES values}), [&, &editor = m_editor ] __VA_ARGS__)
 /// Makes a statement that the host makes outside of a call, such as one that builds an argument of the calls that
-/// follow, and records it as written; a declaration stays in the enclosing scope.
+/// follow, and records it as written; a declaration stays in the enclosing scope. It is several statements, so that an
+/// `if` takes it only in braces.
 #define LUMETRA_HOST_STATEMENT(values, ...)                                                                            \
     m_declares = true;                                                                                                 \
     Say(CallText(#__VA_ARGS__ ";", {LUMETRA_HOST_VALUES values}));                                                     \
