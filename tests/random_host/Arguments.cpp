@@ -160,31 +160,25 @@ std::pair<FramePtr, std::string> Host::MaskFor(const HostCall& call, Proc::CropI
 ShapeInfo Host::NewShape(std::uint32_t choice, std::uint32_t value, std::string& code) const
 {
     const double x = (value % 100) / 100.0, y = ((value / 100) % 100) / 100.0;
-    std::ostringstream made;
-    ShapeInfo shape;
+    code.clear();
+    LUMETRA_HOST_BUILD(code, (), ShapeInfo shape);
     switch (choice % 4) {
     case 0:
-        shape = RectangleInfo::Create(IToolsId::Value::NONE);
-        made << "ShapeInfo shape = RectangleInfo::Create(IToolsId::Value::NONE);";
+        LUMETRA_HOST_BUILD(code, (), shape = RectangleInfo::Create(IToolsId::Value::NONE));
         break;
     case 1:
-        shape = LineInfo::Create(IToolsId::Value::NONE);
-        made << "ShapeInfo shape = LineInfo::Create(IToolsId::Value::NONE);";
+        LUMETRA_HOST_BUILD(code, (), shape = LineInfo::Create(IToolsId::Value::NONE));
         break;
     case 2:
-        shape = EllipseInfo::Create(IToolsId::Value::NONE);
-        made << "ShapeInfo shape = EllipseInfo::Create(IToolsId::Value::NONE);";
+        LUMETRA_HOST_BUILD(code, (), shape = EllipseInfo::Create(IToolsId::Value::NONE));
         break;
     default:
-        shape = GroupInfo::Create(IToolsId::Value::NONE);
-        shape->ToGroupInfo().Rendering.Items.push_back(LineInfo::Create(IToolsId::Value::NONE));
-        made << "ShapeInfo shape = GroupInfo::Create(IToolsId::Value::NONE); "
-                "shape->ToGroupInfo().Rendering.Items.push_back(LineInfo::Create(IToolsId::Value::NONE));";
+        LUMETRA_HOST_BUILD(code, (), shape = GroupInfo::Create(IToolsId::Value::NONE));
+        LUMETRA_HOST_BUILD(code, (),
+                           shape->ToGroupInfo().Rendering.Items.push_back(LineInfo::Create(IToolsId::Value::NONE)));
         break;
     }
-    shape->MoveTo({x, y});
-    made << " shape->MoveTo({" << x << ", " << y << "});";
-    code = made.str();
+    LUMETRA_HOST_BUILD(code, (LUMETRA_WRITTEN(x), LUMETRA_WRITTEN(y)), shape->MoveTo({x, y}));
     return shape;
 }
 
@@ -206,12 +200,11 @@ std::string Host::KindsCode(std::uint32_t value)
 std::pair<EffectsSettings, std::string> Host::ChooseTool(std::uint32_t choice)
 {
     const char* key = kTools[choice % std::size(kTools)];
-    const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(key);
-    std::string code =
-        std::string("{ Ptr<ISettingsPainter> tool = ISettingsPainter::CreatePainterSettings(\"") + key + "\");";
+    LUMETRA_HOST_STATEMENT((Written{"key", TextOf(std::string(key))}),
+                           const Ptr<ISettingsPainter> settings = ISettingsPainter::CreatePainterSettings(key));
     if (auto* face = dynamic_cast<SettingsPainterFace*>(settings.get())) {
-        face->SetFaces({Proc::Face()});
-        code += " dynamic_cast<SettingsPainterFace&>(*tool).SetFaces({Proc::Face()});";
+        LUMETRA_HOST_STATEMENT((Written{"face", "dynamic_cast<SettingsPainterFace*>(settings.get())"}),
+                               face->SetFaces({Proc::Face()}));
     }
     EffectsSettings effects = EffectsOf(Proc::SettingsEffectNegateVideo());
     std::string effectsCode = "EffectsOf(Proc::SettingsEffectNegateVideo())";
@@ -229,7 +222,7 @@ std::pair<EffectsSettings, std::string> Host::ChooseTool(std::uint32_t choice)
         effectsCode = "[] { auto effects = " + effectsCode +
                       "; effects.PackageSettings().SetBlendSource(60); return effects; }()";
     }
-    Attempt(code + " editor->SetPainterSettings(tool); }", [&] { Object().SetPainterSettings(settings); });
+    LUMETRA_HOST_CALL(editor->SetPainterSettings(settings));
     m_painter = settings;
     return {effects, effectsCode};
 }

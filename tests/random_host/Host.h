@@ -202,6 +202,30 @@ std::string Point(int value);
 /// The same for a call whose result the host keeps in `result`, which the text leaves out.
 #define LUMETRA_HOST_RESULT(result, call, ...)                                                                         \
     Attempt(CallText(#call, {__VA_ARGS__}), [&, &editor = m_editor] { result = call; })
+/// The values of a block, a list in parentheses, as the list that CallText takes.
+#define LUMETRA_HOST_VALUES(...) __VA_ARGS__
+/// Makes a block of statements `{ ... }` on `editor` as one call, such as an exchange that keeps several results or
+/// one that builds an argument and passes it, and records the block as written as the call's text. `values`, in
+/// parentheses, are the `Written` values that stand in that text for their names.
+#define LUMETRA_HOST_BLOCK(values, ...)                                                                                \
+    Attempt(CallText(#__VA_ARGS__, {LUMETRA_HOST_VALUES values}), [&, &editor = m_editor ] __VA_ARGS__)
+/// Makes a statement that the host makes outside of a call, such as one that builds an argument of the calls that
+/// follow, and records it as written; a declaration stays in the enclosing scope. It is several statements, so that an
+/// `if` takes it only in braces.
+#define LUMETRA_HOST_STATEMENT(values, ...)                                                                            \
+    m_declares = true;                                                                                                 \
+    Say(CallText(#__VA_ARGS__ ";", {LUMETRA_HOST_VALUES values}));                                                     \
+    __VA_ARGS__
+/// The same for a statement that builds a value outside of a call, whose text goes into the string `code`.
+#define LUMETRA_HOST_BUILD(code, values, ...)                                                                          \
+    (code) += ((code).empty() ? "" : " ") + CallText(#__VA_ARGS__ ";", {LUMETRA_HOST_VALUES values});                  \
+    __VA_ARGS__
+/// A result that a block keeps in a variable of the host, which its text declares where it first names it.
+#define LUMETRA_KEPT(name)                                                                                             \
+    Written                                                                                                            \
+    {                                                                                                                  \
+#name, #name, true                                                                                             \
+    }
 /// A value of a call, written out as its text says it.
 #define LUMETRA_WRITTEN(value)                                                                                         \
     Written                                                                                                            \
@@ -243,11 +267,40 @@ private:
     struct Written
     {
         std::string Name, Text;
+        /// Whether the text declares it where it first names it: a result that a block keeps.
+        bool Declared = false;
     };
+    /// The host's editor, as a regular test names it.
+    static Written EditorText() { return {"m_editor", "editor"}; }
     static std::string TextOf(int value) { return Point(value); }
     static std::string TextOf(std::uint32_t value) { return std::to_string(value); }
+    static std::string TextOf(std::uint64_t value) { return std::to_string(value); }
     static std::string TextOf(bool value) { return value ? "true" : "false"; }
     static std::string TextOf(const Proc::CropInfo& rect) { return Rect(rect); }
+    static std::string TextOf(double value)
+    {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+    static std::string TextOf(const Conf::FrameInfo& info)
+    {
+        return "{" + std::to_string(info.Width) + ", " + std::to_string(info.Height) + ", " +
+               std::to_string(info.AspectX) + ", " + std::to_string(info.AspectY) + "}";
+    }
+    /// The value `name` as the lambda that makes it by `statements`, as they were printed, in their variable `made`.
+    static Written Made(const char* name, const std::string& statements, const char* made)
+    {
+        return {name, "[] { " + statements + " return " + std::string(made) + "; }()"};
+    }
+    /// A string, as the literal that a test writes for it.
+    static std::string TextOf(const std::string& value)
+    {
+        std::string text = "\"";
+        for (const char c : value)
+            text += c == '"' || c == '\\' ? std::string{'\\', c} : std::string{c};
+        return text + "\"";
+    }
     /// The text of a statement as it was written, with each value's name replaced by its text. A name that the
     /// statement does not hold is a fault of the host, which must not go unseen.
     static std::string CallText(std::string statement, const std::vector<Written>& values);
@@ -580,6 +633,8 @@ private:
     std::set<std::uint32_t> m_unknownMasks;
     std::uint32_t m_brushSize = 0;
     std::ostringstream m_code;
+    /// Whether the call being made has printed a statement of its own, such as a declaration of an argument.
+    bool m_declares = false;
     /// The model: what every position of the history shows, and where the object is.
     std::vector<Snapshot> m_positions;
     std::size_t m_current = 0;

@@ -467,15 +467,16 @@ std::string Host::CallText(std::string statement, const std::vector<Written>& va
         if (value == values.end()) {
             text += name;
         } else {
-            text += value->Text;
-            used[static_cast<std::size_t>(value - values.begin())] = true;
+            const auto index = static_cast<std::size_t>(value - values.begin());
+            text += value->Declared && !used[index] ? "auto " + value->Text : value->Text;
+            used[index] = true;
         }
         at = end;
     }
     for (std::size_t i = 0; i < values.size(); ++i)
         if (!used[i])
             throw std::logic_error("the call " + statement + " has no value named " + values[i].Name);
-    return text.ends_with('}') ? text : text + ";";
+    return text.ends_with('}') || text.ends_with(';') ? text : text + ";";
 }
 
 /// Makes one call, by the function of its kind.
@@ -486,6 +487,28 @@ void Host::Make(const HostCall& call)
         LUMETRA_HOST_CALLS(LUMETRA_HOST_FUNCTION)
 #undef LUMETRA_HOST_FUNCTION
     };
+    // A call that declares its arguments is a block of its own in the text, so that they are its own, as they are
+    // in a test; the block closes however the call ends, a failing check too.
+    struct Block
+    {
+        Host& Of;
+        std::streamoff Start;
+        bool Outer;
+        explicit Block(Host& host) : Of(host), Start(host.m_code.tellp()), Outer(std::exchange(host.m_declares, false))
+        {}
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block()
+        {
+            if (Of.m_declares) {
+                std::string text = Of.m_code.str();
+                text.insert(static_cast<std::size_t>(Start), "{\n");
+                Of.m_code.str(text + "}\n");
+                Of.m_code.seekp(0, std::ios::end);
+            }
+            Of.m_declares = Outer;
+        }
+    } block(*this);
     if (call.Kind < kKinds)
         (this->*kCalls[call.Kind])(call);
 }

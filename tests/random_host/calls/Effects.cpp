@@ -13,22 +13,17 @@ void Host::RunOnFrames(const HostCall& call)
     const Proc::ConstFramePtr from = PictureOf(Shown());
     if (!from)
         return;
-    std::vector<FramePtr> frames{from->Copy(Proc::CopyMode::Deep)};
+    // The model's picture is the one that the object shows.
+    LUMETRA_HOST_STATEMENT((Written{"from", "editor->GetVideo()"}),
+                           std::vector<FramePtr> frames{from->Copy(Proc::CopyMode::Deep)});
     const bool withNull = call.B % 4 == 0;
     const bool converted = call.C % 2 == 0;
     const auto mode = converted ? ILumetraDrawer::ApplyEffectMode::Converted : ILumetraDrawer::ApplyEffectMode::Raw;
-    const Outcome outcome = Attempt(
-        std::string("{ std::vector<FramePtr> frames{editor->GetVideo()->Copy(Proc::CopyMode::Deep)}; ") +
-            (withNull ? "editor->ApplyEffect(frames, Ptr<const IEffectSettings>(), "
-                      : "editor->ApplyEffect(frames, " + code + ", ") +
-            (converted ? "ILumetraDrawer::ApplyEffectMode::Converted" : "ILumetraDrawer::ApplyEffectMode::Raw") +
-            "); }",
-        [&] {
-            if (withNull)
-                Object().ApplyEffect(frames, Ptr<const IEffectSettings>(), mode);
-            else
-                Object().ApplyEffect(frames, effects, mode);
-        });
+    const Written modeText{"mode", converted ? "ILumetraDrawer::ApplyEffectMode::Converted"
+                                             : "ILumetraDrawer::ApplyEffectMode::Raw"};
+    const Outcome outcome =
+        withNull ? LUMETRA_HOST_CALL(editor->ApplyEffect(frames, Ptr<const IEffectSettings>(), mode), modeText)
+                 : LUMETRA_HOST_CALL(editor->ApplyEffect(frames, effects, mode), Written{"effects", code}, modeText);
     if (withNull) {
         ExpectInvalidInput(outcome, "ApplyEffect on frames refuses a null effect with InvalidInput");
         Expect(frames.size() == 1 && HashOf(frames[0]) == HashOf(from), "a refused run leaves the frame",
@@ -54,19 +49,16 @@ void Host::RunOnFrames(const HostCall& call)
 void Host::NoWait(const HostCall& call)
 {
     Prediction first, second;
-    auto [effects, code] = SimpleEffect(call.A, first);
+    const auto [drawn, code] = SimpleEffect(call.A, first);
     const auto [next, nextCode] = SimpleEffect(call.B, second);
-    effects.SetWaitApply(false);
+    LUMETRA_HOST_STATEMENT((Written{"drawn", code}), auto effects = drawn);
+    LUMETRA_HOST_STATEMENT((), effects.SetWaitApply(false));
     const Proc::ConstFramePtr once = Expected(first);
     const Proc::ConstFramePtr twice = once ? second(once) : nullptr;
-    const Outcome outcome = Attempt("{ auto effects = " + code +
-                                        "; effects.SetWaitApply(false); editor->ApplyEffect(effects); "
-                                        "editor->ApplyEffect(" +
-                                        nextCode + "); }",
-                                    [&] {
-                                        Object().ApplyEffect(effects);
-                                        Object().ApplyEffect(next);
-                                    });
+    const Outcome outcome = LUMETRA_HOST_BLOCK((Written{"next", nextCode}), {
+        editor->ApplyEffect(effects);
+        editor->ApplyEffect(next);
+    });
     Expect(!outcome.Threw, "a request while an effect runs is answered by an event, not thrown", outcome.What);
     const bool busy = outcome.Codes.size() == 1 && outcome.Codes[0] == LumetraError::Busy;
     Expect(busy || outcome.Errors.empty(), "a dropped request gives one error event, of Busy",
@@ -115,9 +107,8 @@ void Host::Progress(const HostCall& call)
     Prediction predict;
     const auto [effects, code] = SimpleEffect(call.A, predict);
     const Proc::ConstFramePtr expected = Expected(predict);
-    Attempt("editor->SetProgressController(controller); // Stops at the start: " +
-                std::string(controller->StopAtStart ? "yes" : "no"),
-            [&] { Object().SetProgressController(controller); });
+    Say(std::string("// The controller stops at the start: ") + (controller->StopAtStart ? "yes" : "no"));
+    LUMETRA_HOST_CALL(editor->SetProgressController(controller));
     const Outcome outcome = LUMETRA_HOST_CALL(editor->ApplyEffect(effects), Written{"effects", code});
     LUMETRA_HOST_CALL(editor->SetProgressController(nullptr));
     std::vector<Core::IProgressController::NotifyEvent> heard;
@@ -166,29 +157,28 @@ void Host::BrushCall(const HostCall& call)
     const std::uint32_t next = kIndices[call.C % std::size(kIndices)];
     switch (call.A % 3) {
     case 0: {
-        SettingsBrush settings;
-        settings.SetSize(call.D % 12);
-        settings.SetIndex(static_cast<std::int32_t>(index));
+        const std::uint32_t size = call.D % 12;
+        LUMETRA_HOST_STATEMENT((), SettingsBrush settings);
+        LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(size)), settings.SetSize(size));
+        LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(index)), settings.SetIndex(static_cast<std::int32_t>(index)));
         Ptr<ILumetraBrush> brush;
         FramePtr stamp, again;
         std::uint8_t first = 0;
         std::uint32_t firstIndex = 0;
         Proc::Color colour;
-        const Outcome outcome = Attempt("{ SettingsBrush brush; brush.SetSize(" + std::to_string(settings.GetSize()) +
-                                            "); brush.SetIndex(" + std::to_string(index) +
-                                            "); editor->SetBrushSettings(brush); editor->GetBrush()->GetStamp(); "
-                                            "editor->GetBrush()->SetIndex(" +
-                                            std::to_string(next) + "); editor->GetBrush()->GetStamp(); }",
-                                        [&] {
-                                            Object().SetBrushSettings(settings);
-                                            brush = Object().GetBrush();
-                                            stamp = brush->GetStamp();
-                                            first = stamp ? Brightest(stamp) : 0;
-                                            firstIndex = brush->GetIndex();
-                                            brush->SetIndex(next);
-                                            again = brush->GetStamp();
-                                            colour = brush->GetColor();
-                                        });
+        const Outcome outcome =
+            LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(next), LUMETRA_KEPT(brush), LUMETRA_KEPT(stamp), LUMETRA_KEPT(first),
+                                LUMETRA_KEPT(firstIndex), LUMETRA_KEPT(again), LUMETRA_KEPT(colour)),
+                               {
+                                   editor->SetBrushSettings(settings);
+                                   brush = editor->GetBrush();
+                                   stamp = brush->GetStamp();
+                                   first = stamp ? Brightest(stamp) : 0;
+                                   firstIndex = brush->GetIndex();
+                                   brush->SetIndex(next);
+                                   again = brush->GetStamp();
+                                   colour = brush->GetColor();
+                               });
         m_brushSize = settings.GetSize();
         Expect(!outcome.Refused() && brush, "SetBrushSettings makes a brush", outcome.What);
         Expect(brush->GetSettings().GetSize() == settings.GetSize() && firstIndex == index,
@@ -210,16 +200,16 @@ void Host::BrushCall(const HostCall& call)
     }
     case 1: {
         const std::uint32_t side = 1 + call.D % 9;
-        const FramePtr stamp = MakeMask(side, side, {0, side, 0, side}, static_cast<std::uint8_t>(index));
+        LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(side), LUMETRA_WRITTEN(index)),
+                               const FramePtr stamp =
+                                   MakeMask(side, side, {0, side, 0, side}, static_cast<std::uint8_t>(index)));
         FramePtr stamped;
         Ptr<SettingsBrush> settings;
-        Attempt("editor->ResetBrush(MakeMask(" + std::to_string(side) + ", " + std::to_string(side) + ", {0, " +
-                    std::to_string(side) + ", 0, " + std::to_string(side) + "}, " + std::to_string(index) + "));",
-                [&] {
-                    Object().ResetBrush(stamp);
-                    stamped = Object().GetBrush() ? Object().GetBrush()->GetStamp() : nullptr;
-                    settings = Object().GetBrushSettings();
-                });
+        LUMETRA_HOST_BLOCK((LUMETRA_KEPT(stamped), LUMETRA_KEPT(settings)), {
+            editor->ResetBrush(stamp);
+            stamped = editor->GetBrush() ? editor->GetBrush()->GetStamp() : nullptr;
+            settings = editor->GetBrushSettings();
+        });
         Expect(stamped == stamp, "ResetBrush makes a brush that stamps the mask given");
         Expect(!m_brushSize || (settings && settings->GetSize() == m_brushSize),
                "ResetBrush leaves the brush settings");
@@ -229,13 +219,12 @@ void Host::BrushCall(const HostCall& call)
         // Without a brush, a brush tool refuses to start, and there is then no stroke to stop.
         if (m_depth > 0)
             return;
-        const Ptr<ISettingsPainter> tool = ISettingsPainter::CreatePainterSettings("typePaintSelBrush");
-        Attempt("editor->GetBrush() = nullptr; "
-                "editor->SetPainterSettings(ISettingsPainter::CreatePainterSettings(\"typePaintSelBrush\"));",
-                [&] {
-                    Object().GetBrush() = nullptr;
-                    Object().SetPainterSettings(tool);
-                });
+        LUMETRA_HOST_STATEMENT((), const Ptr<ISettingsPainter> tool =
+                                       ISettingsPainter::CreatePainterSettings("typePaintSelBrush"));
+        LUMETRA_HOST_BLOCK((), {
+            editor->GetBrush() = nullptr;
+            editor->SetPainterSettings(tool);
+        });
         m_painter = tool;
         const Outcome started = LUMETRA_HOST_CALL(editor->PaintStart(1, 1));
         Expect(started.Threw && started.ThrownCode == LumetraError::InvalidInput && started.Errors.size() == 1 &&
@@ -256,25 +245,21 @@ void Host::BrushCall(const HostCall& call)
 void Host::ApplyStatisticsCall(const HostCall& call)
 {
     Prediction predict;
-    auto [effects, code] = SimpleEffect(call.A, predict);
+    const auto [drawn, code] = SimpleEffect(call.A, predict);
     const bool byCore = call.B % 2 == 0;
     const std::string name = "HOST_EVENT_" + std::to_string(call.C % 5);
     const std::string value = std::to_string(call.D);
-    StatisticSettings& statistics = effects.StatisticsSettings();
-    statistics.SetName(name);
-    statistics.AddSetting("HOST_KEY", value);
-    statistics.SetSendByCore(byCore);
+    LUMETRA_HOST_STATEMENT((Written{"drawn", code}), auto effects = drawn);
+    LUMETRA_HOST_STATEMENT((), StatisticSettings& statistics = effects.StatisticsSettings());
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(name)), statistics.SetName(name));
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(value)), statistics.AddSetting("HOST_KEY", value));
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(byCore)), statistics.SetSendByCore(byCore));
     const Proc::ConstFramePtr expected = Expected(predict);
     ILumetraDrawer::ApplyStatistics seen;
-    const Outcome outcome =
-        Attempt("{ auto effects = " + code + "; effects.StatisticsSettings().SetName(\"" + name +
-                    "\"); effects.StatisticsSettings().AddSetting(\"HOST_KEY\", \"" + value +
-                    "\"); effects.StatisticsSettings().SetSendByCore(" + (byCore ? "true" : "false") +
-                    "); editor->ApplyEffect(effects); editor->GetApplyStatistics(); }",
-                [&] {
-                    Object().ApplyEffect(effects);
-                    seen = Object().GetApplyStatistics();
-                });
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_KEPT(seen)), {
+        editor->ApplyEffect(effects);
+        seen = editor->GetApplyStatistics();
+    });
     ExpectPicture(outcome, expected);
     Expect(!outcome.Refused(), "an effect that the model can compute runs", outcome.What);
     const auto sent = std::ranges::count_if(
@@ -298,13 +283,13 @@ void Host::ApplyEffectCall(const HostCall& call)
     Prediction predict;
     const auto [effects, code] = EffectsFor(call.A, call.B, &predict);
     if (code.empty()) {
-        const Outcome outcome = Attempt("{ EffectsSettings effects = EffectsOf(Proc::SettingsEffectNegateVideo()); "
-                                        "effects.Effects().push_back(nullptr); editor->ApplyEffect(effects); }",
-                                        [&] {
-                                            EffectsSettings withNull = effects;
-                                            withNull.Effects().push_back(nullptr);
-                                            Object().ApplyEffect(withNull);
-                                        });
+        // The effects of this choice have no text of their own, since they are only the start of the list.
+        const Outcome outcome =
+            LUMETRA_HOST_BLOCK((Written{"effects", "EffectsOf(Proc::SettingsEffectNegateVideo())"}), {
+                EffectsSettings withNull = effects;
+                withNull.Effects().push_back(nullptr);
+                editor->ApplyEffect(withNull);
+            });
         ExpectInvalidInput(outcome, "ApplyEffect refuses a list that holds a null effect with InvalidInput");
         Settle(outcome);
         return;
@@ -327,11 +312,10 @@ void Host::ApplyEffectCall(const HostCall& call)
 void Host::StrokeCall(const HostCall& call)
 {
     const auto [effects, effectsCode] = ChooseTool(call.A);
-    SettingsBrush brush;
-    brush.SetSize(2 + static_cast<int>(call.E % 20));
-    Attempt("{ SettingsBrush brush; brush.SetSize(" + std::to_string(brush.GetSize()) +
-                "); editor->SetBrushSettings(brush); }",
-            [&] { Object().SetBrushSettings(brush); });
+    const int brushSize = 2 + static_cast<int>(call.E % 20);
+    LUMETRA_HOST_STATEMENT((), SettingsBrush brush);
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(brushSize)), brush.SetSize(brushSize));
+    LUMETRA_HOST_CALL(editor->SetBrushSettings(brush));
     m_brushSize = brush.GetSize();
     const Conf::FrameInfo size = Size();
     const int x0 = Coordinate(size.Width, call.B), y0 = Coordinate(size.Height, call.C);
@@ -371,12 +355,12 @@ void Host::StrokeCall(const HostCall& call)
         std::string(kTools[call.A % std::size(kTools)]) == SettingsPainterSelBrushRefineRemoveBackground::CLASS_ID) {
         // The model was wrong to look at the history as soon as PaintStop returned: the refinement of the
         // edge ends on another thread, and the next PaintStart waits for it.
-        Attempt("editor->PaintStart(kNone, kNone); editor->PaintCancel(true); // Waits for the refinement.", [&] {
+        LUMETRA_HOST_BLOCK((), {
             try {
-                Object().PaintStart(kNone, kNone);
+                editor->PaintStart(kNone, kNone);
             } catch (const std::exception&) {
             }
-            Object().PaintCancel(true);
+            editor->PaintCancel(true);
         });
     }
     m_last = m_depth > 0 ? m_last : before;
@@ -410,20 +394,16 @@ void Host::RecipeCall(const HostCall&)
     // The README's way to run effects inside the selection.
     const FramePtr picture = Object().GetVideo()->Copy(Proc::CopyMode::Deep);
     const FramePtr mask = Object().GetMaskVideo(kNoIndex);
-    SettingsEffectMaskBlender package;
-    package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())});
-    package.SetUseExternalMask(true);
+    LUMETRA_HOST_STATEMENT((), SettingsEffectMaskBlender package);
+    LUMETRA_HOST_STATEMENT((), package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())}));
+    LUMETRA_HOST_STATEMENT((), package.SetUseExternalMask(true));
     m_painter = SettingsPainterOneInputEffectStub::Create();
-    Attempt("editor->SetPainterSettings(SettingsPainterOneInputEffectStub::Create());",
-            [&] { Object().SetPainterSettings(m_painter); });
+    LUMETRA_HOST_CALL(editor->SetPainterSettings(m_painter),
+                      Written{"m_painter", "SettingsPainterOneInputEffectStub::Create()"});
     const Snapshot before = Observe();
     const Outcome started = LUMETRA_HOST_CALL(editor->PaintStart(kNone, kNone));
-    Attempt(
-        "{ SettingsEffectMaskBlender package; "
-        "package.SetForegroundEffects({EffectOf(Proc::SettingsEffectNegateVideo())}); "
-        "package.SetUseExternalMask(true); "
-        "editor->SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true); }",
-        [&] { Object().SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true); });
+    LUMETRA_HOST_CALL(
+        editor->SetPainterEffect(EffectsSettings(EffectsPackageWithBrushSettings::Create(package)), true));
     bool stopped = false;
     const Outcome outcome = LUMETRA_HOST_RESULT(stopped, editor->PaintStop(kNone, kNone, true));
     Say(std::string("// PaintStop returned ") + (stopped ? "true" : "false"));

@@ -10,21 +10,13 @@ void Host::SaveImage(const HostCall& call)
     constexpr const char* kFormats[] = {"png", "jpg", "bmp", "tif"};
     const char* format = kFormats[call.B % std::size(kFormats)];
     const bool missing = call.C % 5 == 0;
-    const ioPath file =
-        m_editor.Folder / ioPath(missing ? "absent/picture." + std::string(format) : "picture." + std::string(format));
-    const SettingsSave settings = SaveTo(file);
-    const std::string settingsCode = std::string("SettingsSave save; save.SetFileName((editor.Folder / ") +
-                                     (missing ? "\"absent\" / " : "") + "\"picture." + format +
-                                     "\").utf8string()); save.SetFileExt(\"" + format +
-                                     "\"); save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"" +
-                                     format + "\", false).CodecID);";
+    const std::string name = missing ? "absent/picture." + std::string(format) : "picture." + std::string(format);
+    LUMETRA_HOST_STATEMENT((EditorText(), LUMETRA_WRITTEN(name)), const ioPath file = m_editor.Folder / ioPath(name));
+    LUMETRA_HOST_STATEMENT((), const SettingsSave settings = SaveTo(file));
     if (call.D % 3 == 0) {
         // In memory: the encoded bytes come back, and nothing about the document changes.
-        ICoreEventHandler::SavedEvent result;
-        const Outcome outcome = Attempt("{ " + settingsCode +
-                                            " ICoreEventHandler::SavedEvent result; "
-                                            "editor->GetIO().SaveToFile(result, editor->GetVideo(), save); }",
-                                        [&] { Object().GetIO().SaveToFile(result, Object().GetVideo(), settings); });
+        LUMETRA_HOST_STATEMENT((), ICoreEventHandler::SavedEvent result);
+        const Outcome outcome = LUMETRA_HOST_CALL(editor->GetIO().SaveToFile(result, editor->GetVideo(), settings));
         Expect(!outcome.Refused() && result.Blob && result.Blob->GetSize() > 0,
                "SaveToFile encodes the picture in memory", outcome.What);
         CheckFileInfo();
@@ -33,8 +25,7 @@ void Host::SaveImage(const HostCall& call)
     }
     const bool wasSaved = Object().GetIO().IsSaved();
     ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
-    const Outcome outcome = Attempt("{ " + settingsCode + " editor->GetIO().Save(save); }",
-                                    [&] { status = Object().GetIO().Save(settings); });
+    const Outcome outcome = LUMETRA_HOST_RESULT(status, editor->GetIO().Save(settings));
     if (missing) {
         Expect(status == ILumetraIO::SaveStatus::FileError && outcome.Errors.size() == 1 &&
                    outcome.Errors[0].starts_with("SAVE") && Object().GetIO().IsSaved() == wasSaved,
@@ -118,25 +109,22 @@ void Host::UISettings(const HostCall& call)
 /// reaches the statistics handler once, and a shape's parameters replace what was there.
 void Host::Tracker(const HostCall& call)
 {
-    ILumetraTracker& tracker = Object().GetTracker();
+    LUMETRA_HOST_STATEMENT((EditorText()), ILumetraTracker& tracker = m_editor->GetTracker());
     const Snapshot& model = Shown();
     const std::string kept = "host " + std::to_string(call.A);
-    ILumetraTracker::Parameters facts{{"HOST_ENTRY", kept},
-                                      {StatisticsVocabulary::KEY_SAVING_IMAGE_ADDED_EDITED, kept}};
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(kept)),
+                           ILumetraTracker::Parameters facts{
+                               {"HOST_ENTRY", kept}, {StatisticsVocabulary::KEY_SAVING_IMAGE_ADDED_EDITED, kept}});
     ILumetraTracker::Parameters errors;
-    const ILumetraTracker::Parameters own{{"HOST_KEY", std::to_string(call.B)}};
+    const std::string hostValue = std::to_string(call.B);
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(hostValue)),
+                           const ILumetraTracker::Parameters own{{"HOST_KEY", hostValue}});
     const std::string event = "HOST_EVENT_" + std::to_string(call.C % 7);
-    const Outcome outcome = Attempt("{ ILumetraTracker::Parameters facts{{\"HOST_ENTRY\", \"" + kept +
-                                        "\"}, {StatisticsVocabulary::KEY_SAVING_IMAGE_ADDED_EDITED, \"" + kept +
-                                        "\"}}; editor->GetTracker().TrackFileSaved(facts); "
-                                        "editor->GetTracker().GetErrorParameters(); editor->GetTracker()."
-                                        "SendStatistics(\"" +
-                                        event + "\", {{\"HOST_KEY\", \"" + std::to_string(call.B) + "\"}}); }",
-                                    [&] {
-                                        tracker.TrackFileSaved(facts);
-                                        errors = tracker.GetErrorParameters();
-                                        tracker.SendStatistics(event, own);
-                                    });
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(event), LUMETRA_KEPT(errors)), {
+        tracker.TrackFileSaved(facts);
+        errors = tracker.GetErrorParameters();
+        tracker.SendStatistics(event, own);
+    });
     Expect(!outcome.Refused(), "the tracker answers", outcome.What);
     Expect(facts.at("HOST_ENTRY") == kept && facts.at(StatisticsVocabulary::KEY_SAVING_IMAGE_ADDED_EDITED) == kept,
            "TrackFileSaved leaves the entries that exist");
@@ -158,16 +146,13 @@ void Host::Tracker(const HostCall& call)
     // A shape of the history, or one that is not in it, which is refused.
     const std::uint64_t count = Object().GetShapeCount(ShapeType::All);
     const std::uint32_t index = static_cast<std::uint32_t>(call.D % (count + 1));
-    const ShapeInfo shape = index < count ? ShapeInfo(Object().GetShapeInfo(index, kNoIndex).GetImpl())
-                                          : RectangleInfo::Create(IToolsId::Value::NONE);
-    ILumetraTracker::Parameters parameters{{"HOST_ENTRY", kept}};
+    LUMETRA_HOST_STATEMENT((EditorText(), LUMETRA_WRITTEN(index), LUMETRA_WRITTEN(count)),
+                           const ShapeInfo shape = index < count
+                                                       ? ShapeInfo(m_editor->GetShapeInfo(index, kNoIndex).GetImpl())
+                                                       : RectangleInfo::Create(IToolsId::Value::NONE));
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(kept)), ILumetraTracker::Parameters parameters{{"HOST_ENTRY", kept}});
     std::string kind;
-    const Outcome preset = Attempt(
-        std::string(index < count ? "{ ShapeInfo shape = editor->GetShapeInfo(" + std::to_string(index) + ", kNoIndex);"
-                                  : "{ ShapeInfo shape = RectangleInfo::Create(IToolsId::Value::NONE);") +
-            " ILumetraTracker::Parameters parameters{{\"HOST_ENTRY\", \"" + kept +
-            "\"}}; editor->GetTracker().GetPresetParameters(shape, parameters); }",
-        [&] { kind = tracker.GetPresetParameters(shape, parameters); });
+    const Outcome preset = LUMETRA_HOST_RESULT(kind, tracker.GetPresetParameters(shape, parameters));
     if (index >= count) {
         ExpectInvalidInput(preset, "GetPresetParameters refuses a shape that is not in the history with InvalidInput");
     } else {
@@ -200,8 +185,8 @@ void Host::SaveSessionCall(const HostCall& call)
     // it again, and the pictures it needs are still in memory, since none is large enough to swap.
     // Only the background in use stays in memory, so the folder goes only while there is no other.
     if (call.A % 4 == 1 && m_backgrounds.size() <= 1) {
-        Say("std::filesystem::remove_all(editor->GetIO().GetSessionFolder().c_str());");
-        std::filesystem::remove_all(Object().GetIO().GetSessionFolder().c_str());
+        LUMETRA_HOST_STATEMENT((EditorText()),
+                               std::filesystem::remove_all(m_editor->GetIO().GetSessionFolder().c_str()));
     }
     const Outcome outcome = LUMETRA_HOST_CALL(editor->GetIO().SaveSession());
     Expect(!outcome.Refused(), "a session saves", outcome.What);
@@ -229,15 +214,10 @@ void Host::SaveSessionCall(const HostCall& call)
 
 void Host::SaveProjectCall(const HostCall&)
 {
-    const ioPath project = m_editor.Folder / "work.lumetra";
-    const SettingsSave settings = SaveTo(project);
+    LUMETRA_HOST_STATEMENT((EditorText()), const ioPath project = m_editor.Folder / "work.lumetra");
+    LUMETRA_HOST_STATEMENT((), const SettingsSave settings = SaveTo(project));
     ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
-    const Outcome outcome =
-        Attempt("{ SettingsSave save; save.SetFileName((editor.Folder / \"work.lumetra\").utf8string()); "
-                "save.SetFileExt(\"lumetra\"); "
-                "save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"lumetra\", false).CodecID); "
-                "EXPECT_EQ(editor->GetIO().Save(save), ILumetraIO::SaveStatus::Saved); }",
-                [&] { status = Object().GetIO().Save(settings); });
+    const Outcome outcome = LUMETRA_HOST_RESULT(status, editor->GetIO().Save(settings));
     Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a project saves", outcome.What);
     Settle(outcome, false);
     // A new object on the project, in a session folder of its own, gives the same picture.
@@ -257,11 +237,9 @@ void Host::SaveImageCall(const HostCall& call)
         SaveImage(call);
         return;
     }
-    ioPath copy;
+    LUMETRA_HOST_STATEMENT((), ioPath copy);
     ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
-    const Outcome outcome =
-        Attempt("{ ioPath copy; EXPECT_EQ(editor->GetIO().SaveCopy(copy), ILumetraIO::SaveStatus::Saved); }",
-                [&] { status = Object().GetIO().SaveCopy(copy); });
+    const Outcome outcome = LUMETRA_HOST_RESULT(status, editor->GetIO().SaveCopy(copy));
     Expect(status == ILumetraIO::SaveStatus::Saved && !outcome.Refused(), "a copy of the picture saves", outcome.What);
     Expect(Object().GetIO().IsSaved(), "after an image save the document is saved");
     // The copy goes through Save, under a free name beside the last one: it is the last save.

@@ -41,14 +41,12 @@ void Host::UndoAllCall(const HostCall&)
 void Host::ResetCall(const HostCall& call)
 {
     std::uint32_t index = call.A % 5 == 0 ? kNoIndex : call.B % (Object().GetCurrentIndex() + 2);
-    ResetSettings settings(index);
-    settings.SetKeepSrcMask(call.C % 2 == 1);
-    settings.SetKeepCurrentMask(call.D % 2 == 1);
-    std::ostringstream code;
-    code << "{ ResetSettings reset(" << (index == kNoIndex ? "kNoIndex" : std::to_string(index))
-         << "); reset.SetKeepSrcMask(" << (call.C % 2 == 1) << "); reset.SetKeepCurrentMask(" << (call.D % 2 == 1)
-         << "); editor->Reset(reset); }";
-    const Outcome outcome = Attempt(code.str(), [&] { Object().Reset(settings); });
+    LUMETRA_HOST_STATEMENT((Written{"index", index == kNoIndex ? "kNoIndex" : std::to_string(index)}),
+                           ResetSettings settings(index));
+    const bool keepSource = call.C % 2 == 1, keepCurrent = call.D % 2 == 1;
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(keepSource)), settings.SetKeepSrcMask(keepSource));
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(keepCurrent)), settings.SetKeepCurrentMask(keepCurrent));
+    const Outcome outcome = LUMETRA_HOST_CALL(editor->Reset(settings));
     if (m_depth > 0)
         m_tainted = true;
     else
@@ -146,23 +144,21 @@ void Host::AddSettingsCall(const HostCall& call)
     const std::uint32_t choice = call.A % 5;
     const std::uint32_t w = choice == 1 ? size.Width + 2 : size.Width, h = size.Height;
     const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
-    const FramePtr frame = choice == 3 ? nullptr : NoiseFrame(format, w, h, call.B % 1000 + 2);
-    const FramePtr mask = choice == 2 ? MakeMask(w + 1, h) : choice == 4 ? MakeMask(w, h, {0, 5, 0, 5}) : nullptr;
-    std::ostringstream code;
-    code << "editor->" << (replace ? "ReplaceCurrent" : "AddSettings") << "(editor->GetSettings(kNoIndex), "
-         << (frame ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " + std::to_string(w) +
-                         ", " + std::to_string(h) + ", " + std::to_string(call.B % 1000 + 2) + ")"
-                   : std::string("nullptr"))
-         << ", "
-         << (choice == 2   ? "MakeMask(" + std::to_string(w + 1) + ", " + std::to_string(h) + ")"
-             : choice == 4 ? "MakeMask(" + std::to_string(w) + ", " + std::to_string(h) + ", {0, 5, 0, 5})"
-                           : std::string("nullptr"))
-         << ", " << (choice == 4 ? "{{0, 5, 0, 5}, {}}" : "{}") << ");";
-    const MaskInfo info = choice == 4 ? MaskInfo({0, 5, 0, 5}, {}) : MaskInfo();
-    const Outcome outcome = Attempt(code.str(), [&] {
-        const SettingsCore settings = Object().GetSettings(kNoIndex);
-        replace ? Object().ReplaceCurrent(settings, frame, mask, info)
-                : Object().AddSettings(settings, frame, mask, info);
+    const std::uint32_t seed = call.B % 1000 + 2;
+    const Written formatText{"format", m_options.Alpha ? "PixFmt::Rgba" : "PixFmt::Rgb"};
+    LUMETRA_HOST_STATEMENT(
+        (LUMETRA_WRITTEN(choice), formatText, LUMETRA_WRITTEN(w), LUMETRA_WRITTEN(h), LUMETRA_WRITTEN(seed)),
+        const FramePtr frame = choice == 3 ? nullptr : NoiseFrame(format, w, h, seed));
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(choice), LUMETRA_WRITTEN(w), LUMETRA_WRITTEN(h)),
+                           const FramePtr mask = choice == 2   ? MakeMask(w + 1, h)
+                                                 : choice == 4 ? MakeMask(w, h, {0, 5, 0, 5})
+                                                               : nullptr);
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(choice)),
+                           const MaskInfo info = choice == 4 ? MaskInfo({0, 5, 0, 5}, {}) : MaskInfo());
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(replace)), {
+        const SettingsCore settings = editor->GetSettings(kNoIndex);
+        replace ? editor->ReplaceCurrent(settings, frame, mask, info)
+                : editor->AddSettings(settings, frame, mask, info);
     });
     if (choice == 3)
         ExpectInvalidInput(outcome, "a step without a picture is refused with InvalidInput");

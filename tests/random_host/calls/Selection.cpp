@@ -52,25 +52,21 @@ void Host::LassoCall(const HostCall& call)
         const Conf::FrameInfo size = Size();
         const int left = corner(size.Width, call.B), top = corner(size.Height, call.C);
         const int right = left + static_cast<int>(call.D % 30), bottom = top + static_cast<int>(call.E % 30);
-        std::ostringstream code;
-        code << "{ ShapeInfo shape = LassoInfo::Create(IToolsId::Value::NONE); "
-                "shape->ToLassoInfo().Rendering.LassoItems.push_back({{{"
-             << left << ", " << top << "}, {" << right << ", " << top << "}, {" << right << ", " << bottom << "}, {"
-             << left << ", " << bottom << "}}}); editor->AddShape(shape, nullptr); }";
-        Settle(Attempt(code.str(), [&] {
-            ShapeInfo shape = LassoInfo::Create(IToolsId::Value::NONE);
-            shape->ToLassoInfo().Rendering.LassoItems.push_back(
-                {{{left, top}, {right, top}, {right, bottom}, {left, bottom}}});
-            Object().AddShape(shape, nullptr);
-        }));
+        Settle(LUMETRA_HOST_BLOCK(
+            (LUMETRA_WRITTEN(left), LUMETRA_WRITTEN(top), LUMETRA_WRITTEN(right), LUMETRA_WRITTEN(bottom)), {
+                ShapeInfo shape = LassoInfo::Create(IToolsId::Value::NONE);
+                shape->ToLassoInfo().Rendering.LassoItems.push_back(
+                    {{{left, top}, {right, top}, {right, bottom}, {left, bottom}}});
+                editor->AddShape(shape, nullptr);
+            }));
     }
     const Proc::ConstFramePtr picture = PictureOf(Shown());
     bool any = false, anyVisible = false;
     std::vector<ShapeInfo> lassos;
-    const Outcome outcome = Attempt("editor->PaintLassoShapes(false); editor->PaintLassoShapes(true);", [&] {
-        lassos = Object().GetVisibleShapes(ShapeType::Lasso);
-        any = Object().PaintLassoShapes(false);
-        anyVisible = Object().PaintLassoShapes(true);
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_KEPT(lassos), LUMETRA_KEPT(any), LUMETRA_KEPT(anyVisible)), {
+        lassos = editor->GetVisibleShapes(ShapeType::Lasso);
+        any = editor->PaintLassoShapes(false);
+        anyVisible = editor->PaintLassoShapes(true);
     });
     Expect(!outcome.Refused(), "PaintLassoShapes answers", outcome.What);
     if (lassos.empty()) {
@@ -92,27 +88,24 @@ void Host::LassoCall(const HostCall& call)
 /// without a name.
 void Host::DebugCall(const HostCall& call)
 {
-    IDebug& debug = Object().GetDebug();
+    LUMETRA_HOST_STATEMENT((EditorText()), IDebug& debug = m_editor->GetDebug());
     const std::string text = "host " + std::to_string(call.B);
-    const Outcome hooks =
-        Attempt("editor->GetDebug().DebugHook2(text); DebugHook3, DebugHook5 and DebugHook6 too;", [&] {
-            debug.DebugHook2(text);
-            debug.DebugHook3(text);
-            debug.DebugHook5(text);
-            debug.DebugHook6(text);
-        });
+    const Outcome hooks = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(text)), {
+        debug.DebugHook2(text);
+        debug.DebugHook3(text);
+        debug.DebugHook5(text);
+        debug.DebugHook6(text);
+    });
     Settle(hooks, false);
     // Mostly a state that the selection has had; now and then one past them, which fails.
     const std::uint32_t index = call.A % 4 == 0 ? m_last.MaskStep + 1 + call.C % 2 : call.A % (m_last.MaskStep + 1);
     const std::optional<Snapshot> state = MaskStateOf(index);
     std::int32_t value = -1;
-    const Outcome outcome = Attempt("editor->GetDebug().SetDebugValue(" + std::to_string(index) +
-                                        ", text); editor->GetDebug().DebugResetMask(text);",
-                                    [&] {
-                                        debug.SetDebugValue(static_cast<std::int32_t>(index), text);
-                                        value = debug.GetSettingsDebugInfo().GetValue();
-                                        debug.DebugResetMask(text);
-                                    });
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(index), LUMETRA_WRITTEN(text), LUMETRA_KEPT(value)), {
+        debug.SetDebugValue(static_cast<std::int32_t>(index), text);
+        value = debug.GetSettingsDebugInfo().GetValue();
+        debug.DebugResetMask(text);
+    });
     Expect(!outcome.Threw, "the debug actions throw nothing", outcome.What);
     Expect(value == static_cast<std::int32_t>(index), "GetSettingsDebugInfo gives the debug value set");
     for (const std::string& error : outcome.Errors)
@@ -148,19 +141,16 @@ void Host::AddMaskCall(const HostCall& call)
         return;
     }
     const std::uint8_t value = call.E % 3 == 0 ? 128 : 255;
-    std::ostringstream statement;
-    statement << "{ FramePtr mask = editor->GetMaskVideo(kNoIndex) ? "
-                 "editor->GetMaskVideo(kNoIndex)->Copy(Proc::CopyMode::Deep) "
-                 ": editor->CreateEmptyMask(); mask->Fill(Proc::Color("
-              << int(value) << ", " << int(value) << ", " << int(value) << "), " << Rect(rect)
-              << "); editor->AddMask(mask, {" << Rect(rect) << ", " << makerCode << "}); }";
     FramePtr grown;
-    const Outcome outcome = Attempt(statement.str(), [&] {
-        const FramePtr present = Object().GetMaskVideo(kNoIndex);
-        grown = present ? present->Copy(Proc::CopyMode::Deep) : Object().CreateEmptyMask();
-        grown->Fill(Proc::Color(value, value, value), rect);
-        Object().AddMask(grown, {rect, maker});
-    });
+    const Outcome outcome =
+        LUMETRA_HOST_BLOCK((Written{"value", std::to_string(value)}, LUMETRA_WRITTEN(rect), Written{"maker", makerCode},
+                            LUMETRA_KEPT(grown)),
+                           {
+                               const FramePtr present = editor->GetMaskVideo(kNoIndex);
+                               grown = present ? present->Copy(Proc::CopyMode::Deep) : editor->CreateEmptyMask();
+                               grown->Fill(Proc::Color(value, value, value), rect);
+                               editor->AddMask(grown, {rect, maker});
+                           });
     ExpectMask(outcome, grown, maker);
     Settle(outcome);
 }
@@ -171,14 +161,12 @@ void Host::AddEmptyMaskCall(const HostCall& call)
     const Proc::CropInfo whole{0, Size().Width, 0, Size().Height};
     const auto [maker, makerCode] = MakerFor(call.E);
     FramePtr mask;
-    const Outcome outcome =
-        Attempt("{ FramePtr mask = editor->CreateEmptyMask(); mask->Fill(Proc::Color(255, 255, 255), " + Rect(rect) +
-                    "); editor->AddMask(mask, {" + Rect(whole) + ", " + makerCode + "}); }",
-                [&] {
-                    mask = Object().CreateEmptyMask();
-                    mask->Fill(Proc::Color(255, 255, 255), rect);
-                    Object().AddMask(mask, {whole, maker});
-                });
+    const Outcome outcome = LUMETRA_HOST_BLOCK(
+        (LUMETRA_WRITTEN(rect), LUMETRA_WRITTEN(whole), Written{"maker", makerCode}, LUMETRA_KEPT(mask)), {
+            mask = editor->CreateEmptyMask();
+            mask->Fill(Proc::Color(255, 255, 255), rect);
+            editor->AddMask(mask, {whole, maker});
+        });
     ExpectMask(outcome, mask, maker);
     Settle(outcome);
 }
@@ -213,7 +201,7 @@ void Host::LoadMaskCall(const HostCall& call)
 {
     Proc::CropInfo rect;
     const auto [mask, code] = MaskFor(call, rect);
-    const ioPath path = m_editor.Folder / "mask.pgm";
+    LUMETRA_HOST_STATEMENT((EditorText()), const ioPath path = m_editor.Folder / "mask.pgm");
     if (call.D % 4 == 0) {
         // A file that is not there gives no mask, and says so.
         FramePtr none;
@@ -224,14 +212,11 @@ void Host::LoadMaskCall(const HostCall& call)
         return;
     }
     FramePtr read;
-    const Outcome outcome =
-        Attempt("{ const ioPath path = editor.Folder / \"mask.pgm\"; editor->GetIO().SaveMask(path, " + code +
-                    "); editor->GetIO().ReadMask(path); editor->GetIO().LoadMask(path); }",
-                [&] {
-                    Object().GetIO().SaveMask(path, mask);
-                    read = Object().GetIO().ReadMask(path);
-                    Object().GetIO().LoadMask(path);
-                });
+    const Outcome outcome = LUMETRA_HOST_BLOCK((Written{"mask", code}, LUMETRA_KEPT(read)), {
+        editor->GetIO().SaveMask(path, mask);
+        read = editor->GetIO().ReadMask(path);
+        editor->GetIO().LoadMask(path);
+    });
     Expect(HashOf(read) == HashOf(mask), "ReadMask gives the mask that SaveMask wrote");
     const Conf::FrameInfo picture = Size();
     if (mask->GetWidth() != picture.Width || mask->GetHeight() != picture.Height)

@@ -12,11 +12,10 @@ void Host::BackgroundCall(const HostCall& call)
             // A cut-out of the picture's size, as background removal leaves one.
             const Conf::FrameInfo size = Size();
             const unsigned seed = call.C % 1000 + 2;
-            const FramePtr pixels = NoiseFrame(PixFmt::Rgba, size.Width, size.Height, seed);
-            Settle(Attempt("editor->AddShape(ForegroundInfo::Create(IToolsId::Value::NONE), NoiseFrame(PixFmt::Rgba, " +
-                               std::to_string(size.Width) + ", " + std::to_string(size.Height) + ", " +
-                               std::to_string(seed) + "));",
-                           [&] { Object().AddShape(ForegroundInfo::Create(IToolsId::Value::NONE), pixels); }));
+            const std::uint32_t width = size.Width, height = size.Height;
+            LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(width), LUMETRA_WRITTEN(height), LUMETRA_WRITTEN(seed)),
+                                   const FramePtr pixels = NoiseFrame(PixFmt::Rgba, width, height, seed));
+            Settle(LUMETRA_HOST_CALL(editor->AddShape(ForegroundInfo::Create(IToolsId::Value::NONE), pixels)));
         }
         Settle(LUMETRA_HOST_CALL(editor->GetBackground().MergeForeground()));
         return;
@@ -32,17 +31,16 @@ void Host::BackgroundCall(const HostCall& call)
         return;
     }
     const std::string name = "sky" + std::to_string(m_backgrounds.size()) + ".pgm";
-    const ioPath file = m_editor.Folder / name;
+    LUMETRA_HOST_STATEMENT((EditorText(), LUMETRA_WRITTEN(name)), const ioPath file = m_editor.Folder / name);
     const Background background{1 + call.C % 40, 1 + call.D % 30, GreyNoise(1 + call.C % 40, 1 + call.D % 30, call.E)};
-    Say("WriteText(editor.Folder / \"" + name + "\", \"P5 " + std::to_string(background.Width) + " " +
-        std::to_string(background.Height) + " 255\\n\" + GreyNoise(" + std::to_string(background.Width) + ", " +
-        std::to_string(background.Height) + ", " + std::to_string(call.E) + "));");
+    Say("WriteText(file, \"P5 " + std::to_string(background.Width) + " " + std::to_string(background.Height) +
+        " 255\\n\" + GreyNoise(" + std::to_string(background.Width) + ", " + std::to_string(background.Height) + ", " +
+        std::to_string(call.E) + "));");
     WriteText(file, "P5 " + std::to_string(background.Width) + " " + std::to_string(background.Height) + " 255\n" +
                         background.Greys);
     m_backgrounds[file.utf8string()] = background;
     ExpectBackground(file, "GetBackgroundVideo gives the picture of a background file");
-    Say("std::filesystem::remove((editor.Folder / \"" + name + "\").c_str());");
-    std::filesystem::remove(file.c_str());
+    LUMETRA_HOST_STATEMENT((), std::filesystem::remove(file.c_str()));
     ExpectBackground(file, "a background is kept once it has been decoded");
     Settle({}, false);
 }
@@ -63,14 +61,11 @@ void Host::Drawable(const HostCall& call)
         break;
     }
     Conf::FrameInfo before, after;
-    Attempt("editor->GetDrawableFrameInfo(); editor->SetDrawableFrameInfo({" + std::to_string(info.Width) + ", " +
-                std::to_string(info.Height) + ", " + std::to_string(info.AspectX) + ", " +
-                std::to_string(info.AspectY) + "}); editor->GetDrawableFrameInfo();",
-            [&] {
-                before = Object().GetDrawableFrameInfo();
-                Object().SetDrawableFrameInfo(info);
-                after = Object().GetDrawableFrameInfo();
-            });
+    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(info), LUMETRA_KEPT(before), LUMETRA_KEPT(after)), {
+        before = editor->GetDrawableFrameInfo();
+        editor->SetDrawableFrameInfo(info);
+        after = editor->GetDrawableFrameInfo();
+    });
     Expect(!m_drawable || before.HasSizeOf(*m_drawable),
            "the area that shapes are drawn on follows the picture of each new step, unless it is set",
            "expected " + std::to_string(m_drawable ? m_drawable->Width : 0) + "x" +
@@ -107,27 +102,24 @@ void Host::Tools(const HostCall& call)
     const bool flag = call.B % 2 == 0;
     const int way = static_cast<int>(call.C % 3);
     const bool preserve = way == 0 ? !IsTiltShift(tool) : flag;
-    const std::string value = "IToolsId::Value::" + name;
-    const std::string flagCode = flag ? "true" : "false";
-    const std::string code =
-        way == 0   ? "editor->SetCurrentTool(" + value + ");"
-        : way == 1 ? "editor->SetCurrentTool(ToolsId(" + value + ", " + flagCode + "));"
-                   : "editor->SetCurrentTool(" + value + "); editor->SetPreserveToolIdOnUndo(" + flagCode + ");";
     IToolsId::Value current = IToolsId::Value::NONE, reported = IToolsId::Value::NONE;
     bool preserved = false, reportedPreserve = false;
-    Attempt(code, [&] {
-        if (way == 1) {
-            Object().SetCurrentTool(ToolsId(tool, flag));
-        } else {
-            Object().SetCurrentTool(tool);
-            if (way == 2)
-                Object().SetPreserveToolIdOnUndo(flag);
-        }
-        current = Object().GetCurrentToolID();
-        preserved = Object().GetPreserveToolIdOnUndo();
-        reported = Object().GetCurrentTool().GetCurrentToolID();
-        reportedPreserve = Object().GetCurrentTool().GetPreserveToolIdOnUndo();
-    });
+    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(way), Written{"tool", "IToolsId::Value::" + name}, LUMETRA_WRITTEN(flag),
+                        LUMETRA_KEPT(current), LUMETRA_KEPT(preserved), LUMETRA_KEPT(reported),
+                        LUMETRA_KEPT(reportedPreserve)),
+                       {
+                           if (way == 1) {
+                               editor->SetCurrentTool(ToolsId(tool, flag));
+                           } else {
+                               editor->SetCurrentTool(tool);
+                               if (way == 2)
+                                   editor->SetPreserveToolIdOnUndo(flag);
+                           }
+                           current = editor->GetCurrentToolID();
+                           preserved = editor->GetPreserveToolIdOnUndo();
+                           reported = editor->GetCurrentTool().GetCurrentToolID();
+                           reportedPreserve = editor->GetCurrentTool().GetPreserveToolIdOnUndo();
+                       });
     Expect(current == tool && reported == tool, "GetCurrentToolID and GetCurrentTool give the tool set", name);
     Expect(preserved == preserve && reportedPreserve == preserve,
            way == 0 ? "setting a tool returns its flag to the default, set for all but the tilt-shift tools"
@@ -144,8 +136,7 @@ void Host::Tools(const HostCall& call)
     const std::uint64_t shapes = Object().GetShapeCount(ShapeType::All);
     std::string shapeCode;
     const ShapeInfo shape = NewShape(call.E, call.B, shapeCode);
-    const Outcome added =
-        Attempt("{ " + shapeCode + " editor->AddShape(shape, nullptr); }", [&] { Object().AddShape(shape, nullptr); });
+    const Outcome added = LUMETRA_HOST_CALL(editor->AddShape(shape, nullptr), Made("shape", shapeCode, "shape"));
     Expect(!added.Refused() && Object().GetShapeCount(ShapeType::All) == shapes + 1, "AddShape makes a new shape",
            added.What);
     const IToolsId::Value carried =
@@ -162,23 +153,17 @@ void Host::RefreshShapes(const HostCall& call)
     if (call.A % 2 == 0) {
         const bool measured = call.B % 2 == 0;
         const double x = (call.C % 100) / 100.0;
-        Settle(Attempt(std::string("{ ShapeInfo shape = TextInfo::Create(IToolsId::Value::NONE); "
-                                   "shape->ToTextInfo().Rendering.Text = \"text\"; ") +
-                           (measured ? "shape->ToTextInfo().Rendering.LayoutWidth = 40; "
-                                       "shape->ToTextInfo().Rendering.LayoutHeight = 12; "
-                                     : "") +
-                           "shape->MoveTo({" + std::to_string(x) + ", 0.5}); editor->AddShape(shape, nullptr); }",
-                       [&] {
-                           ShapeInfo shape = TextInfo::Create(IToolsId::Value::NONE);
-                           auto& text = shape->ToTextInfo().Rendering;
-                           text.Text = "text";
-                           if (measured) {
-                               text.LayoutWidth = 40;
-                               text.LayoutHeight = 12;
-                           }
-                           shape->MoveTo({x, 0.5});
-                           Object().AddShape(shape, nullptr);
-                       }));
+        Settle(LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(measured), LUMETRA_WRITTEN(x)), {
+            ShapeInfo shape = TextInfo::Create(IToolsId::Value::NONE);
+            auto& text = shape->ToTextInfo().Rendering;
+            text.Text = "text";
+            if (measured) {
+                text.LayoutWidth = 40;
+                text.LayoutHeight = 12;
+            }
+            shape->MoveTo({x, 0.5});
+            editor->AddShape(shape, nullptr);
+        }));
     }
     // A transaction holds the shape events back.
     if (m_depth > 0)
@@ -209,7 +194,7 @@ void Host::AddShapeCall(const HostCall& call)
 {
     std::string code;
     const ShapeInfo shape = NewShape(call.A, call.B, code);
-    Settle(Attempt("{ " + code + " editor->AddShape(shape, nullptr); }", [&] { Object().AddShape(shape, nullptr); }));
+    Settle(LUMETRA_HOST_CALL(editor->AddShape(shape, nullptr), Made("shape", code, "shape")));
 }
 
 void Host::ChangeShapeCall(const HostCall& call)
@@ -218,17 +203,17 @@ void Host::ChangeShapeCall(const HostCall& call)
     const std::uint32_t index = static_cast<std::uint32_t>(call.A % (count + 1));
     const double x = (call.B % 100) / 100.0, y = (call.C % 100) / 100.0;
     const bool change = call.Kind == kChangeShape;
-    std::ostringstream code;
-    code << "{ ShapeInfo shape(editor->GetShapeInfo(" << index << ", kNoIndex).GetImpl()); shape->MoveTo({" << x << ", "
-         << y << "});" << (call.D % 4 == 0 ? " shape->Visible = false;" : "")
-         << (change ? " editor->ChangeShape(shape); }" : " editor->AddShape(shape, nullptr); }");
-    const Outcome outcome = Attempt(code.str(), [&] {
-        ShapeInfo shape(Object().GetShapeInfo(index, kNoIndex).GetImpl());
-        shape->MoveTo({x, y});
-        if (call.D % 4 == 0)
-            shape->Visible = false;
-        change ? Object().ChangeShape(shape) : Object().AddShape(shape, nullptr);
-    });
+    const bool hidden = call.D % 4 == 0;
+    const Outcome outcome =
+        LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(index), LUMETRA_WRITTEN(x), LUMETRA_WRITTEN(y), LUMETRA_WRITTEN(hidden),
+                            LUMETRA_WRITTEN(change)),
+                           {
+                               ShapeInfo shape(editor->GetShapeInfo(index, kNoIndex).GetImpl());
+                               shape->MoveTo({x, y});
+                               if (hidden)
+                                   shape->Visible = false;
+                               change ? editor->ChangeShape(shape) : editor->AddShape(shape, nullptr);
+                           });
     if (change && !outcome.Refused()) {
         // The model was wrong to see this as a step: a change replaces the shape's state wherever the history
         // shows that state, earlier positions included, and adds none.
@@ -242,11 +227,7 @@ void Host::AddShapesCall(const HostCall& call)
 {
     std::string first, second;
     const ShapeInfo a = NewShape(call.A, call.B, first), b = NewShape(call.C, call.D, second);
-    Settle(Attempt("{ std::vector<ShapeInfo> shapes; { " + first + " shapes.push_back(shape); } { " + second +
-                       " shapes.push_back(shape); } editor->AddShapes(shapes); }",
-                   [&] {
-                       Object().AddShapes({a, b});
-                   }));
+    Settle(LUMETRA_HOST_CALL(editor->AddShapes({a, b}), Made("a", first, "shape"), Made("b", second, "shape")));
 }
 
 void Host::RemoveShapesCall(const HostCall& call)
@@ -272,13 +253,11 @@ void Host::PasteCall(const HostCall& call)
     const Proc::ConstFramePtr shown = PictureOf(Shown());
     const Proc::ConstFramePtr expected =
         picture && shown && Shown().Mask == 0 ? Converted(picture, shown->GetPixelFormat()) : nullptr;
-    const Outcome outcome = Attempt("{ ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE); shape->MoveTo({" +
-                                        std::to_string(x) + ", 0.5}); editor->Paste(shape, " + pictureCode + "); }",
-                                    [&] {
-                                        ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE);
-                                        shape->MoveTo({x, 0.5});
-                                        Object().Paste(shape, picture);
-                                    });
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(x), Written{"picture", pictureCode}), {
+        ShapeInfo shape = PixmapInfo::Create(IToolsId::Value::NONE);
+        shape->MoveTo({x, 0.5});
+        editor->Paste(shape, picture);
+    });
     if (picture)
         Expect(!outcome.Refused(), "Paste records a picture", outcome.What);
     else
@@ -289,18 +268,15 @@ void Host::PasteCall(const HostCall& call)
 
 void Host::ApplyShapesCall(const HostCall&)
 {
-    struct Renderer final : IShapeRenderer
-    {
-        RenderResult RenderShape(FramePtr picture, const ShapeInfo&) override
-        {
-            picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4});
-            return {picture, {0, 0, 4, 4}};
-        }
-    } renderer;
-    Settle(Attempt("{ struct Renderer final : IShapeRenderer { RenderResult RenderShape(FramePtr picture, const "
-                   "ShapeInfo&) override { picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4}); return {picture, {0, "
-                   "0, 4, 4}}; } } renderer; editor->ApplyShapes(renderer); }",
-                   [&] { Object().ApplyShapes(renderer); }));
+    LUMETRA_HOST_STATEMENT((), struct Renderer final
+                           : IShapeRenderer {
+                               RenderResult RenderShape(FramePtr picture, const ShapeInfo&) override
+                               {
+                                   picture->Fill(Proc::Color(9, 9, 9), {0, 4, 0, 4});
+                                   return {picture, {0, 0, 4, 4}};
+                               }
+                           } renderer);
+    Settle(LUMETRA_HOST_CALL(editor->ApplyShapes(renderer)));
 }
 
 void Host::CopyPasteCall(const HostCall& call)

@@ -22,22 +22,22 @@ void Host::AskSteps(const HostCall& call)
     if (step < count && !known)
         return;
     const Snapshot& shown = known ? *known : m_positions[m_current];
-    const Outcome outcome =
-        Attempt("editor->GetMaskVideo(" + index + "); editor->GetMaskInfo(" + index + "); editor->GetEffectiveIndex(" +
-                    index + "); editor->GetPreviewWithSettings({}, {" + std::to_string(shown.Width) + ", " +
-                    std::to_string(shown.Height) + "}, {}, " + index + ");",
-                [&] {
-                    mask = HashOf(Object().GetMaskVideo(step));
-                    maker = MakerOf(Object().GetMaskInfo(step).InfoEx);
-                    effective = Object().GetEffectiveIndex(step);
-                    const FramePtr frame =
-                        Object().GetPreviewWithSettings(EffectsSettings(), {shown.Width, shown.Height}, {}, step);
-                    preview = HashOf(frame);
-                    if (frame) {
-                        previewSize = frame->GetFrameInfo();
-                        previewFormat = static_cast<int>(frame->GetPixelFormat());
-                    }
-                });
+    const std::uint32_t width = shown.Width, height = shown.Height;
+    const Outcome outcome = LUMETRA_HOST_BLOCK(
+        (LUMETRA_WRITTEN(step), LUMETRA_WRITTEN(width), LUMETRA_WRITTEN(height), LUMETRA_KEPT(mask),
+         LUMETRA_KEPT(maker), LUMETRA_KEPT(effective), LUMETRA_KEPT(preview), LUMETRA_KEPT(previewSize),
+         LUMETRA_KEPT(previewFormat)),
+        {
+            mask = HashOf(editor->GetMaskVideo(step));
+            maker = MakerOf(editor->GetMaskInfo(step).InfoEx);
+            effective = editor->GetEffectiveIndex(step);
+            const FramePtr frame = editor->GetPreviewWithSettings(EffectsSettings(), {width, height}, {}, step);
+            preview = HashOf(frame);
+            if (frame) {
+                previewSize = frame->GetFrameInfo();
+                previewFormat = static_cast<int>(frame->GetPixelFormat());
+            }
+        });
     Expect(outcome.Threw == (step >= count), "a step that does not exist is refused, and only such a step",
            "step " + index + " of " + std::to_string(count) + ": " + outcome.What);
     if (step >= count)
@@ -72,15 +72,15 @@ void Host::AskCurrent()
     FramePtr composed, original;
     Conf::FrameInfo size;
     std::uint32_t package = 0;
-    Attempt("editor->GetVideoInfo(kNoIndex); editor->HasMaskPixels({}); editor->GetVideoCompose({}); "
-            "editor->GetVideoOriginal(); editor->GetPackageIndex(\"no such package\");",
-            [&] {
-                size = Object().GetVideoInfo(kNoIndex);
-                selected = Object().HasMaskPixels({});
-                composed = Object().GetVideoCompose({});
-                original = Object().GetVideoOriginal();
-                package = Object().GetPackageIndex("no such package");
-            });
+    LUMETRA_HOST_BLOCK((LUMETRA_KEPT(size), LUMETRA_KEPT(selected), LUMETRA_KEPT(composed), LUMETRA_KEPT(original),
+                        LUMETRA_KEPT(package)),
+                       {
+                           size = editor->GetVideoInfo(kNoIndex);
+                           selected = editor->HasMaskPixels({});
+                           composed = editor->GetVideoCompose({});
+                           original = editor->GetVideoOriginal();
+                           package = editor->GetPackageIndex("no such package");
+                       });
     Expect(size.Width == model.Width && size.Height == model.Height, "GetVideoInfo gives the picture's size",
            std::to_string(size.Width) + "x" + std::to_string(size.Height) + " for " + model.Describe());
     Expect(selected == (model.Mask != 0), "HasMaskPixels tells whether anything is selected", model.Describe());
@@ -117,25 +117,23 @@ void Host::AskMore(const HostCall& call)
     ISettingsPainter* painter = nullptr;
     std::string session;
     ioPath folder;
-    const Outcome outcome = Attempt(
-        "editor->GetPixelColor(" + std::to_string(model.Width + 3) +
-            ", 0); editor->GetDataSize(); editor->GetVisibleShapeCount(" + KindsCode(call.C) +
-            "); editor->GetVisibleShapes(" + KindsCode(call.C) +
-            "); editor->GetMaskContours({}); editor->GetMaskContours({}); "
-            "editor->FindEffectSettings(\"no such effect\"); editor->GetBrushSettings(); "
-            "editor->GetPainterSettings(); editor->GetIO().GetSessionName(); editor->GetIO().GetSessionFolder();",
-        [&] {
-            outside = Object().GetPixelColor(model.Width + 3, 0);
-            bytes = Object().GetDataSize();
-            visible = Object().GetVisibleShapeCount(kinds);
-            listed = Object().GetVisibleShapes(kinds).size();
-            contours = Object().GetMaskContours({});
-            again = Object().GetMaskContours({});
-            found = Object().FindEffectSettings("no such effect");
-            brush = Object().GetBrushSettings();
-            painter = Object().GetPainterSettings().get();
-            session = Object().GetIO().GetSessionName();
-            folder = Object().GetIO().GetSessionFolder();
+    const std::uint32_t beyond = model.Width + 3;
+    const Outcome outcome = LUMETRA_HOST_BLOCK(
+        (LUMETRA_WRITTEN(beyond), Written{"kinds", KindsCode(call.C)}, LUMETRA_KEPT(outside), LUMETRA_KEPT(bytes),
+         LUMETRA_KEPT(visible), LUMETRA_KEPT(listed), LUMETRA_KEPT(contours), LUMETRA_KEPT(again), LUMETRA_KEPT(found),
+         LUMETRA_KEPT(brush), LUMETRA_KEPT(painter), LUMETRA_KEPT(session), LUMETRA_KEPT(folder)),
+        {
+            outside = editor->GetPixelColor(beyond, 0);
+            bytes = editor->GetDataSize();
+            visible = editor->GetVisibleShapeCount(kinds);
+            listed = editor->GetVisibleShapes(kinds).size();
+            contours = editor->GetMaskContours({});
+            again = editor->GetMaskContours({});
+            found = editor->FindEffectSettings("no such effect");
+            brush = editor->GetBrushSettings();
+            painter = editor->GetPainterSettings().get();
+            session = editor->GetIO().GetSessionName();
+            folder = editor->GetIO().GetSessionFolder();
         });
     Expect(!outcome.Refused(), "the getters answer", outcome.What);
     Expect(outside == Proc::Color::Black(), "GetPixelColor is opaque black outside the picture");
@@ -151,12 +149,10 @@ void Host::AskMore(const HostCall& call)
            "the session's name and folder are those it was created with");
 
     // A shape that does not exist is refused with the index in the description.
-    const Outcome pixels = Attempt("editor->GetShapeFrameIndex(" + std::to_string(shape) +
-                                       ", kNoIndex); editor->GetShapeVideo(" + std::to_string(shape) + ", kNoIndex);",
-                                   [&] {
-                                       Object().GetShapeFrameIndex(shape, kNoIndex);
-                                       Object().GetShapeVideo(shape, kNoIndex);
-                                   });
+    const Outcome pixels = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(shape)), {
+        editor->GetShapeFrameIndex(shape, kNoIndex);
+        editor->GetShapeVideo(shape, kNoIndex);
+    });
     Expect(pixels.Threw == (shape >= shapes), "a shape that does not exist is refused, and only such a shape",
            pixels.What);
     if (shape >= shapes)
@@ -172,16 +168,18 @@ void Host::AskPolygons(const Snapshot& model, const HostCall& call)
     const int w = static_cast<int>(model.Width), h = static_cast<int>(model.Height);
     // A triangle with an inside: two corners on the top edge, the third below it.
     const int x = static_cast<int>(call.D % model.Width), y = std::max(2, static_cast<int>(call.E % model.Height));
-    const IMaskContours::Contour inside{{0, 0}, {w - 1, 0}, {x, y}};
-    const IMaskContours::Contour outside{{w + 5, h + 5}, {w + 20, h + 5}, {w + 9, h + 30}};
+    const int right = w - 1;
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(right), LUMETRA_WRITTEN(x), LUMETRA_WRITTEN(y)),
+                           const IMaskContours::Contour inside{{0, 0}, {right, 0}, {x, y}});
+    const int left = w + 5, top = h + 5, across = w + 20, middle = w + 9, bottom = h + 30;
+    LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(left), LUMETRA_WRITTEN(top), LUMETRA_WRITTEN(across),
+                            LUMETRA_WRITTEN(middle), LUMETRA_WRITTEN(bottom)),
+                           const IMaskContours::Contour outside{{left, top}, {across, top}, {middle, bottom}});
     Ptr<IMaskContours> in, out;
-    const Outcome outcome =
-        Attempt("editor->GetPolygonContours({{0, 0}, {" + std::to_string(w - 1) + ", 0}, {" + std::to_string(x) + ", " +
-                    std::to_string(y) + "}}); editor->GetPolygonContours(outside);",
-                [&] {
-                    in = Object().GetPolygonContours(inside);
-                    out = Object().GetPolygonContours(outside);
-                });
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_KEPT(in), LUMETRA_KEPT(out)), {
+        in = editor->GetPolygonContours(inside);
+        out = editor->GetPolygonContours(outside);
+    });
     const bool hasInside = w >= 3 && y < h;
     Expect(!outcome.Refused() && (in || !hasInside) && !out,
            "GetPolygonContours selects a polygon's inside in the picture, and gives null for one outside it",
@@ -212,16 +210,14 @@ void Host::Colorspace(const HostCall& call)
     const PixFmt format = kFormats[call.A % std::size(kFormats)];
     const bool keepsAlpha = PixFmtDescription::Find(format)->HasAlpha();
     FramePtr shown;
-    const Outcome outcome = Attempt(
-        "editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt(" +
-            std::to_string(static_cast<int>(format)) + "), " + (keepsAlpha ? "true" : "false") +
-            ")); editor->GetVideo(); editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, "
-            "true));",
-        [&] {
-            Object().SetColorspaceSettings(Proc::SettingsColorspaceConverter(format, keepsAlpha));
-            shown = Object().GetVideo();
-            Object().SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, true));
-        });
+    const Outcome outcome =
+        LUMETRA_HOST_BLOCK((Written{"format", "PixFmt(" + std::to_string(static_cast<int>(format)) + ")"},
+                            LUMETRA_WRITTEN(keepsAlpha), LUMETRA_KEPT(shown)),
+                           {
+                               editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(format, keepsAlpha));
+                               shown = editor->GetVideo();
+                               editor->SetColorspaceSettings(Proc::SettingsColorspaceConverter(PixFmt::Argb, true));
+                           });
     Expect(!outcome.Refused() && shown && shown->GetPixelFormat() == format,
            "SetColorspaceSettings sets the format that pictures are handed out in", outcome.What);
     // Alpha that is dropped is laid on the pad colour, which the model does not blend.
@@ -284,30 +280,28 @@ void Host::Previews(const HostCall& call)
     bool noMask = false;
     std::uint32_t baseStep = kNoIndex;
     bool background = false;
-    const Outcome outcome = Attempt(
-        "{ FramePtr frame = Converted(editor->GetVideo(), PixFmt::Rgba); editor->GetPreview(frame, {" +
-            std::to_string(model.Width) + ", " + std::to_string(model.Height) + "}); editor->GetPreview(frame, {" +
-            std::to_string(w) + ", " + std::to_string(h) +
-            "}); } { ILumetraVideoProvider::PreviewOptions cut; cut.CropMode = "
-            "ILumetraVideoProvider::PreviewOptions::Crop::AfterEffects; editor->GetPreviewWithSettings({}, {" +
-            std::to_string(w) + ", " + std::to_string(h) +
-            "}, cut, kNoIndex); } editor->HasNoMaskOrBackground(); editor->GetAlphaHelperResult(nullptr); "
-            "editor->GetAlphaHelperResult(NoiseFrame(PixFmt::" +
-            (call.D % 2 ? "Rgba" : "Rgb") + ", 9, 7, " + std::to_string(seed) +
-            ")); editor->GetVideoPackageBase(\"no such package\"); editor->GetVideoPackageBase(\"" + package + "\");",
-        [&] {
-            same = Object().GetPreview(frame, {model.Width, model.Height});
-            other = Object().GetPreview(frame, {w, h});
+    const std::uint32_t modelWidth = model.Width, modelHeight = model.Height;
+    const Outcome outcome = LUMETRA_HOST_BLOCK(
+        (Written{"frame", "Converted(editor->GetVideo(), PixFmt::Rgba)"}, LUMETRA_WRITTEN(modelWidth),
+         LUMETRA_WRITTEN(modelHeight), LUMETRA_WRITTEN(w), LUMETRA_WRITTEN(h),
+         Written{"noise", "NoiseFrame(PixFmt::" + std::string(call.D % 2 ? "Rgba" : "Rgb") + ", 9, 7, " +
+                              std::to_string(seed) + ")"},
+         LUMETRA_WRITTEN(package), LUMETRA_KEPT(same), LUMETRA_KEPT(other), LUMETRA_KEPT(stepPreview),
+         LUMETRA_KEPT(noMask), LUMETRA_KEPT(background), LUMETRA_KEPT(current), LUMETRA_KEPT(given),
+         LUMETRA_KEPT(unknown), LUMETRA_KEPT(base), LUMETRA_KEPT(baseStep)),
+        {
+            same = editor->GetPreview(frame, {modelWidth, modelHeight});
+            other = editor->GetPreview(frame, {w, h});
             ILumetraVideoProvider::PreviewOptions cut;
             cut.CropMode = ILumetraVideoProvider::PreviewOptions::Crop::AfterEffects;
-            stepPreview = Object().GetPreviewWithSettings({}, {w, h}, cut, kNoIndex);
-            noMask = Object().HasNoMaskOrBackground();
-            background = Object().GetSettings(kNoIndex).GetBackgroundSettings() != nullptr;
-            current = Object().GetAlphaHelperResult(nullptr);
-            given = Object().GetAlphaHelperResult(noise);
-            unknown = Object().GetVideoPackageBase("no such package");
-            base = Object().GetVideoPackageBase(package);
-            baseStep = Object().GetPackageIndex(package);
+            stepPreview = editor->GetPreviewWithSettings({}, {w, h}, cut, kNoIndex);
+            noMask = editor->HasNoMaskOrBackground();
+            background = editor->GetSettings(kNoIndex).GetBackgroundSettings() != nullptr;
+            current = editor->GetAlphaHelperResult(nullptr);
+            given = editor->GetAlphaHelperResult(noise);
+            unknown = editor->GetVideoPackageBase("no such package");
+            base = editor->GetVideoPackageBase(package);
+            baseStep = editor->GetPackageIndex(package);
         });
     Expect(!outcome.Refused(), "the previews and getters answer", outcome.What);
     // A frame with a side shorter than the least side of a preview is enlarged to that and no further, and the
@@ -373,10 +367,9 @@ void Host::PrepareFrame(const HostCall& call)
         background->SetBgFileName("sky.pgm");
         request.SetBackgroundSettings(background);
     }
-    Say("ILumetra::PrepareFrameInfo(current, request); ILumetra::PrepareFrameInfo(current, "
-        "request.SettingsEffects());");
-    const SettingsCore next = ILumetra::PrepareFrameInfo(current, request);
-    const SettingsCore fromEffects = ILumetra::PrepareFrameInfo(current, request.SettingsEffects());
+    LUMETRA_HOST_STATEMENT((), const SettingsCore next = ILumetra::PrepareFrameInfo(current, request));
+    LUMETRA_HOST_STATEMENT((), const SettingsCore fromEffects =
+                                   ILumetra::PrepareFrameInfo(current, request.SettingsEffects()));
     const double resolution = request.SettingsPassThrough().IsEmpty() ? current.SettingsPassThrough().GetResolution()
                                                                       : request.SettingsPassThrough().GetResolution();
     const Ptr<const BackgroundSettings> background =
@@ -416,19 +409,17 @@ void Host::FullVideo(const HostCall& call)
                                                 ", " + std::to_string(w) + ", " + std::to_string(h) + ", " +
                                                 std::to_string(seed) + ")"
                                           : std::string("nullptr");
+    Say("// A provider that renders " + frameCode);
     struct Unset
     {
         ILumetra& Object;
         ~Unset() { Object.SetFullVideoProvider(nullptr); }
     };
     FramePtr full;
-    const Outcome outcome =
-        Attempt("// A provider that renders " + frameCode +
-                    "\neditor->SetFullVideoProvider(&provider); editor->GetVideoFull(" + Rect(margins) + ");",
-                [&] {
-                    Object().SetFullVideoProvider(&provider);
-                    full = Object().GetVideoFull(margins);
-                });
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(margins), LUMETRA_KEPT(full)), {
+        editor->SetFullVideoProvider(&provider);
+        full = editor->GetVideoFull(margins);
+    });
     const Unset unset{Object()};
     Expect(!provider.Asked.empty() && provider.Asked.back() == margins,
            "GetVideoFull asks the host's provider for the margins given");
@@ -444,9 +435,9 @@ void Host::FullVideo(const HostCall& call)
     if (call.D % 2 == 0)
         SaveFull(provider.Frame, format);
     FramePtr whole;
-    Attempt("editor->SetFullVideoProvider(nullptr); editor->GetVideoFull(" + Rect(margins) + ");", [&] {
-        Object().SetFullVideoProvider(nullptr);
-        whole = Object().GetVideoFull(margins);
+    LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(margins), LUMETRA_KEPT(whole)), {
+        editor->SetFullVideoProvider(nullptr);
+        whole = editor->GetVideoFull(margins);
     });
     Expect(whole && HashOf(whole) == Shown().Picture,
            "without a provider GetVideoFull is the whole current picture, whatever the margins");
@@ -458,15 +449,10 @@ void Host::FullVideo(const HostCall& call)
 /// renders nothing makes it fail with a "SAVE" event.
 void Host::SaveFull(const FramePtr& rendered, PixFmt format)
 {
-    const ioPath file = m_editor.Folder / "full.png";
-    const SettingsSave settings = SaveTo(file);
+    LUMETRA_HOST_STATEMENT((EditorText()), const ioPath file = m_editor.Folder / "full.png");
+    LUMETRA_HOST_STATEMENT((), const SettingsSave settings = SaveTo(file));
     ILumetraIO::SaveStatus status = ILumetraIO::SaveStatus::Failed;
-    const Outcome outcome =
-        Attempt("{ SettingsSave save; save.SetFileName((editor.Folder / \"full.png\").utf8string()); "
-                "save.SetFileExt(\"png\"); "
-                "save.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(\"png\", false).CodecID); "
-                "editor->GetIO().Save(save); }",
-                [&] { status = Object().GetIO().Save(settings); });
+    const Outcome outcome = LUMETRA_HOST_RESULT(status, editor->GetIO().Save(settings));
     if (!rendered) {
         // The rendering that failed says so first, as GetVideoFull does.
         Expect(status == ILumetraIO::SaveStatus::Failed && outcome.Errors.size() == 2 &&

@@ -34,11 +34,9 @@ void Host::FromHandler(const HostCall& call)
             Object().ApplyEffect(next);
     };
     Object().RegisterDrawerEventHandler(&handler);
-    const Outcome outcome =
-        Attempt("// A handler asks GetCurrentIndex and GetVideo at Applied" +
-                    std::string(startNext ? ", and then calls editor->ApplyEffect(" + nextCode + ")" : "") +
-                    ".\neditor->ApplyEffect(" + code + ");",
-                [&] { Object().ApplyEffect(effects); });
+    Say("// A handler asks GetCurrentIndex and GetVideo at Applied" +
+        std::string(startNext ? ", and then calls editor->ApplyEffect(" + nextCode + ")" : "") + ".");
+    const Outcome outcome = LUMETRA_HOST_CALL(editor->ApplyEffect(effects), Written{"effects", code});
     Object().UnregisterDrawerEventHandler(&handler);
     // The handler takes `mutex` under the object's lock: read what it saw without holding both the other way.
     std::vector<std::pair<std::uint32_t, std::uint64_t>> heard;
