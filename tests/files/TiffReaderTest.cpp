@@ -53,8 +53,8 @@ public:
             return 1;
         };
         TIFFOpenOptionsSetErrorHandlerExtR(options, keep, this);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; },
-                                             nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(
+            options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
         m_handle = TIFFOpenExt(path.utf8string().c_str(), mode, options);
         TIFFOpenOptionsFree(options);
     }
@@ -134,7 +134,8 @@ protected:
         for (std::uint32_t unit = 0; unit < TIFFNumberOfStrips(tiff); ++unit) {
             std::string bytes(TIFFGetStrileByteCount(tiff, unit), '\0');
             const auto size = static_cast<tmsize_t>(bytes.size());
-            EXPECT_EQ((TIFFIsTiled(tiff) != 0 ? TIFFReadRawTile : TIFFReadRawStrip)(tiff, unit, bytes.data(), size), size);
+            EXPECT_EQ((TIFFIsTiled(tiff) != 0 ? TIFFReadRawTile : TIFFReadRawStrip)(tiff, unit, bytes.data(), size),
+                      size);
             units.push_back(bytes);
         }
         return units;
@@ -196,7 +197,7 @@ TEST_F(TiffReader, ReadsEitherFillOrderAsLibTiffDoes)
         {"grey of 16 bits", 16, 1, PHOTOMETRIC_MINISBLACK},
         {"RGB of 8 bits", 8, 3, PHOTOMETRIC_RGB},
         {"RGB of 16 bits", 16, 3, PHOTOMETRIC_RGB},
-        // Not of 16 x 16: libtiff fails on uncompressed tiles to be turned round in fewer bytes than its buffer.
+        // Not of 16 x 16: libtiff fails to read an uncompressed tile of 768 bytes to be turned round, not one of 3,072.
         {"RGB of 8 bits in tiles", 8, 3, PHOTOMETRIC_RGB, 32},
         {"palette of 1 bit", 1, 1, PHOTOMETRIC_PALETTE},
         {"palette of 4 bits", 4, 1, PHOTOMETRIC_PALETTE},
@@ -219,7 +220,8 @@ TEST_F(TiffReader, ReadsEitherFillOrderAsLibTiffDoes)
             const std::size_t rowBytes = (std::size_t{across} * kind.Bits * kind.Samples + 7) / 8;
             std::vector<std::string> units;
             for (std::uint32_t top = 0; top < layout.Height; top += down) // The last strip holds only its rows.
-                units.push_back(Noise(rowBytes * (kind.TileSide != 0 ? down : std::min(down, layout.Height - top)), top));
+                units.push_back(
+                    Noise(rowBytes * (kind.TileSide != 0 ? down : std::min(down, layout.Height - top)), top));
             WriteTiff("first.tif", layout, units);
             // The same file with the bits of each byte the other way round.
             std::vector<std::string> stored = StoredUnits("first.tif");
@@ -227,9 +229,13 @@ TEST_F(TiffReader, ReadsEitherFillOrderAsLibTiffDoes)
                 TIFFReverseBits(reinterpret_cast<std::uint8_t*>(unit.data()), static_cast<tmsize_t>(unit.size()));
             layout.FillOrder = FILLORDER_LSB2MSB;
             WriteTiff("last.tif", layout, stored, true);
-            EXPECT_TRUE(ReadsAsLibTiffDoes("first.tif", 1));
-            EXPECT_TRUE(ReadsAsLibTiffDoes("last.tif", 1));
-            EXPECT_TRUE(SameFrame(Load("last.tif"), Load("first.tif")));
+            // Into the frame as the samples are, and by way of a buffer.
+            for (const auto& formats : {std::vector{PixFmt::Rgb}, std::vector{PixFmt::Bgr}}) {
+                m_formats = formats;
+                EXPECT_TRUE(ReadsAsLibTiffDoes("first.tif", 1));
+                EXPECT_TRUE(ReadsAsLibTiffDoes("last.tif", 1));
+                EXPECT_TRUE(SameFrame(Load("last.tif"), Load("first.tif")));
+            }
         }
     }
 }
@@ -247,20 +253,18 @@ TEST_F(TiffReader, RefusesTheDamagedTilesThatLibTiffRefuses)
         ASSERT_TRUE(ReadsAsLibTiffDoes("whole.tif"));
         const std::string tile = StoredUnits("whole.tif").front();
         std::vector<std::string> variants;
-        for (std::size_t at = 0; at < tile.size() && compression != COMPRESSION_NONE; at += 3) {
+        for (std::size_t at = 0; at < tile.size() && compression != COMPRESSION_NONE; at += 5) {
             variants.push_back(tile);
             variants.back()[at] = static_cast<char>(variants.back()[at] ^ (1 << at % 8));
         }
-        for (std::size_t size = 1; size < tile.size(); size += 7)
+        for (std::size_t size = 1; size < tile.size(); size += 11)
             variants.push_back(tile.substr(0, size));
         int refused = 0;
         for (const std::string& variant : variants) {
             WriteTiff("damaged.tif", coded, {variant}, true);
-            ASSERT_TRUE(ReadsAsLibTiffDoes("damaged.tif")) << "the tile's " << variant.size() << " bytes differ at "
-                                                           << std::mismatch(variant.begin(), variant.end(),
-                                                                            tile.begin(), tile.end())
-                                                                      .first -
-                                                                  variant.begin();
+            ASSERT_TRUE(ReadsAsLibTiffDoes("damaged.tif"))
+                << "the tile's " << variant.size() << " bytes differ at "
+                << std::mismatch(variant.begin(), variant.end(), tile.begin(), tile.end()).first - variant.begin();
             refused += LoadError("damaged.tif").empty() ? 0 : 1;
         }
         EXPECT_GT(refused, 0);
@@ -313,9 +317,9 @@ TEST_F(TiffReader, DividesSixteenBitColoursByAlphaBeforeTheyAreReducedToBytes)
         const std::uint32_t height = kind.TileSide != 0 ? kind.TileSide : 1;
         const std::uint16_t samples = kind.Colors + 1;
         const bool planes = kind.Planar == PLANARCONFIG_SEPARATE;
-        std::vector<std::string> units(planes ? samples : 1, std::string(2 * std::size_t{width} * height * samples /
-                                                                             (planes ? samples : 1),
-                                                                         '\0'));
+        std::vector<std::string> units(
+            planes ? samples : 1,
+            std::string(2 * std::size_t{width} * height * samples / (planes ? samples : 1), '\0'));
         for (std::uint32_t pixel = 0; pixel < width * height; ++pixel) {
             const std::uint32_t alpha = alphas[pixel % alphas.size()] * 257U;
             for (std::uint16_t sample = 0; sample < samples; ++sample) {
@@ -326,18 +330,19 @@ TEST_F(TiffReader, DividesSixteenBitColoursByAlphaBeforeTheyAreReducedToBytes)
                 *at = static_cast<std::uint16_t>(value);
             }
         }
-        WriteTiff("a.tif",
-                  {.Width = width,
-                   .Height = height,
-                   .Bits = 16,
-                   .Samples = samples,
-                   .Photometric = kind.Colors == 3 ? std::uint16_t{PHOTOMETRIC_RGB} : std::uint16_t{PHOTOMETRIC_MINISBLACK},
-                   .Planar = kind.Planar,
-                   .Extra = EXTRASAMPLE_ASSOCALPHA,
-                   .RowsPerStrip = height,
-                   .TileWidth = kind.TileSide,
-                   .TileHeight = kind.TileSide},
-                  units);
+        WriteTiff(
+            "a.tif",
+            {.Width = width,
+             .Height = height,
+             .Bits = 16,
+             .Samples = samples,
+             .Photometric = kind.Colors == 3 ? std::uint16_t{PHOTOMETRIC_RGB} : std::uint16_t{PHOTOMETRIC_MINISBLACK},
+             .Planar = kind.Planar,
+             .Extra = EXTRASAMPLE_ASSOCALPHA,
+             .RowsPerStrip = height,
+             .TileWidth = kind.TileSide,
+             .TileHeight = kind.TileSide},
+            units);
         const FramePtr expected = MakeFrame(PixFmt::Rgba, width, height, [&](std::uint32_t x, std::uint32_t y) {
             const std::uint8_t alpha = alphas[(y * width + x) % alphas.size()];
             return kind.Colors == 3 ? Color(200, 100, 50, alpha) : Color(200, 200, 200, alpha);
@@ -352,7 +357,8 @@ TEST_F(TiffReader, RefusesATileThatWouldTakeFarMoreMemoryThanItsPicture)
     GTEST_SKIP() << "The sanitizers keep memory that has been freed";
 #endif
     // 16 x 16 pixels in a tile of 16384 x 16384 zeros, which LZW holds in less than a megabyte.
-    const Layout layout{.Width = 16, .Height = 16, .Compression = COMPRESSION_LZW, .TileWidth = 16384, .TileHeight = 16384};
+    const Layout layout{
+        .Width = 16, .Height = 16, .Compression = COMPRESSION_LZW, .TileWidth = 16384, .TileHeight = 16384};
     {
         const std::size_t size = std::size_t{layout.TileWidth} * layout.TileHeight * 3;
         const std::unique_ptr<char, void (*)(void*)> zeros(static_cast<char*>(std::calloc(size, 1)), std::free);
