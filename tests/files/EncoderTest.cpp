@@ -6,6 +6,8 @@
 #include <Dravik/Proc/Settings/Frame.h>
 #include <Dravik/Tavrin/FormatHelper.h>
 
+#include <zlib.h>
+
 namespace Dravik::Test {
 namespace {
 
@@ -14,6 +16,14 @@ using namespace Tavrin;
 using namespace Tavrin::Settings::SaveOptions::Tiff;
 
 using Encoder = ImageFiles;
+
+std::size_t ReadBigEndian32(const std::string& bytes, std::size_t at)
+{
+    std::size_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
 
 TEST_F(Encoder, LosslessFormatsGiveBackEveryPixel)
 {
@@ -76,6 +86,38 @@ TEST_F(Encoder, TiffAndPngReadAsImageMagickAndVipsReadThem)
     for (const auto& [codecId, compression] : {codings[0], codings[1]}) {
         Write("large", Encode(large, codecId, {{Codec::TAG_COMPRESSION, compression}}));
         EXPECT_TRUE(SameColors(VipsReference("large"), large)) << codecId;
+    }
+}
+
+TEST_F(Encoder, PngRowsPassAnInflateThatChecksTheirSum)
+{
+    // Readers may skip the stream's check, which the bands' checks make up. One band; bands that end where the picture
+    // does; and bands of which the last is short.
+    for (const std::uint32_t height : {1U, 128U, 141U}) {
+        for (const PixFmt format : {PixFmt::Gray, PixFmt::Rgb, PixFmt::Bgra}) {
+            SCOPED_TRACE(std::to_string(height) + " rows of format " + std::to_string(static_cast<int>(format)));
+            const std::string file = ToText(Encode(NoiseFrame(format, 37, height), Codec::CODEC_ID_PNG));
+            std::string stream;
+            for (std::size_t at = 8; at + 8 <= file.size();) {
+                const std::size_t size = ReadBigEndian32(file, at);
+                if (file.compare(at + 4, 4, "IDAT") == 0)
+                    stream += file.substr(at + 8, size);
+                at += 12 + size;
+            }
+            const std::size_t rowBytes =
+                1 + std::size_t{37} * static_cast<std::size_t>(PixFmtDescription::Find(format)->BytesPerPixel);
+            std::string rows(rowBytes * height + 1, '\0');
+            z_stream inflater{};
+            ASSERT_EQ(inflateInit(&inflater), Z_OK);
+            inflater.next_in = reinterpret_cast<Bytef*>(stream.data());
+            inflater.avail_in = static_cast<uInt>(stream.size());
+            inflater.next_out = reinterpret_cast<Bytef*>(rows.data());
+            inflater.avail_out = static_cast<uInt>(rows.size());
+            EXPECT_EQ(inflate(&inflater, Z_FINISH), Z_STREAM_END) << (inflater.msg ? inflater.msg : "");
+            EXPECT_EQ(inflater.total_out, rowBytes * height);
+            EXPECT_EQ(inflater.avail_in, 0U);
+            inflateEnd(&inflater);
+        }
     }
 }
 

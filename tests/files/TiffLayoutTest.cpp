@@ -341,21 +341,20 @@ std::vector<Layout> Layouts(bool refused)
     return layouts;
 }
 
-/// Faults that a change of its own mends: uncoded samples stored with the low bit first, and 16-bit colours
-/// multiplied by alpha. Their layouts join the table once it is in.
-bool MendedSeparately(const Layout& layout)
-{
-    return (layout.Code.Compression == COMPRESSION_NONE &&
-            layout.FillOrder == FILLORDER_LSB2MSB) ||                  // mended separately
-           (layout.Kind == Model::RgbAssociated && layout.Bits == 16); // mended separately
-}
-
 using TiffLayouts = ImageFiles;
+
+/// Uncoded tiles stored with the low bit first whose samples libtiff's general reader unpacks: libtiff writes more
+/// bytes for each than the tile holds, and then refuses to read them back through a file it does not map.
+bool LibtiffRefusesItsOwnTile(const Layout& layout)
+{
+    return layout.Code.Compression == COMPRESSION_NONE && layout.FillOrder == FILLORDER_LSB2MSB &&
+           layout.Store == Storage::Tiles && (layout.Kind == Model::Palette || layout.Bits < 8);
+}
 
 TEST_F(TiffLayouts, EveryLayoutReadsAsLibtiffDecodesIt)
 {
     for (const Layout& layout : Layouts(false)) {
-        if (MendedSeparately(layout))
+        if (LibtiffRefusesItsOwnTile(layout))
             continue;
         SCOPED_TRACE(layout.Name());
         const std::string path = (m_folder / "a.tif").utf8string();

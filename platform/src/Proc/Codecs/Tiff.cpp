@@ -95,6 +95,13 @@ struct Storage
         return Samples > Colors && (Extra == EXTRASAMPLE_ASSOCALPHA || Extra == EXTRASAMPLE_UNASSALPHA);
     }
 
+    /// Whether the colours are stored multiplied by alpha.
+    bool IsAssociated() const { return HasAlpha() && Extra == EXTRASAMPLE_ASSOCALPHA; }
+
+    /// Whether the plain reader divides the colours by alpha before it reduces them to bytes, where dividing the bytes
+    /// would lose what a small alpha leaves of them. Inks are left to be divided as light, as 8-bit ones are.
+    bool DividedWhileRead() const { return IsAssociated() && IsPlain() && Bits == 16 && !Cmyk; }
+
     std::uint32_t Width;
     std::uint32_t Height;
     bool Tiled;
@@ -110,6 +117,23 @@ struct Storage
     bool Unsigned = true;
 };
 
+/// A tile is decoded whole, whatever of it the picture takes, so one far larger than the picture would take memory that
+/// the picture does not justify, however few bytes its coding takes. A strip is never larger than the picture.
+void CheckTileSize(const TiffFile& tiff, const Storage& storage)
+{
+    constexpr std::uint64_t kMultiple = 2;
+    constexpr std::uint64_t kAllowance = std::uint64_t{16} << 20; // Room for the tiles of small pictures.
+    constexpr std::uint64_t kBitsPerByte = 8;
+    if (!storage.Tiled)
+        return;
+    const std::uint64_t picture = (std::uint64_t{storage.Width} * storage.Bits * storage.Samples + kBitsPerByte - 1) /
+                                  kBitsPerByte * storage.Height;
+    if (TIFFTileSize64(tiff.Handle()) > kMultiple * picture + kAllowance)
+        Fail("the header claims " + std::to_string(storage.Width) + " x " + std::to_string(storage.Height) +
+             " pixels in tiles of " + std::to_string(storage.TileWidth) + " x " + std::to_string(storage.TileHeight) +
+             ", which would take far more memory than the picture");
+}
+
 void CheckStorage(const TiffFile& tiff, const Storage& storage, Bytes file)
 {
     TIFF* handle = tiff.Handle();
@@ -118,6 +142,7 @@ void CheckStorage(const TiffFile& tiff, const Storage& storage, Bytes file)
     const std::uint64_t size = storage.Tiled ? TIFFTileSize64(handle) * TIFFNumberOfTiles(handle)
                                              : TIFFVStripSize64(handle, storage.Height) * storage.Planes;
     tiff.Check(size > 0);
+    CheckTileSize(tiff, storage);
     const std::uint64_t rows = storage.Tiled ? std::uint64_t{storage.TileHeight} * TIFFNumberOfTiles(handle)
                                              : std::uint64_t{storage.Height} * storage.Planes;
 
@@ -172,7 +197,8 @@ std::optional<StripCoding> CodingOf(const TiffFile& tiff, const Storage& storage
                        .SampleBytes = sampleBytes,
                        .Samples = std::size_t{storage.Samples} / storage.Planes,
                        .Swapped = sampleBytes == 2 && TIFFIsByteSwapped(tiff.Handle()) != 0,
-                       .RowBytes = rowBytes};
+                       .RowBytes = rowBytes,
+                       .Reversed = tiff.Get<std::uint16_t>(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == FILLORDER_LSB2MSB};
 }
 
 /// Reads some part of the picture into the frame, with `decoder` or, without one, through libtiff; false when the
@@ -341,22 +367,49 @@ private:
             auto* rows = reinterpret_cast<Sample*>(m_frame.GetWritablePlane().Row(top));
             return ReadTile(left, top, 0, rows, rowBytes * RowsFrom(top), decoder);
         }
-        buffer.resize(m_tileSamples);
+        const bool divide = m_storage.DividedWhileRead();
+        // Planes of colours are divided by a plane of alpha, which comes first, after the tile of the colours.
+        buffer.resize(m_tileSamples * (divide && m_storage.Planes > 1 ? 2 : 1));
         Sample* tile = buffer.data();
+        const std::size_t room = m_tileSamples * sizeof(Sample);
         if (m_storage.Planes == 1) {
-            if (!ReadTile(left, top, 0, tile, m_tileSamples * sizeof(Sample), decoder))
+            if (!ReadTile(left, top, 0, tile, room, decoder))
                 return false;
+            if (divide)
+                DivideColors(top, tile, tile + m_storage.Colors, m_storage.Colors);
             StorePixels(left, top, tile);
             return true;
         }
+        Sample* alpha = tile + m_tileSamples;
+        if (divide && !ReadTile(left, top, m_storage.Colors, alpha, room, decoder))
+            return false;
         const int wanted = m_storage.Colors + (m_layout.HasAlpha() ? 1 : 0);
         for (std::uint16_t sample = 0; sample < wanted; ++sample) {
-            if (sample < m_storage.Planes &&
-                !ReadTile(left, top, sample, tile, m_tileSamples * sizeof(Sample), decoder))
+            if (divide && sample == m_storage.Colors) {
+                StoreSample(left, top, sample, alpha);
+                continue;
+            }
+            if (sample < m_storage.Planes && !ReadTile(left, top, sample, tile, room, decoder))
                 return false;
+            if (divide)
+                DivideColors(top, tile, alpha, 1);
             StoreSample(left, top, sample, tile);
         }
         return true;
+    }
+
+    /// Divides the `colorCount` colours at `colors` by the alpha at `alpha`, in each pixel of the picture's rows of a
+    /// tile, whose pixels lie `m_step` samples apart.
+    void DivideColors(std::uint32_t top, Sample* colors, const Sample* alpha, std::size_t colorCount) const
+    {
+        constexpr std::uint64_t kMax = std::numeric_limits<Sample>::max();
+        const std::size_t pixels = std::size_t{m_storage.TileWidth} * RowsFrom(top);
+        for (std::size_t pixel = 0; pixel < pixels; ++pixel, colors += m_step, alpha += m_step) {
+            const std::uint64_t divisor = *alpha;
+            for (std::size_t color = 0; color < colorCount && divisor != 0 && divisor != kMax; ++color)
+                colors[color] = static_cast<Sample>(
+                    (std::min<std::uint64_t>(colors[color], divisor) * kMax + divisor / 2) / divisor);
+        }
     }
 
     /// Whether the samples are bytes in the order of the frame's, which takes them as they are.
@@ -371,7 +424,10 @@ private:
     bool ReadTile(std::uint32_t left, std::uint32_t top, std::uint16_t plane, Sample* tile, std::size_t room,
                   StripDecoder* decoder) const
     {
-        const auto size = static_cast<tmsize_t>(sizeof(Sample) * m_step * m_storage.TileWidth * RowsFrom(top));
+        // A tile is decoded whole, with the rows and columns that the picture's edges leave out, so that damage there
+        // is found as libtiff finds it. A strip holds only the picture's rows.
+        const std::uint32_t rows = m_storage.Tiled ? m_band : RowsFrom(top);
+        const auto size = static_cast<tmsize_t>(sizeof(Sample) * m_step * m_storage.TileWidth * rows);
         if (decoder) {
             const std::uint32_t inPlane =
                 m_storage.Tiled ? top / m_band * m_across + left / m_storage.TileWidth : top / m_band;
@@ -766,7 +822,7 @@ FramePtr DecodeTiff(Bytes file, const DecodeTarget& target)
     } else {
         frame = ReadGeneral(tiff, storage, target);
     }
-    if (storage.HasAlpha() && storage.Extra == EXTRASAMPLE_ASSOCALPHA)
+    if (storage.IsAssociated() && !storage.DividedWhileRead())
         DivideByAlpha(*frame);
     return frame;
 }

@@ -61,11 +61,20 @@ StripDecoder::~StripDecoder() = default;
 
 bool StripDecoder::Decode(Bytes stored, std::uint8_t* out, std::size_t size, std::size_t room)
 {
+    // The bits of every stored byte are turned round before anything else, whatever the coding, as libtiff does: so
+    // samples of fewer bits than a byte come in the order of the file's pixels, and codes as they were written.
+    if (m_coding.Reversed && m_coding.Compression != COMPRESSION_NONE) {
+        m_reversed.assign(stored.begin(), stored.end());
+        TIFFReverseBits(m_reversed.data(), static_cast<tmsize_t>(m_reversed.size()));
+        stored = AsBytes(m_reversed.data(), m_reversed.size());
+    }
     switch (m_coding.Compression) {
     case COMPRESSION_NONE:
         if (stored.size() < size)
             return false;
         std::memcpy(out, stored.data(), size);
+        if (m_coding.Reversed)
+            TIFFReverseBits(out, static_cast<tmsize_t>(size));
         break;
     case COMPRESSION_LZW:
         if (!DecodeLzw(stored, out, size))

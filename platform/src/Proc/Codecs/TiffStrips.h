@@ -21,6 +21,7 @@ struct StripCoding
     std::size_t Samples = 1;       ///< In a pixel of one strip: 1 for each plane of planar files.
     bool Swapped = false;          ///< Whether two-byte samples are in the other byte order than this machine's.
     std::size_t RowBytes = 0;      ///< Of a row of a strip or tile.
+    bool Reversed = false;         ///< Whether each stored byte has its least significant bit first.
 
     /// Whether StripDecoder reads the coding that the tags name; if not, libtiff does.
     static bool Decodable(std::uint16_t compression, std::uint16_t predictor, std::uint16_t bits);
@@ -43,6 +44,7 @@ private:
     void Undo(std::uint8_t* out, std::size_t size) const;
 
     StripCoding m_coding;
+    std::vector<std::uint8_t> m_reversed; ///< The stored bytes of a strip, each turned round, for the coders to read.
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> m_inflater;
 };
 
