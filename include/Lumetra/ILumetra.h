@@ -77,11 +77,17 @@ public:
         /// this process or another, with an OpenExceptionSorvane that says the session is in use, and touches nothing
         /// of the folder. A second window on a document needs a session name of its own.
         ///
-        /// The hold is its process's alone: a child that the process forks, whether or not it execs, holds nothing, so
-        /// the session is free after the last Release or the death of the process, however long the child lives. When
-        /// the folder has been removed, the next ILumetraIO::SaveSession makes it again and holds the session again
-        /// before it writes; should another object have taken the session meanwhile, that save throws and leaves the
-        /// other's session as it was.
+        /// The hold is its process's alone: a child of the process, whether or not it execs, and however it was made
+        /// (fork, the async-signal-safe _Fork of a crash handler, the fork or clone system call), holds nothing, so the
+        /// session is free after the last Release or the death of the process, however long the child lives. The hold
+        /// is a record lock of the system's, which the system lets go as soon as the process closes any descriptor of
+        /// `SessionName.records`: the host must not open that file itself, nor copy the folder from its own process.
+        ///
+        /// When the folder has been removed, the object writes nothing in it until it holds the session again: frames
+        /// that would be swapped out stay in memory, with one "SWAP" error event, and nothing is deleted there. The
+        /// next ILumetraIO::SaveSession makes the folder again and holds the session again before it writes; should
+        /// another object have taken the session meanwhile, or have saved it since this object last saved or restored
+        /// it, even if it has let it go since, that save throws and leaves the other's session as it was.
         ///
         /// The name is a file name in the folder: one that is "." or "..", or holds a slash, a backslash, a drive colon
         /// or NUL, is refused by Create with a LumetraException of LumetraError::InvalidInput that says so, and nothing

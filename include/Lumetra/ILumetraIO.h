@@ -63,9 +63,13 @@ public:
     /// the session saved before whole and the object as it was. It makes the folder again if it has gone, and moves
     /// no frame out of memory.
     ///
+    /// A dump that cannot be written, on a full disk or in a folder that has become read-only, throws that exception
+    /// too, with the system's reason, and the dump saved before stays.
+    ///
     /// A folder made again is held again before the dump is written. If another object has taken the session while
     /// the folder was gone, the save throws Core::IOException with `LumetraError::StorageFailed`, saying that the
-    /// session is in use by another editing object, and writes nothing.
+    /// session is in use by another editing object, and writes nothing; so it does if another object has saved the
+    /// session since this one last saved or restored it, and has let it go since.
     virtual void SaveSession() = 0;
     /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws. Register the
     /// core event handler first: if the last session could not be restored, this reports why, once, as a "RESTORE"

@@ -249,7 +249,12 @@ void LumetraImpl::SaveSession()
     const std::string dump = m_session.WriteSessionDump(m_document, &reason);
     if (dump.empty())
         refuse(reason);
-    Core::ReplaceFile(m_session.GetDumpPath(), dump);
+    // Only the dump's write may fail here, on a full disk or a folder that has become read-only.
+    try {
+        m_session.WriteDump(dump);
+    } catch (const Core::IOException& error) {
+        refuse(GetDescription(error));
+    }
     m_undo->ConfirmSessionSaved();
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <span>
 #include <string_view>
 
 namespace Dravik::Lumetra {
@@ -54,6 +55,29 @@ ioPath AsidePath(const ioPath& folder, const std::string& session, int number, c
     if (number > 1)
         name.append(1, '-').append(std::to_string(number));
     return folder / name.append(extension);
+}
+
+/// What tells the dump's content from another's: empty for no dump.
+std::string IdentityOf(std::span<const std::uint8_t> content)
+{
+    constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
+    constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+    std::uint64_t hash = kFnvOffset;
+    for (const std::uint8_t byte : content)
+        hash = (hash ^ byte) * kFnvPrime;
+    return std::to_string(content.size()) + ':' + std::to_string(hash);
+}
+
+/// A dump that cannot be read is none that this object knows.
+std::string IdentityOfDump(const ioPath& dump)
+{
+    if (!dump.exists())
+        return {};
+    try {
+        return IdentityOf(Core::ReadFile(dump)->GetBytes());
+    } catch (const Core::IOException& error) {
+        return "unreadable: " + GetDescription(error);
+    }
 }
 
 /// A name as a message can show it, with no NUL to cut it short.
@@ -204,12 +228,32 @@ std::string Session::HoldAgain()
 {
     if (!IsEnabled() || (m_nameLock && m_nameLock->StillHolds()))
         return {};
+    std::shared_ptr<Core::FileLock> taken;
     try {
-        m_nameLock = LockName();
+        taken = LockName();
     } catch (const Core::FileLockedException&) {
         return "the session " + m_name + " is in use by another editing object";
     }
+    // Free now is not free all along: another object may have taken the session, saved and let go meanwhile. The new
+    // hold then goes again, and the lost one stays, so that the histories go on writing nothing. A dump that has gone
+    // has nothing left to lose.
+    if (const std::string found = IdentityOfDump(GetDumpPath()); !found.empty() && found != m_knownDump)
+        return "the session " + m_name + " has been saved by another editing object since this one last saved it";
+    m_nameLock = std::move(taken);
+    ShareHold();
     return {};
+}
+
+void Session::ShareHold() const
+{
+    const std::scoped_lock lock(m_sharedHold->Mutex);
+    m_sharedHold->Lock = m_nameLock;
+}
+
+void Session::WriteDump(const std::string& text)
+{
+    Core::ReplaceFile(GetDumpPath(), text);
+    m_knownDump = IdentityOf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 /// A save that died leaves a temporary file beside its target, which a later save of that target removes. A start that
@@ -248,7 +292,13 @@ Ptr<ILumetraUndo> Session::CreateHistory() const
 
 Ptr<LumetraUndo> Session::CreateSessionHistory() const
 {
-    return MakeRef<LumetraUndo>(m_folder, m_nameGenerator, LumetraUndo::kSwapThreshold, GetLedgerPath());
+    ShareHold();
+    // Where the folder has no locks nobody can tell, and the history writes as it would without a session.
+    const auto held = [shared = m_sharedHold] {
+        const std::scoped_lock lock(shared->Mutex);
+        return !shared->Lock || !shared->Lock->Locks() || shared->Lock->StillHolds();
+    };
+    return MakeRef<LumetraUndo>(m_folder, m_nameGenerator, LumetraUndo::kSwapThreshold, GetLedgerPath(), held);
 }
 
 Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& restoring)
@@ -274,6 +324,7 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
             if (dump.ChildExists(kUISettings))
                 document.UISettings->CopyDataFrom(dump[kUISettings]);
             LOG(INFO) << "Last session loaded";
+            m_knownDump = IdentityOfDump(GetDumpPath());
             ForgetDeletedAsides();
             return document;
         }

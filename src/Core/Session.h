@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Dravik::Lumetra {
@@ -55,15 +56,27 @@ public:
     /// frames are on disk by then. A null history or null settings are left out.
     std::string WriteSessionDump(const Document& document, std::string* reason = nullptr) const;
 
-    /// An empty history that keeps its frames in the folder.
+    /// An empty history that keeps its frames in the folder. It writes nothing there while the hold is lost.
     Ptr<ILumetraUndo> CreateHistory() const;
 
     /// Holds the session again if the ledger that held it has gone, as when the folder was removed and made again.
-    /// Returns why it cannot, empty when the session is held, or cannot be held by anybody.
+    /// Returns why it cannot, empty when the session is held, or cannot be held by anybody. It cannot when another
+    /// object holds the session, or has saved it since this one last wrote or restored the dump, held or not.
     std::string HoldAgain();
 
+    /// Replaces the dump, which is from then on the one that this object knows. Throws Core::IOException.
+    void WriteDump(const std::string& text);
+
 private:
+    /// The hold as the histories see it, from their own threads, and for as long as they live.
+    struct SharedHold
+    {
+        std::mutex Mutex;
+        std::shared_ptr<const Core::FileLock> Lock; ///< Guarded by Mutex.
+    };
+
     std::unique_ptr<Core::FileLock> LockName() const;
+    void ShareHold() const;
     void RemoveAbandonedTemporaries() const;
     Ptr<LumetraUndo> CreateSessionHistory() const;
     void DeserializeProject(const ioPath& file) const;
@@ -77,7 +90,10 @@ private:
     std::string m_name;
     ioPath m_folder;
     FileNameGenerator m_nameGenerator;
-    std::unique_ptr<Core::FileLock> m_nameLock; ///< Null without a session, or where the folder has no locks.
+    std::shared_ptr<Core::FileLock> m_nameLock; ///< Null without a session, or where the folder has no locks.
+    const std::shared_ptr<SharedHold> m_sharedHold = std::make_shared<SharedHold>();
+    /// What the dump was when this object last wrote or read it; empty when there was none.
+    std::string m_knownDump;
     std::exception_ptr m_restoreFailure;
 };
 

@@ -127,9 +127,9 @@ struct IndexEntry : Tavrin::ISerializable
 
 } // namespace
 
-FrameStorage::FrameStorage(const ioPath& folder, FileNameGenerator generator, const ioPath& ledger)
+FrameStorage::FrameStorage(const ioPath& folder, FileNameGenerator generator, const ioPath& ledger, HoldCheck held)
     : m_generator(std::move(generator)),
-      m_folder(folder, ledger),
+      m_folder(folder, ledger, std::move(held)),
       m_factory([this](const ioPath& path, const ioPath& name) {
           m_folder.Claim(name.utf8string());
           return CreateRecordFile(path, name);

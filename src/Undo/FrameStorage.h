@@ -30,8 +30,8 @@ public:
     /// swaps out is written there and then.
     using FailureHandler = std::function<bool(const std::exception_ptr& error)>;
 
-    /// With a ledger, the default output lists each record in it (see `RecordFolder`).
-    FrameStorage(const ioPath& folder, FileNameGenerator generator, const ioPath& ledger = {});
+    /// With a ledger, the default output lists each record in it (see `RecordFolder`, also for `held`).
+    FrameStorage(const ioPath& folder, FileNameGenerator generator, const ioPath& ledger = {}, HoldCheck held = {});
 
     /// Finishes the queued writes, then deletes the store's records that no saved session names.
     ~FrameStorage() override;

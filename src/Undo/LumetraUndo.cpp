@@ -51,9 +51,9 @@ Ptr<ILumetraUndo> ILumetraUndo::Create(const ioPath& folder, const FileNameGener
 }
 
 LumetraUndo::LumetraUndo(const ioPath& folder, const FileNameGenerator& generator, std::uint64_t swapThreshold,
-                         const ioPath& ledger)
+                         const ioPath& ledger, HoldCheck held)
     : m_swapThreshold(swapThreshold),
-      m_frames(folder, generator, ledger),
+      m_frames(folder, generator, ledger, std::move(held)),
       m_manager(MakeRef<UndoManager>(m_frames, m_mutex)),
       m_shapes(m_frames, *m_manager, m_manager->GetEventSink()),
       m_backgrounds(m_frames)

@@ -19,9 +19,9 @@ public:
     /// From this many bytes in memory on, frames are swapped out.
     static constexpr std::uint64_t kSwapThreshold = std::uint64_t{250} * 1024 * 1024;
 
-    /// The ledger is the session's (see `RecordFolder`), if it has one.
+    /// The ledger is the session's (see `RecordFolder`, also for `held`), if it has one.
     LumetraUndo(const ioPath& folder, const FileNameGenerator& generator, std::uint64_t swapThreshold = kSwapThreshold,
-                const ioPath& ledger = {});
+                const ioPath& ledger = {}, HoldCheck held = {});
     ~LumetraUndo() override;
 
     // Steps: LumetraUndo.cpp.

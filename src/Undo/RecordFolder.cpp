@@ -46,8 +46,11 @@ std::uint64_t CompactionSize(std::uint64_t size)
 
 } // namespace
 
-RecordFolder::RecordFolder(ioPath path, ioPath ledger)
-    : m_path(std::move(path)), m_ledger(std::move(ledger)), m_compactAt(CompactionSize(m_ledger.file_size()))
+RecordFolder::RecordFolder(ioPath path, ioPath ledger, HoldCheck held)
+    : m_path(std::move(path)),
+      m_ledger(std::move(ledger)),
+      m_held(std::move(held)),
+      m_compactAt(CompactionSize(m_ledger.file_size()))
 {
     if (!m_ledger.empty())
         m_reserved.insert(m_ledger.filename().utf8string());
@@ -73,6 +76,9 @@ std::string RecordFolder::Reserve(const std::string& proposal)
 
 void RecordFolder::Claim(const std::string& name) const
 {
+    if (LostHold())
+        ThrowStorageFailed("The session in " + m_path.utf8string() +
+                           " is no longer this object's, so nothing can be written there");
     AppendToLedger(kListed, name);
 }
 
@@ -110,7 +116,7 @@ void RecordFolder::ConfirmIndex()
 
 void RecordFolder::Tidy() const
 {
-    if (m_ledger.empty() || !m_ledger.exists())
+    if (m_ledger.empty() || !m_ledger.exists() || LostHold())
         return;
     const std::scoped_lock lock(LedgerMutex());
     const std::optional<Names> listed = ReadLedger(m_ledger);
@@ -147,7 +153,8 @@ void RecordFolder::ListElsewhere(const ioPath& other, const Names& more) const
 
 void RecordFolder::Remove(const std::string& name) const
 {
-    if (name.empty())
+    // A file of that name in a folder that has become another's is that one's.
+    if (name.empty() || LostHold())
         return;
     if (MayDelete(name) && !PathOf(name).remove()) {
         VLOG(20) << "Cannot remove " << PathOf(name);
@@ -164,6 +171,9 @@ void RecordFolder::AppendToLedger(char change, const std::string& name) const
     if (m_ledger.empty() || name.find('\n') != std::string::npos)
         return;
     const std::scoped_lock lock(LedgerMutex());
+    // The ledger at that name would be another's, and rewriting it would take away the file that holds its session.
+    if (LostHold())
+        return;
     try {
         Core::AppendFile(m_ledger, std::string(1, change).append(name).append(1, '\n'));
     } catch (const Core::IOException& error) {

@@ -13,6 +13,9 @@ namespace Dravik::Lumetra {
 /// Given a record's stored name, returns the name to store in its place.
 using RecordRenamer = std::function<std::string(const std::string&)>;
 
+/// Whether the session whose ledger it is still belongs to the one who asks; may be called from any thread.
+using HoldCheck = std::function<bool()>;
+
 /// One frame store's share of the storage folder, which also holds the host's files and other histories' records. It
 /// hands out names that overwrite nothing, and keeps the records that a saved session may name from being deleted.
 ///
@@ -31,8 +34,10 @@ class RecordFolder
 public:
     using Names = std::set<std::string>;
 
-    /// An empty path is no folder at all, not the working directory; an empty ledger is none.
-    explicit RecordFolder(ioPath path, ioPath ledger = {});
+    /// An empty path is no folder at all, not the working directory; an empty ledger is none. Once `held` says no,
+    /// the folder has become another's, whose session any record, deletion or line of the ledger would change: from
+    /// then on nothing is written or deleted there, and a record cannot be claimed.
+    explicit RecordFolder(ioPath path, ioPath ledger = {}, HoldCheck held = {});
 
     const ioPath& GetPath() const { return m_path; }
     ioPath PathOf(const std::string& name) const { return m_path / name; }
@@ -42,7 +47,7 @@ public:
     /// generator cannot know the names that came with a restored session or somebody else's project.
     std::string Reserve(const std::string& proposal);
 
-    /// Lists a record that is about to be created.
+    /// Lists a record that is about to be created. Throws `LumetraError::StorageFailed` when the hold is lost.
     void Claim(const std::string& name) const;
 
     /// Deletes a record that is no longer needed: now, or once no saved session names it.
@@ -70,6 +75,7 @@ public:
     static bool IsRecordName(const std::string& name);
 
 private:
+    bool LostHold() const { return m_held && !m_held(); }
     /// Whatever a ledger or an index names, only what can be a record of this folder's is ever deleted.
     bool MayDelete(const std::string& name) const;
     void Remove(const std::string& name) const;
@@ -81,6 +87,7 @@ private:
 
     const ioPath m_path;
     const ioPath m_ledger;
+    const HoldCheck m_held;
     Names m_reserved;
     Names m_listed;                    ///< Named by any index that may be on disk.
     Names m_latest;                    ///< Named by the latest index.

@@ -35,9 +35,12 @@ inline constexpr char kSaving[] = "saving";
 inline constexpr char kOpen[] = "open";
 /// Saves the session and holds it until its input ends.
 inline constexpr char kHold[] = "hold";
-/// Saves the session, forks a child that does not exec and waits for the end of its input, prints that child's process
-/// id after kSaving, and waits for the end of its own input.
-inline constexpr char kForkHolder[] = "fork";
+/// Followed by the name of a ChildMaker: saves the session, makes a child in that way that does not exec and waits for
+/// the end of its input, prints that child's process id after kSaving, and waits for the end of its own input.
+inline constexpr char kForkHolder[] = "fork-";
+/// Followed by the name of a ChildMaker: as kForkHolder, but releases the object once it has made the child, before
+/// it prints kSaving.
+inline constexpr char kForkReleaser[] = "release-";
 
 enum class OpenOutcome
 {

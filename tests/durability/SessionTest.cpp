@@ -3,13 +3,17 @@
 
 #include "durability/Child.h"
 #include "durability/Scenario.h"
+#include "support/Children.h"
 #include "support/Files.h"
 
 #include <Lumetra/Exceptions.h>
 
+#include <Dravik/Proc/Settings/Tone.h>
+
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <map>
 
 namespace Dravik::Test::Crash {
 namespace {
@@ -40,21 +44,40 @@ std::vector<std::string> Leftovers(const ioPath& folder)
     return names;
 }
 
-// A crash reporter or a worker pool that a host forks, and that does not exec, gets no share of the session.
+// A crash reporter or a worker pool that a host forks, and that does not exec, gets no share of the session; nor does a
+// child that runs no fork handler, as the async-signal-safe _Fork of a crash handler or the system call makes it.
 TEST(Session, IsLetGoWhenItsHolderDiesThoughAChildThatItForkedLivesOn)
 {
-    const TempDir folder;
-    Child holder(folder.Path(), kForkHolder);
-    ASSERT_TRUE(holder.WaitUntilSaving());
-    std::string forked;
-    ASSERT_TRUE(holder.ReadLine(forked));
-    EXPECT_EQ(OpenInAnotherProcess(folder.Path()), kInUse) << "the holder has it while it lives";
+    for (const ChildMaker& maker : kChildMakers) {
+        SCOPED_TRACE(maker.Name);
+        const TempDir folder;
+        Child holder(folder.Path(), kForkHolder + std::string(maker.Name));
+        ASSERT_TRUE(holder.WaitUntilSaving());
+        std::string forked;
+        ASSERT_TRUE(holder.ReadLine(forked));
+        EXPECT_EQ(OpenInAnotherProcess(folder.Path()), kInUse) << "the holder has it while it lives";
 
-    holder.Kill();
-    EXPECT_TRUE(holder.Finish().Killed);
-    ASSERT_EQ(::kill(std::stoi(forked), 0), 0) << "the forked child is still there";
-    EXPECT_EQ(OpenInAnotherProcess(folder.Path()), kOpened);
-    holder.CloseInput(); // which ends the forked child
+        holder.Kill();
+        EXPECT_TRUE(holder.Finish().Killed);
+        ASSERT_EQ(::kill(std::stoi(forked), 0), 0) << "the forked child is still there";
+        EXPECT_EQ(OpenInAnotherProcess(folder.Path()), kOpened);
+        holder.CloseInput(); // which ends the forked child
+    }
+}
+
+TEST(Session, IsLetGoWhenItsHolderReleasesItThoughAChildThatItMadeLivesOn)
+{
+    for (const ChildMaker& maker : kChildMakers) {
+        SCOPED_TRACE(maker.Name);
+        const TempDir folder;
+        Child holder(folder.Path(), kForkReleaser + std::string(maker.Name));
+        ASSERT_TRUE(holder.WaitUntilSaving());
+        std::string forked;
+        ASSERT_TRUE(holder.ReadLine(forked));
+        EXPECT_EQ(OpenInAnotherProcess(folder.Path()), kOpened);
+        holder.CloseInput();
+        EXPECT_FALSE(holder.Finish().Killed);
+    }
 }
 
 // A cleaner of temporary files may remove the folder while the object goes on in memory.
@@ -83,13 +106,99 @@ TEST(Session, WhoseFolderWasRemovedIsHeldAgainOrNotSavedOver)
         EXPECT_THAT(GetDescription(error), testing::HasSubstr("in use by another editing object"));
     }
     EXPECT_TRUE(ReadText(DumpPath(folder.Path())) == dump) << "the other process's dump is as it saved it";
-    editor = nullptr;
+
+    // Once that process has let it go, the session is still the one that it saved, which is not this object's.
     other.CloseInput();
     other.Finish();
+    try {
+        editor->GetIO().SaveSession();
+        ADD_FAILURE() << "The session was saved over one that another object saved meanwhile";
+    } catch (const Core::IOException& error) {
+        EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::StorageFailed);
+        EXPECT_THAT(GetDescription(error), testing::HasSubstr("another editing object"));
+    }
+    EXPECT_TRUE(ReadText(DumpPath(folder.Path())) == dump) << "the other process's dump is as it saved it";
+    editor = nullptr;
 
     setup.InitialFrame = nullptr;
     editor = ILumetra::Create(setup);
     EXPECT_TRUE(SameColors(editor->GetVideo(), SetupFor(folder.Path()).InitialFrame));
+}
+
+/// Every file of the folder, by name, with its content.
+std::map<std::string, std::string> ContentOf(const ioPath& folder)
+{
+    std::map<std::string, std::string> content;
+    for (const std::string& name : ListFolder(folder))
+        content[name] = ReadText(folder / name);
+    return content;
+}
+
+// An object whose folder was removed, and whose session another process then took, goes on editing pictures large
+// enough to be swapped out: they stay in memory, and nothing of it goes into the other's folder, where its records, its
+// lines in the ledger or the rewriting of the ledger would change that session, or let a third one take it.
+TEST(Session, AnObjectThatLostItsHoldWritesNothingInTheFolder)
+{
+    // Ten of these fill the memory that the history keeps pictures in before it swaps.
+    const auto large = [](unsigned step) {
+        return Proc::DataVideoFF::Create(PixFmt::Bgra, {4096, 1600}, Proc::Color::FromRGBA(0x01020304U * (step + 1)));
+    };
+    const TempDir folder;
+    ILumetra::Initializer setup = SetupFor(folder.Path());
+    setup.InitialFrame = large(0);
+    // Long names fill a ledger in a few lines, so that it is soon rewritten.
+    setup.NameGenerator = [count = 0]() mutable { return std::string(200, 'r') + std::to_string(++count); };
+    Ptr<ILumetra> editor = ILumetra::Create(setup);
+    EventLog log;
+    editor->RegisterCoreEventHandler(&log);
+    editor->GetIO().SaveSession();
+
+    std::filesystem::remove_all(SessionFolder(folder.Path()).c_str());
+    Child other(folder.Path(), kHold);
+    ASSERT_TRUE(other.WaitUntilSaving());
+    const std::map<std::string, std::string> before = ContentOf(SessionFolder(folder.Path()));
+    constexpr unsigned kSteps = 16;
+    for (unsigned step = 1; step <= kSteps; ++step)
+        editor->AddSettings(SettingsCore(EffectOf(Proc::SettingsEffectNegateVideo())), large(step), nullptr, {});
+    EXPECT_EQ(editor->GetCurrentIndex(), kSteps);
+    editor->Undo();
+    EXPECT_TRUE(SameColors(editor->GetVideo(), large(kSteps - 1)));
+    editor->UnregisterCoreEventHandler(&log);
+    editor = nullptr; // which finishes its writes
+
+    EXPECT_TRUE(ContentOf(SessionFolder(folder.Path())) == before) << "the other's folder has been changed";
+    EXPECT_EQ(OpenInAnotherProcess(folder.Path()), kInUse) << "the other process still holds it";
+    other.CloseInput();
+    other.Finish();
+    setup = SetupFor(folder.Path());
+    EXPECT_TRUE(SameColors(ILumetra::Create(setup)->GetVideo(), setup.InitialFrame));
+}
+
+// A full disk or a file-size limit may stop the dump alone, once the frames have been written.
+TEST(Session, ADumpThatCannotBeWrittenThrowsTheStorageCode)
+{
+    const TempDir folder;
+    ILumetra::Initializer setup = SetupFor(folder.Path());
+    setup.InitialFrame = NoiseFrame(PixFmt::Rgb, 40, 30, 2);
+    const Ptr<ILumetra> editor = ILumetra::Create(setup);
+    editor->GetIO().SaveSession();
+    const std::string dump = ReadText(DumpPath(folder.Path()));
+    editor->GetUISettings()->Set("notes", std::string(100000, 'x'));
+    {
+        const FileSizeLimit limit(50000);
+        try {
+            editor->GetIO().SaveSession();
+            ADD_FAILURE() << "The dump was not written, and the save returned";
+        } catch (const LumetraException& error) {
+            EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::StorageFailed);
+            EXPECT_THAT(error.what(), testing::EndsWith("(LumetraError 4)"));
+            EXPECT_THAT(GetDescription(error), testing::HasSubstr("File too large"));
+            EXPECT_NE(dynamic_cast<const Core::IOException*>(&error), nullptr) << "hosts catch this type";
+        }
+    }
+    EXPECT_TRUE(ReadText(DumpPath(folder.Path())) == dump);
+    editor->GetIO().SaveSession();
+    EXPECT_FALSE(ReadText(DumpPath(folder.Path())) == dump);
 }
 
 // Killed at each of its writes, the start that keeps an unrestorable session aside leaves it for the next start to

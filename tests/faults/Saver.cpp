@@ -1,11 +1,12 @@
 // The child process of the crash tests: edits the session in a folder and saves, while the test fails or kills it.
 //
-// Usage: saver FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork
+// Usage: saver FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork-WAY|release-WAY
 // It prints "saving", then one line: the save's status (for a session or a project's opening, a SessionOutcome), the
 // number of calls that changed files so far, the save's time in microseconds, and the names of the error events.
-// "open", "hold" and "fork" are described with their names in Scenario.h.
+// "open", "hold", "fork-" and "release-" are described with their names in Scenario.h; WAY names a ChildMaker.
 
 #include "durability/Scenario.h"
+#include "support/Children.h"
 #include "support/Editor.h"
 
 #include <Lumetra/Exceptions.h>
@@ -117,50 +118,57 @@ int Open(const ioPath& folder)
     return 0;
 }
 
-/// Returns when the test closes this process's input: until then, whatever holds the session holds it.
-void WaitForEndOfInput()
+/// Holds the session, as a host that is running does, and with a way to make a child hands a copy of itself to a child
+/// that does not exec, as a crash reporter or a worker pool does; with `release` it then lets the session go.
+int Hold(const ioPath& folder, const ChildMaker* maker = nullptr, bool release = false)
 {
-    for (char c = 0; TEMP_FAILURE_RETRY(::read(STDIN_FILENO, &c, 1)) > 0;) {
-    }
-}
-
-/// Holds the session, as a host that is running does, and with `fork` hands a copy of itself to a child that does not
-/// exec, as a crash reporter or a worker pool does.
-int Hold(const ioPath& folder, bool fork)
-{
-    const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
+    Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
     editor->GetIO().FinishSessionRestore();
     editor->GetIO().SaveSession();
     int started[2] = {-1, -1};
-    if (fork && ::pipe(started) != 0)
+    if (maker && ::pipe(started) != 0)
         return 1;
-    const pid_t child = fork ? ::fork() : 0;
-    if (fork && child == 0) {
-        // Its output would keep the test reading after this process has gone. What the library does in a forked
-        // child is done once fork has returned, which the pipe tells.
+    const pid_t child = maker ? maker->Make() : 0;
+    if (maker && child == 0) {
+        // Its output would keep the test reading after this process has gone. What the library does in a child that
+        // the C library's fork makes is done once fork has returned, which the pipe tells.
         ::close(STDOUT_FILENO);
         ::close(started[1]);
-        WaitForEndOfInput();
+        WaitForEndOfInput(STDIN_FILENO);
         ::_exit(0);
     }
-    if (fork) {
+    if (maker) {
         ::close(started[1]);
-        for (char c = 0; TEMP_FAILURE_RETRY(::read(started[0], &c, 1)) > 0;) {
-        }
+        WaitForEndOfInput(started[0]);
     }
+    if (release)
+        editor = nullptr;
     std::cout << kSaving << std::endl;
-    if (fork)
+    if (maker)
         std::cout << child << std::endl;
-    WaitForEndOfInput();
+    WaitForEndOfInput(STDIN_FILENO);
     return 0;
+}
+
+/// The way to make a child that the stage names after `prefix`, if it begins with it.
+const ChildMaker* MakerIn(const std::string& stage, const std::string& prefix)
+{
+    if (!stage.starts_with(prefix))
+        return nullptr;
+    const auto* maker = std::ranges::find(kChildMakers, stage.substr(prefix.size()), &ChildMaker::Name);
+    return maker == std::end(kChildMakers) ? nullptr : maker;
 }
 
 int Run(const ioPath& folder, const std::string& stage)
 {
     if (stage == kOpen)
         return Open(folder);
-    if (stage == kHold || stage == kForkHolder)
-        return Hold(folder, stage == kForkHolder);
+    if (stage == kHold)
+        return Hold(folder);
+    if (const ChildMaker* maker = MakerIn(stage, kForkHolder))
+        return Hold(folder, maker);
+    if (const ChildMaker* maker = MakerIn(stage, kForkReleaser))
+        return Hold(folder, maker, true);
 
     const auto* named = std::ranges::find(kTargets, stage, NameOf);
     if (named != std::end(kTargets) && *named == Target::OpenProject)
@@ -197,8 +205,9 @@ int Run(const ioPath& folder, const std::string& stage)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::cerr << "Usage: " << argv[0]
-                  << " FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork\n";
+        std::cerr
+            << "Usage: " << argv[0]
+            << " FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork-WAY|release-WAY\n";
         return 2;
     }
     ::alarm(Dravik::Test::Crash::kTimeLimitSeconds);

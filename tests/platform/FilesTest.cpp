@@ -1,4 +1,5 @@
 #include "support/Files.h"
+#include "support/Children.h"
 
 #include <Dravik/Core/Files.h>
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace Dravik::Core {
 namespace {
@@ -62,33 +64,138 @@ TEST(ReplaceFile, TheNextOneRemovesWhatADeadOneLeftButNotTheFileOfOneInProgress)
     EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("photo"));
 }
 
-// A host's thread may fork a child that does not exec while another thread replaces a held file: once the host has
-// died, the child must not hold the new file through its copies of the save's descriptors.
+// A host's thread may make a child that does not exec while another thread replaces a held file: once the host has
+// died, the child must not hold the new file through its copies of the save's descriptors, whether or not the child
+// ran the fork handlers.
 TEST(FileLock, IsNotKeptByAChildForkedDuringTheReplacementOfTheHeldFile)
+{
+    for (const ChildMaker& maker : kChildMakers) {
+        SCOPED_TRACE(maker.Name);
+        const TempDir folder;
+        const ioPath path = folder / "held";
+        int wait[2];
+        ASSERT_EQ(::pipe(wait), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            const FileLock held(path);
+            ReplaceFile(path, [&](const Ptr<IDataOutput>& output) {
+                output->Write("new", 3);
+                if (maker.Make() == 0) {
+                    ::close(wait[1]);
+                    WaitForEndOfInput(wait[0]);
+                    ::_exit(0);
+                }
+            });
+            ::_exit(0); // Dies holding the file.
+        }
+        ::close(wait[0]);
+        ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+        EXPECT_NO_THROW(FileLock{path});
+        EXPECT_EQ(ReadText(path), "new");
+        ::close(wait[1]);
+    }
+}
+
+// A child that a crash handler makes with the async-signal-safe _Fork, or that is made by the system call itself, runs
+// no fork handler: it must get no share of the hold all the same, whether its parent dies or lets go.
+TEST(FileLock, IsNotKeptByAChildHoweverItIsMade)
+{
+    for (const ChildMaker& maker : kChildMakers) {
+        for (const bool dies : {true, false}) {
+            SCOPED_TRACE(testing::Message() << maker.Name << (dies ? ", the holder killed" : ", the hold let go"));
+            const TempDir folder;
+            const ioPath path = folder / "held";
+            int wait[2];
+            int told[2];
+            ASSERT_EQ(::pipe(wait), 0);
+            ASSERT_EQ(::pipe(told), 0);
+            const pid_t holder = ::fork();
+            if (holder == 0) {
+                ::close(wait[1]);
+                ::close(told[0]);
+                auto held = std::make_unique<FileLock>(path);
+                if (maker.Make() == 0) {
+                    ::close(told[1]);
+                    WaitForEndOfInput(wait[0]);
+                    ::_exit(0);
+                }
+                if (!dies)
+                    held.reset();
+                ::close(told[1]); // The child is there, and the hold let go if it is to be.
+                WaitForEndOfInput(wait[0]);
+                ::_exit(0);
+            }
+            ::close(wait[0]);
+            ::close(told[1]);
+            WaitForEndOfInput(told[0]);
+            ::close(told[0]);
+            if (dies) {
+                ::kill(holder, SIGKILL);
+                ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+            }
+            EXPECT_NO_THROW(FileLock{path});
+            ::close(wait[1]);
+            if (!dies) {
+                ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+            }
+        }
+    }
+}
+
+/// Whether another process can take the lock on the file now.
+bool TakenElsewhere(const ioPath& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            const FileLock taken(path);
+            ::_exit(0);
+        } catch (const FileLockedException&) {
+            ::_exit(1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string ReadHeld(const ioPath& path)
+{
+    const Ptr<IBlob> content = ReadFile(path);
+    return {reinterpret_cast<const char*>(content->GetBytes().data()), content->GetSize()};
+}
+
+// The system lets a process's lock on a file go when the process closes any of its descriptors of that file, so what
+// the library itself reads, appends, syncs or replaces of a held file must leave the hold in place. Two locks of one
+// process exclude each other as those of two processes do.
+TEST(FileLock, HoldsThroughTheReadsAndWritesOfItsOwnProcess)
 {
     const TempDir folder;
     const ioPath path = folder / "held";
-    int wait[2];
-    ASSERT_EQ(::pipe(wait), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
+    {
         const FileLock held(path);
-        ReplaceFile(path, [&](const Ptr<IDataOutput>& output) {
-            output->Write("new", 3);
-            if (::fork() == 0) {
-                ::close(wait[1]);
-                for (char c = 0; TEMP_FAILURE_RETRY(::read(wait[0], &c, 1)) > 0;) {
-                }
-                ::_exit(0);
-            }
-        });
-        ::_exit(0); // Dies holding the file.
+        EXPECT_THROW(FileLock{path}, FileLockedException);
+        AppendFile(path, "one\n");
+        EXPECT_EQ(ReadHeld(path), "one\n");
+        DataInputFile::Create(path);
+        SyncFile(path);
+        EXPECT_FALSE(TakenElsewhere(path));
+
+        ReplaceFile(path, "two\n");
+        AppendFile(path, "three\n");
+        EXPECT_EQ(ReadHeld(path), "two\nthree\n");
+        DataOutputFile::Create(path)->Write("four\n", 5);
+        EXPECT_EQ(ReadHeld(path), "four\n");
+        EXPECT_TRUE(held.StillHolds());
+        EXPECT_THROW(FileLock{path}, FileLockedException);
+        EXPECT_FALSE(TakenElsewhere(path));
     }
-    ::close(wait[0]);
-    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
-    EXPECT_NO_THROW(FileLock{path});
-    EXPECT_EQ(ReadText(path), "new");
-    ::close(wait[1]);
+    EXPECT_TRUE(TakenElsewhere(path));
+    const FileLock again(path);
+    EXPECT_EQ(ReadHeld(path), "four\n");
 }
 
 TEST(ReplaceFile, KeepsPermissionsAndFollowsLinks)

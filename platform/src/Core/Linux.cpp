@@ -39,13 +39,104 @@ template <class Error = IOException>
     DRAVIK_THROW(Error() << TagDescription(reason) << TagFilename(path.utf8string()));
 }
 
+/// A file that this process has open, whatever the number of its descriptors. The system lets a process's record lock
+/// on a file go as soon as the process closes any descriptor of that file, so while a FileLock holds one, every opening
+/// in the process reads and writes through the descriptor that holds the lock, and any other descriptor that came in
+/// meanwhile stays open until the lock has gone.
+struct OpenFile
+{
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    int Users = 0;                     ///< Files, claims and the lock that have it open.
+    int LockDescriptor = -1;           ///< Opened for reading and appending; holds the lock. -1 while it is not held.
+    struct LockHold* Holder = nullptr; ///< The FileLock's hold, while it holds the file.
+    std::vector<int> Deferred;         ///< Descriptors that nobody uses, closed once no lock needs them open.
+};
+
+/// Every file that the library has open in this process. Never destroyed, so that a lock may outlive the statics.
+struct HeldFiles
+{
+    std::mutex Mutex;
+    std::vector<OpenFile*> Files; ///< Guarded by Mutex, and so is all that each one holds.
+    int Locked = 0;               ///< How many of them are held; guarded by Mutex.
+    std::vector<int> Claims;      ///< The descriptors of the claims on temporary files; guarded by Mutex.
+
+    OpenFile* Find(dev_t device, ino_t inode) const
+    {
+        const auto open = std::ranges::find_if(
+            Files, [&](const OpenFile* file) { return file->Device == device && file->Inode == inode; });
+        return open == Files.end() ? nullptr : *open;
+    }
+
+    /// Counts a user of the file that `descriptor` has open. Needs Mutex.
+    OpenFile* Use(int descriptor)
+    {
+        struct stat opened = {};
+        if (::fstat(descriptor, &opened) != 0)
+            return nullptr;
+        OpenFile* file = Find(opened.st_dev, opened.st_ino);
+        if (!file)
+            file = Files.emplace_back(new OpenFile{opened.st_dev, opened.st_ino});
+        ++file->Users;
+        return file;
+    }
+
+    /// Closes a user's descriptor, unless a lock on the file needs it open. Needs Mutex.
+    int LetGo(OpenFile* file, int descriptor)
+    {
+        int result = 0;
+        if (!file)
+            return ::close(descriptor);
+        if (descriptor != file->LockDescriptor) {
+            if (file->LockDescriptor >= 0)
+                file->Deferred.push_back(descriptor);
+            else
+                result = ::close(descriptor);
+        }
+        if (--file->Users == 0) {
+            for (const int deferred : file->Deferred)
+                ::close(deferred);
+            std::erase(Files, file);
+            delete file;
+        }
+        return result;
+    }
+
+    /// The lock on the file goes, and its descriptor stays open for those who read through it. Needs Mutex.
+    void Unlock(OpenFile* file)
+    {
+        struct flock unlock = {};
+        unlock.l_type = F_UNLCK;
+        unlock.l_whence = SEEK_SET;
+        ::fcntl(file->LockDescriptor, F_SETLK, &unlock);
+        file->Deferred.push_back(std::exchange(file->LockDescriptor, -1));
+        file->Holder = nullptr;
+        --Locked;
+    }
+};
+
+HeldFiles& Held()
+{
+    static auto* const held = new HeldFiles;
+    return *held;
+}
+
+/// A record lock of the whole file, however it grows. It is this process's alone: no child gets it, however made.
+bool LockWhole(int descriptor)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(descriptor, F_SETLK, &lock) == 0;
+}
+
 /// An open file. Errors name `shownAs`, which for a temporary file is the file that it is to become.
 class File
 {
 public:
-    File(const ioPath& path, int flags, mode_t mode, ioPath shownAs)
-        : m_path(std::move(shownAs)), m_descriptor(TEMP_FAILURE_RETRY(::open(path.c_str(), flags | O_CLOEXEC, mode)))
+    File(const ioPath& path, int flags, mode_t mode, ioPath shownAs) : m_path(std::move(shownAs))
     {
+        Open(path, flags, mode);
         if (m_descriptor < 0)
             Fail((flags & O_CREAT) != 0 ? "Cannot create" : "Cannot open", m_path);
     }
@@ -56,8 +147,10 @@ public:
 
     ~File()
     {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
+        if (m_descriptor >= 0) {
+            const std::scoped_lock lock(Held().Mutex);
+            Held().LetGo(m_file, m_descriptor);
+        }
     }
 
     int Descriptor() const { return m_descriptor; }
@@ -72,13 +165,43 @@ public:
 
     void Close()
     {
-        if (m_descriptor >= 0 && ::close(std::exchange(m_descriptor, -1)) != 0)
+        if (m_descriptor < 0)
+            return;
+        const std::scoped_lock lock(Held().Mutex);
+        if (Held().LetGo(m_file, std::exchange(m_descriptor, -1)) != 0)
             Fail<ShortWriteException>("Cannot write", m_path);
     }
 
 private:
+    /// A held file is read and written through the lock's descriptor, which appends. Leaves -1 and errno on failure.
+    void Open(const ioPath& path, int flags, mode_t mode)
+    {
+        HeldFiles& held = Held();
+        if ((flags & O_EXCL) == 0) {
+            const std::scoped_lock lock(held.Mutex);
+            struct stat named = {};
+            OpenFile* file =
+                held.Locked > 0 && ::stat(path.c_str(), &named) == 0 ? held.Find(named.st_dev, named.st_ino) : nullptr;
+            if (file && file->LockDescriptor >= 0) {
+                if ((flags & O_TRUNC) != 0 && ::ftruncate(file->LockDescriptor, 0) != 0)
+                    return;
+                ++file->Users;
+                m_file = file;
+                m_descriptor = file->LockDescriptor;
+                return;
+            }
+        }
+        const int descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), flags | O_CLOEXEC, mode));
+        if (descriptor < 0)
+            return;
+        const std::scoped_lock lock(held.Mutex);
+        m_file = held.Use(descriptor);
+        m_descriptor = descriptor;
+    }
+
     ioPath m_path;
-    int m_descriptor;
+    OpenFile* m_file = nullptr;
+    int m_descriptor = -1;
 };
 
 class FileInput final : public IDataInput, public RefCountImpl
@@ -221,47 +344,30 @@ bool IsFile(const struct stat& status, dev_t device, ino_t inode)
     return status.st_dev == device && status.st_ino == inode;
 }
 
-/// A file that a FileLock holds, and the descriptor that holds it. ReplaceFile puts another file in its place.
-struct HeldFile
+/// What a FileLock holds: a file of the table, or, where the file system has no locks, a descriptor of its own.
+struct LockHold
 {
     ioPath Path;
-    int Descriptor = -1;
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    OpenFile* File = nullptr; ///< Null where it is not held. Guarded by the table's mutex: ReplaceFile moves it.
+    pid_t Owner = ::getpid(); ///< A child's copy of the lock holds nothing, and does nothing when it is destroyed.
 };
 
-/// Every file that a FileLock of this process holds. Never destroyed, so that a lock may outlive the statics.
-struct HeldFiles
-{
-    std::mutex Mutex;
-    std::vector<HeldFile*> Files; ///< Guarded by Mutex, and so is each one's descriptor and identity.
-    std::vector<int> Claims;      ///< The descriptors of the claims on temporary files; guarded by Mutex.
-
-    HeldFile* Find(dev_t device, ino_t inode) const
-    {
-        const auto held = std::ranges::find_if(
-            Files, [&](const HeldFile* file) { return file->Device == device && file->Inode == inode; });
-        return held == Files.end() ? nullptr : *held;
-    }
-};
-
-HeldFiles& Held()
-{
-    static auto* const held = new HeldFiles;
-    return *held;
-}
-
-/// A forked child has a copy of every descriptor, and each copy keeps its lock for as long as the child lives, also
-/// after the owner has let go or died. The child closes its copies, which leaves the owner's locks in place, and holds
-/// nothing. The list stays locked across the fork, so that the child finds it whole.
+/// A child that the C library forks gets a copy of every descriptor. It has none of its parent's record locks, so its
+/// copies of the held files are only files to it. A claim's lock goes with its descriptor, which the child gives up,
+/// leaving the owner's claims in place; the number stays valid, on the null device, for the claim that closes it. The
+/// table stays locked across the fork, so that the child finds it whole.
 void LetGoInChild()
 {
     HeldFiles& held = Held();
-    for (HeldFile* file : held.Files)
-        ::close(std::exchange(file->Descriptor, -1));
-    held.Files.clear();
+    for (OpenFile* file : held.Files)
+        if (file->LockDescriptor >= 0)
+            held.Unlock(file);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     for (const int claim : held.Claims)
-        ::close(claim);
+        if (null < 0 || ::dup3(null, claim, O_CLOEXEC) < 0)
+            ::close(claim);
+    if (null >= 0)
+        ::close(null);
     held.Claims.clear();
     held.Mutex.unlock();
 }
@@ -303,6 +409,7 @@ public:
             Fail("Cannot create", file.Path(), failure);
         }
         held.Claims.push_back(m_descriptor);
+        m_file = held.Use(m_descriptor);
     }
 
     Claim(const Claim&) = delete;
@@ -313,29 +420,39 @@ public:
         HeldFiles& held = Held();
         const std::scoped_lock lock(held.Mutex);
         std::erase(held.Claims, m_descriptor);
-        ::close(m_descriptor);
+        held.LetGo(m_file, m_descriptor);
     }
-
-    int Descriptor() const { return m_descriptor; }
 
 private:
     int m_descriptor;
+    OpenFile* m_file = nullptr;
 };
 
-/// Removes the temporary files of the target that no save has claimed: those of saves that died.
+/// Removes the temporary files of the target that no save has claimed: those of saves that died. One that this process
+/// has open is a save's in progress, and its descriptor here must not be closed should the file be held.
 void RemoveAbandoned(const ioPath& directory, const std::string& prefix)
 {
     namespace fs = std::filesystem;
     std::error_code error;
+    HeldFiles& held = Held();
     for (fs::directory_iterator entry(directory.empty() ? "." : directory.c_str(), error);
          !error && entry != fs::end(entry); entry.increment(error)) {
         if (!entry->path().filename().string().starts_with(prefix))
             continue;
+        const std::scoped_lock lock(held.Mutex);
         const int descriptor = ::open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0)
             continue;
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(entry->path().c_str());
+        struct stat opened = {};
+        if (::fstat(descriptor, &opened) == 0) {
+            if (OpenFile* file = held.Find(opened.st_dev, opened.st_ino)) {
+                ++file->Users;
+                held.LetGo(file, descriptor);
+                continue;
+            }
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+                ::unlink(entry->path().c_str());
+        }
         ::close(descriptor);
     }
 }
@@ -350,25 +467,56 @@ void SyncDirectory(const ioPath& directory)
     }
 }
 
-/// After a rename has put a new file in the place of `replaced`, moves the hold of a lock on that one to the new one,
-/// which `descriptor` holds already: at no moment is the name free for somebody else to take.
-void HandOverHold(const struct stat& replaced, int descriptor)
+/// Before a rename puts the temporary file in the place of `replaced`, locks the temporary file if this process holds
+/// the replaced one, so that at no moment is the name free for somebody else to take. Null when it is not held, or
+/// when the lock cannot be had, and the new file is then not held.
+OpenFile* LockReplacement(const struct stat& replaced, const ioPath& temporary)
 {
     HeldFiles& held = Held();
     const std::scoped_lock lock(held.Mutex);
-    HeldFile* const file = held.Find(replaced.st_dev, replaced.st_ino);
-    if (!file)
-        return;
-    struct stat now = {};
-    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0 || ::fstat(copy, &now) != 0) {
-        if (copy >= 0)
-            ::close(copy);
-        return; // Out of descriptors: the new file is held until the save lets go of it, and then no longer.
+    const OpenFile* old = held.Find(replaced.st_dev, replaced.st_ino);
+    if (!old || old->LockDescriptor < 0)
+        return nullptr;
+    const int descriptor =
+        TEMP_FAILURE_RETRY(::open(temporary.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (descriptor < 0)
+        return nullptr;
+    OpenFile* file = held.Use(descriptor);
+    if (!file || file->LockDescriptor >= 0 || !LockWhole(descriptor)) {
+        held.LetGo(file, descriptor);
+        return nullptr;
     }
-    ::close(std::exchange(file->Descriptor, copy));
-    file->Device = now.st_dev;
-    file->Inode = now.st_ino;
+    file->LockDescriptor = descriptor;
+    ++held.Locked;
+    return file;
+}
+
+/// The temporary file was not put in place.
+void UnlockReplacement(OpenFile* file)
+{
+    HeldFiles& held = Held();
+    const std::scoped_lock lock(held.Mutex);
+    held.Unlock(file);
+    held.LetGo(file, -1);
+}
+
+/// After the rename, the hold of the replaced file moves to its replacement, and the replaced one is let go.
+void HandOverHold(const struct stat& replaced, OpenFile* next)
+{
+    HeldFiles& held = Held();
+    {
+        const std::scoped_lock lock(held.Mutex);
+        OpenFile* old = held.Find(replaced.st_dev, replaced.st_ino);
+        if (old && old->Holder) {
+            LockHold* hold = std::exchange(old->Holder, nullptr);
+            hold->File = next;
+            next->Holder = hold;
+            held.Unlock(old);
+            held.LetGo(old, -1);
+            return;
+        }
+    }
+    UnlockReplacement(next); // Its lock let go meanwhile.
 }
 
 } // namespace
@@ -403,87 +551,126 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
     const auto output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
                                             FileOutput::Durability::Synced);
     const Claim claim(output->GetFile(), temporary);
+    OpenFile* replacement = nullptr;
     try {
         if (exists)
             output->TakeOwnershipFrom(old);
         write(output);
         output->Close();
+        replacement = exists ? LockReplacement(old, temporary) : nullptr;
         if (::rename(temporary.c_str(), target.c_str()) != 0)
             Fail("Cannot replace", path);
     } catch (...) {
         ::unlink(temporary.c_str());
+        if (replacement)
+            UnlockReplacement(replacement);
         throw;
     }
-    if (exists)
-        HandOverHold(old, claim.Descriptor());
+    if (replacement)
+        HandOverHold(old, replacement);
     SyncDirectory(target.parent_path());
 }
 
-struct FileLock::Hold : HeldFile
-{
-    bool Locked = false; ///< False where the file system has no locks.
-};
+struct FileLock::Hold : LockHold
+{};
 
 FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
 {
+    m_hold->Path = path;
     LetGoInForkedChildren();
-    // A fork waits for the list's lock, so that no child gets a descriptor that is held but not yet listed.
+    // A fork waits for the table's lock, so that no child gets a descriptor that is held but not yet listed.
     HeldFiles& held = Held();
     const std::scoped_lock lock(held.Mutex);
+    const auto inUse = [&] {
+        DRAVIK_THROW(FileLockedException()
+                     << TagDescription(path.utf8string() + " is in use") << TagFilename(path.utf8string()));
+    };
     // A holder may replace the file, or remove it as it lets go: what was opened counts only if it still has the name.
     constexpr int kAttempts = 100;
     for (int attempt = 0;; ++attempt) {
-        int descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat named = {};
+        // Record locks do not keep a process from itself, and opening the file again would let the lock go.
+        if (::stat(path.c_str(), &named) == 0)
+            if (const OpenFile* file = held.Find(named.st_dev, named.st_ino); file && file->LockDescriptor >= 0)
+                inUse();
+        constexpr int kFlags = O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), kFlags));
         if (descriptor < 0 && errno == ENOENT)
-            descriptor = TEMP_FAILURE_RETRY(
-                ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode));
+            descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), kFlags | O_CREAT, kNewFileMode));
+        // A lock needs a file open for writing. One that can only be read is not held, as where there are no locks.
+        if (descriptor < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
+            ::access(path.c_str(), R_OK) == 0)
+            return;
         if (descriptor < 0)
             Fail("Cannot open", path);
-        const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-        if (!locked && errno == EWOULDBLOCK) {
-            ::close(descriptor);
-            DRAVIK_THROW(FileLockedException()
-                         << TagDescription(path.utf8string() + " is in use") << TagFilename(path.utf8string()));
+        OpenFile* file = held.Use(descriptor);
+        if (file && file->LockDescriptor >= 0) {
+            held.LetGo(file, descriptor); // Put in the place of the held one meanwhile: it stays open.
+            inUse();
+        }
+        const bool locked = file && LockWhole(descriptor);
+        const int failure = errno;
+        if (!locked && (failure == EAGAIN || failure == EACCES)) {
+            held.LetGo(file, descriptor);
+            inUse();
         }
         struct stat opened = {};
-        struct stat named = {};
         if (::fstat(descriptor, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
             IsFile(named, opened.st_dev, opened.st_ino)) {
-            *m_hold = {{path, descriptor, opened.st_dev, opened.st_ino}, locked};
-            break;
+            if (!locked) {
+                held.LetGo(file, descriptor); // The file system has no locks: the file is there, and not held.
+                return;
+            }
+            file->LockDescriptor = descriptor;
+            file->Holder = m_hold.get();
+            ++held.Locked;
+            m_hold->File = file;
+            return;
         }
-        ::close(descriptor);
+        if (locked) {
+            file->LockDescriptor = descriptor;
+            ++held.Locked;
+            held.Unlock(file);
+            held.LetGo(file, -1);
+        } else {
+            held.LetGo(file, descriptor);
+        }
         if (attempt == kAttempts)
             Fail("Cannot open", path, EAGAIN);
     }
-    if (m_hold->Locked)
-        held.Files.push_back(m_hold.get());
 }
 
 FileLock::~FileLock()
 {
+    if (m_hold->Owner != ::getpid())
+        return; // A child's copy, which holds nothing of its parent's.
     HeldFiles& held = Held();
     const std::scoped_lock lock(held.Mutex);
-    std::erase(held.Files, m_hold.get());
-    if (m_hold->Descriptor < 0)
-        return; // In a forked child, which holds nothing of its parent's.
+    OpenFile* file = m_hold->File;
+    if (!file)
+        return;
     // Removed while held, so that whoever opened it meanwhile finds it gone and starts again.
     struct stat named = {};
-    if (m_hold->Locked && ::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, m_hold->Device, m_hold->Inode) &&
-        named.st_size == 0)
+    if (::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, file->Device, file->Inode) && named.st_size == 0)
         ::unlink(m_hold->Path.c_str());
-    // A child forked a moment ago may not yet have closed its copy, which would keep the lock after this close.
-    if (m_hold->Locked)
-        ::flock(m_hold->Descriptor, LOCK_UN);
-    ::close(m_hold->Descriptor);
+    held.Unlock(file);
+    held.LetGo(file, -1);
 }
 
 bool FileLock::StillHolds() const
 {
+    if (m_hold->Owner != ::getpid())
+        return false;
     struct stat named = {};
     const std::scoped_lock lock(Held().Mutex); // ReplaceFile moves the hold under it.
-    return m_hold->Locked && m_hold->Descriptor >= 0 && ::stat(m_hold->Path.c_str(), &named) == 0 &&
-           IsFile(named, m_hold->Device, m_hold->Inode);
+    const OpenFile* file = m_hold->File;
+    return file && ::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, file->Device, file->Inode);
+}
+
+bool FileLock::Locks() const
+{
+    const std::scoped_lock lock(Held().Mutex);
+    return m_hold->File != nullptr;
 }
 
 bool FileLock::IsHeld(const ioPath& path)
@@ -493,7 +680,8 @@ bool FileLock::IsHeld(const ioPath& path)
         return false;
     HeldFiles& held = Held();
     const std::scoped_lock lock(held.Mutex);
-    return held.Find(named.st_dev, named.st_ino) != nullptr;
+    const OpenFile* file = held.Find(named.st_dev, named.st_ino);
+    return file && file->LockDescriptor >= 0;
 }
 
 void RemoveAbandonedTemporaries(const ioPath& path)

@@ -25,10 +25,16 @@ class DRAVIK_API FileLockedException : public virtual IOException
 /// ends. Taking it creates the file, empty, if need be. `ReplaceFile` of a held file hands the hold over to the new
 /// file before the old one is let go, so that nobody can take it in between.
 ///
-/// The hold is its process's alone: a child that the process forks gets none of it, whether or not it execs, so that
-/// the file is free once the owner lets go or dies, however long the child lives. In the child the lock holds nothing.
+/// The hold is its process's alone, a record lock of the system's: a child gets none of it, whether or not it execs,
+/// and however it was made (the C library's fork, _Fork, or the system call itself), so that the file is free once the
+/// owner lets go or dies, however long the child lives. In the child the lock holds nothing.
 ///
-/// Where the file system has no locks, the file is opened but not held, and nothing is refused.
+/// The system lets such a lock go when its process closes any descriptor of the file. The library's own file calls
+/// (DataInputFile, DataOutputFile, ReadFile, AppendFile, SyncFile, ReplaceFile) read and write a held file through
+/// the lock's descriptor, which appends, and so keep the hold; a file that the process opens in any other way lets it
+/// go when that is closed. Two locks of one process on the same file exclude each other as those of two processes do.
+///
+/// Where the file system has no locks, or the file can only be read, it is not held, and nothing is refused.
 class DRAVIK_API FileLock
 {
 public:
@@ -45,6 +51,9 @@ public:
     /// Whether this lock holds the file that has its path now: not once that file, or its folder, has been removed, or
     /// another file put in its place other than by ReplaceFile; nor where the file system has no locks.
     bool StillHolds() const;
+
+    /// Whether the lock took a hold at all, which it has not where the file system has no locks.
+    bool Locks() const;
 
 private:
     struct Hold;
