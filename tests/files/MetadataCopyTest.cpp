@@ -494,5 +494,31 @@ TEST_F(LargeXmp, ClearingTheXmpClearsItsExtensionToo)
     }
 }
 
+TEST_F(LargeXmp, AnExtensionStaysWithThePacketThatNamesIt)
+{
+    const std::string depth = LongText(120000);
+    WriteJpegWithDepthMap("depth.jpg", depth);
+    const std::string packet = LoadMetadata("depth.jpg")->GetValue(Names::XMP, "", "")[Names::TEXT_VALUE].GetString();
+    ASSERT_THAT(packet, HasSubstr("Harbour"));
+    std::string edited = packet;
+    edited.replace(edited.find("Harbour"), 7, "Quay");
+    const std::string own = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf="
+                            "'http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+                            " xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li"
+                            " xml:lang='x-default'>Quay</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+                            "</x:xmpmeta>";
+    // A host that edits the packet keeps the name in it; one that writes a packet of its own has no extension.
+    for (const auto& [set, keeps] : {std::pair{edited, true}, {own, false}}) {
+        const Ptr<IImageMetadata> metadata = LoadMetadata("depth.jpg");
+        metadata->SetValue(Names::XMP, "", "", set);
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(codecId + (keeps ? " edited"s : " replaced"s));
+            Write("copy", metadata->Embed(Encode(Gradient(8, 8), codecId), nullptr));
+            EXPECT_EQ(Tags("copy", "-XMP-dc:Title"), "Quay\n");
+            EXPECT_TRUE(Run("exiftool -b -XMP-sea:Depths copy") == (keeps ? depth : ""));
+        }
+    }
+}
+
 } // namespace
 } // namespace Dravik::Test

@@ -384,13 +384,16 @@ std::optional<XmpPackets> MoveLongest(const Packet& packet, std::size_t room)
                                      [&](const Attribute& own) { return own.Name == declaration.Name; }))
                 attributes += packet.Text.substr(declaration.Begin, declaration.End - declaration.Begin);
         std::string elements;
+        // It describes what the description that it came from describes.
+        if (std::ranges::none_of(node.Attributes, [](const Attribute& own) { return own.Name == "rdf:about"; }))
+            attributes += " rdf:about=''";
         for (const Attribute& attribute : node.Attributes)
-            if (IsDeclaration(attribute))
+            if (IsDeclaration(attribute) || attribute.Name == "rdf:about")
                 attributes += packet.Text.substr(attribute.Begin, attribute.End - attribute.Begin);
         for (const Property& property : moved)
             if (here(property))
                 (property.IsAttribute ? attributes : elements) += packet.Text.substr(property.Begin, property.Size());
-        packets.Extension.append(" <rdf:Description rdf:about=''")
+        packets.Extension.append(" <rdf:Description")
             .append(attributes)
             .append(">")
             .append(elements)
