@@ -96,8 +96,8 @@ TEST(Export, AProjectHoldsThePhotosMetadataUnlessItsSettingsCarryTheirOwnAndSoDo
                 project.SetMetadataSettings(own);
             }
             ASSERT_EQ(editor->GetIO().Save(project), Status::Saved);
-            EXPECT_EQ(Value(editor->GetIO().GetMetadataSettings().GetMetadata(), Metadata::EXIF,
-                            Metadata::BLOCK_IMAGE, "Make"),
+            EXPECT_EQ(Value(editor->GetIO().GetMetadataSettings().GetMetadata(), Metadata::EXIF, Metadata::BLOCK_IMAGE,
+                            "Make"),
                       "Acme");
         }
         Editor reopened;
@@ -172,8 +172,8 @@ TEST(Export, ShapesDrawnIntoAnOpaquePhotoLeaveItOpaque)
         EXPECT_EQ(Shell(editor.Folder.Path(),
                         "exiftool -s3 -n -SamplesPerPixel copy.tif && exiftool -s3 -n -ColorType copy.png"),
                   samples);
-        EXPECT_EQ(Shell(editor.Folder.Path(), "tiffinfo copy.tif | grep -c 'Samples/Pixel: " +
-                                                  std::string(1, samples[0]) + "'"),
+        EXPECT_EQ(Shell(editor.Folder.Path(),
+                        "tiffinfo copy.tif | grep -c 'Samples/Pixel: " + std::string(1, samples[0]) + "'"),
                   "1\n");
     }
 }
