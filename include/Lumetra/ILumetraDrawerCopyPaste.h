@@ -15,12 +15,18 @@ public:
     struct RenderResult
     {
         Proc::FramePtr Frame; ///< The picture with the shape, of any size; null if the shape was not drawn.
-        ROI Rect;             ///< The area that the drawing covers.
+        /// The area that the drawing covers, in pixels of the picture that was passed in, from its top left corner.
+        /// Where the returned pictures have another size, the union of these areas says where the new picture lies
+        /// in the first one: the shapes that were not drawn are cut to it.
+        ROI Rect;
     };
 
     virtual ~IShapeRenderer() = default;
 
-    /// May draw straight into `picture`.
+    /// `picture` is the current step's whole picture in the pixel format that the host draws (ARGB until it calls
+    /// ILumetra::SetColorspaceSettings), or what the last call returned, and nobody else holds its pixels: the renderer
+    /// may draw straight into it. Its alpha is kept only if the picture had alpha or the drawing leaves some of it
+    /// below 255; otherwise the step is opaque, as the photograph was.
     virtual RenderResult RenderShape(Proc::FramePtr picture, const ShapeInfo& shape) = 0;
 };
 

@@ -15,9 +15,13 @@ namespace Dravik::Lumetra {
 
 /// Files. Each is replaced whole or not at all: after a failure or a crash, the old file is still there.
 ///
-/// A project holds the current picture and resolution, the visible shapes, the metadata and the host's settings. It
-/// leaves out the earlier steps, the selection, and pasted pictures, cut-outs and lassos: merge those first. A session
-/// holds everything.
+/// A project holds the current picture and resolution, the visible shapes, the metadata and the host's settings. The
+/// metadata is that of the project's save settings, or the opened file's when they carry none. It leaves out the
+/// earlier steps, the selection, and pasted pictures, cut-outs and lassos: merge those first. A session holds
+/// everything.
+///
+/// A picture has 8 bits a channel: a TIFF or PNG file of 16 bits a channel opens as 8-bit, and a save writes 8 bits a
+/// channel, in the file's own format too.
 class LUMETRA_API ILumetraIO : public virtual ISavable
 {
 public:
@@ -31,7 +35,8 @@ public:
     virtual const ioPath& GetFilePath() const = 0;
     /// What the opened file was encoded with.
     virtual const Ptr<const Conf::IFormatCodecVideo>& GetFormatCodec() const = 0;
-    /// The opened file's metadata. A save writes it only if its settings carry it.
+    /// The opened file's metadata. An image save writes it only if its settings carry it; a project holds it unless its
+    /// settings carry their own.
     virtual MetadataSettings& GetMetadataSettings() = 0;
     virtual const MetadataSettings& GetMetadataSettings() const = 0;
     /// Those of the last save; at first, the opened file's name and format. Saving a project leaves name and format.

@@ -105,6 +105,13 @@ void LumetraImpl::RenderShapes(IShapeRenderer& renderer)
     }
     if (drawn.empty())
         return;
+    // The renderer drew on the picture in the host's format, which has alpha. A photograph that was opaque stays so,
+    // unless the drawing has made some of it transparent.
+    const FramePtr original = m_undo->GetVideo(kNoIndex);
+    if (!original->HasAlpha() && picture->HasAlpha() && GetAlphaHelperResult(picture).Min == UINT8_MAX)
+        picture = Proc::RunEffect(Proc::SettingsColorspaceConverter(original->GetPixelFormat(), true), picture);
+    else
+        picture = ToHistoryFormat(picture);
 
     const Lock lock = LockHistory();
     const RAII::UndoTransactionGuard transaction(m_undo->GetUndoTransactionManager(), true);

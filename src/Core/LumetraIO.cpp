@@ -160,12 +160,15 @@ void LumetraImpl::SaveToFile(ICoreEventHandler::SavedEvent& result, const FrameP
         return;
     }
 
-    // The save thread adds the history to the dump, once its frames have somewhere to go.
+    // The save thread adds the history to the dump, once its frames have somewhere to go. Settings that carry no
+    // metadata, as a host makes them for a project, leave the photo's.
     const Ptr<ILumetraUndo> history = CreateProjectHistory();
+    const MetadataSettings& metadata =
+        settings.GetMetadataSettings().GetMetadata() ? settings.GetMetadataSettings() : m_document.Metadata;
     std::string reason;
     std::string dump = m_session.WriteSessionDump({.File = m_document.File,
                                                    .Codec = m_document.Codec,
-                                                   .Metadata = settings.GetMetadataSettings(),
+                                                   .Metadata = metadata,
                                                    .SaveSettings = m_document.SaveSettings,
                                                    .UISettings = m_document.UISettings},
                                                   &reason);

@@ -215,6 +215,59 @@ TEST_F(MetadataCopy, IptcComesWholeIntoJpegAndTiffCopies)
     }
 }
 
+TEST_F(MetadataCopy, IptcInTheExifOfAJpegReachesATiffCopyBesideThatOfItsPhotoshopSegment)
+{
+    using Datasets = std::vector<std::pair<std::uint8_t, std::string>>;
+    const auto keywords = [](int first, int count) {
+        Datasets datasets;
+        for (int n = first; n < first + count; ++n)
+            datasets.emplace_back(25, "word" + std::to_string(n));
+        return datasets;
+    };
+    const auto listed = [](int first, int count) {
+        std::string list;
+        for (int n = first; n < first + count; ++n)
+            list += (list.empty() ? "word" : "|word") + std::to_string(n);
+        return list;
+    };
+    const std::string version = MakeIptc(2, {{0, BigEndian(4, 2)}});
+    const std::string sixteen = version + MakeIptc(2, keywords(0, 15)) + MakeIptc(2, {{90, "Oslo"}});
+    const std::string thirtyOne = version + MakeIptc(2, keywords(100, 31));
+    // Writers give the tag either type; as numbers of four bytes it is padded.
+    const auto withExifIptc = [](std::uint16_t type, std::string iptc) {
+        iptc.resize(type == 4 ? (iptc.size() + 3) / 4 * 4 : iptc.size());
+        return Segment('\xE1', "Exif\0\0"s + MakeExif(
+                                                 [&](std::size_t exifAt, std::size_t) {
+                                                     return std::vector<Entry>{{0x010F, 2, "Acme\0"s},
+                                                                               {0x83BB, type, iptc},
+                                                                               {0x8769, 4, BigEndian(exifAt, 4)}};
+                                                 },
+                                                 {{0x829A, 5, BigEndian(1, 4) + BigEndian(60, 4)}}));
+    };
+    const auto photoshop = [](const std::string& iptc) {
+        return Segment('\xED', "Photoshop 3.0\0"s + MakeIptcResource(iptc));
+    };
+    WriteJpeg("exif.jpg", withExifIptc(7, thirtyOne));
+    WriteJpeg("both.jpg", withExifIptc(4, thirtyOne) + photoshop(sixteen));
+    WriteJpeg("same.jpg", withExifIptc(7, sixteen) + photoshop(sixteen));
+    // Those of the Photoshop segment come first, and a value that both hold comes once.
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"exif.jpg", listed(100, 31), ""},
+        {"both.jpg", listed(0, 15) + "|" + listed(100, 31), "Oslo"},
+        {"same.jpg", listed(0, 15), "Oslo"},
+    };
+    for (const auto& [source, words, city] : cases) {
+        SCOPED_TRACE(source);
+        ASSERT_EQ(Tags(source, "-IFD0:Make"), "Acme\n");
+        Resave(source, "copy.tif", Codec::CODEC_ID_TIFF);
+        const std::string iptc = "-sep '|' -IPTC:Keywords -IPTC:City";
+        EXPECT_EQ(Tags("copy.tif", iptc), words + "\n" + (city.empty() ? "" : city + "\n"));
+        EXPECT_THAT(Run("exiftool -validate -warning -a -s3 copy.tif"), Not(HasSubstr("IPTC")));
+        Resave("copy.tif", "again.jpg", Codec::CODEC_ID_MJPEG);
+        EXPECT_EQ(Tags("again.jpg", iptc), Tags("copy.tif", iptc));
+    }
+}
+
 TEST_F(MetadataCopy, TextValuesComeAsTheyReadAndTiffReadersTakeThemCleanly)
 {
     // An empty value without its terminator, a blank one, values padded with zeros, and one without its terminator.
@@ -307,6 +360,195 @@ TEST_F(MetadataCopy, ABigTiffOriginalKeepsWhatItsClassicTwinKeepsInEveryCopy)
     };
     EXPECT_EQ(density("classic.tif"), "300/1 150/1 2 ");
     EXPECT_EQ(density("big.tif"), density("classic.tif"));
+}
+
+constexpr char kXmpPrefix[] = "http://ns.adobe.com/xap/1.0/";
+constexpr char kXmpExtensionPrefix[] = "http://ns.adobe.com/xmp/extension/";
+
+/// The payloads, after `prefix` and its zero byte, of a JPEG file's application segments of XMP, in their order.
+std::vector<std::string> XmpSegments(const std::string& jpeg, const std::string& prefix)
+{
+    std::vector<std::string> payloads;
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == '\xFF' && jpeg[at + 1] != '\xDA';) {
+        const std::size_t size =
+            static_cast<unsigned char>(jpeg[at + 2]) * 256 + static_cast<unsigned char>(jpeg[at + 3]);
+        const std::string payload = jpeg.substr(at + 4, size - 2);
+        if (jpeg[at + 1] == '\xE1' && payload.starts_with(prefix + '\0'))
+            payloads.push_back(payload.substr(prefix.size() + 1));
+        at += 2 + size;
+    }
+    return payloads;
+}
+
+/// A piece of an XMP extension in a JPEG file: the digest that names the whole, its size, and where the piece goes.
+std::string XmpExtensionPiece(const std::string& guid, const std::string& whole, std::size_t at, std::size_t size)
+{
+    return Segment('\xE1', kXmpExtensionPrefix + "\0"s + guid + BigEndian(whole.size(), 4) + BigEndian(at, 4) +
+                               whole.substr(at, size));
+}
+
+/// XMP too long for one JPEG segment, as a host meets it in each format: a JPEG file's standard packet with its
+/// extension, one packet in a PNG file's text chunk and in a TIFF file's tag.
+class LargeXmp : public MetadataCopy
+{
+protected:
+    /// Text that no two places of share, so that a piece out of place shows.
+    static std::string LongText(std::size_t size)
+    {
+        std::string text;
+        for (std::size_t n = 0; text.size() < size; ++n)
+            text += std::to_string(n * 7919 % 100003) + (n % 13 == 0 ? "," : ";");
+        return text.substr(0, size);
+    }
+
+    /// The hexadecimal digest by which a standard packet names its extension.
+    std::string Digest(const std::string& bytes)
+    {
+        Write("digested", bytes);
+        std::string digest = Run("md5sum digested").substr(0, 32);
+        std::ranges::transform(digest, digest.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        return digest;
+    }
+
+    /// A JPEG file whose extension, which declares its namespace on the outermost element and holds its value as an
+    /// attribute as phones write depth maps, comes in pieces out of order, among the piece of another extension.
+    void WriteJpegWithDepthMap(const std::string& name, const std::string& data)
+    {
+        const std::string rdf = "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+        const std::string extension = "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:sea="
+                                      "'http://ns.example.com/soundings/1.0/'>" +
+                                      rdf + "<rdf:Description rdf:about='' sea:Depths='" + data +
+                                      "'/></rdf:RDF></x:xmpmeta>";
+        const std::string guid = Digest(extension);
+        const std::string standard = "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                                     "<x:xmpmeta xmlns:x='adobe:ns:meta/'>" +
+                                     rdf +
+                                     "<rdf:Description rdf:about='' xmlns:xmpNote='http://ns.adobe.com/xmp/note/'"
+                                     " xmpNote:HasExtendedXMP='" +
+                                     guid +
+                                     "'/><rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                                     "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour</rdf:li></rdf:Alt>"
+                                     "</dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+        const std::string stray = std::string(32, 'F');
+        WriteJpeg(name, Segment('\xE1', kXmpPrefix + "\0"s + standard) +
+                            XmpExtensionPiece(guid, extension, 60000, extension.size()) +
+                            XmpExtensionPiece(stray, "<x:xmpmeta>a stray piece</x:xmpmeta>", 0, 100) +
+                            XmpExtensionPiece(guid, extension, 30000, 30000) +
+                            XmpExtensionPiece(guid, extension, 0, 30000));
+    }
+
+    /// What a copy of that format says of the title and of the long value, and that its XMP is sound.
+    void ExpectWhole(const std::string& copy, const char* codecId, const std::string& longTag,
+                     const std::string& longValue)
+    {
+        EXPECT_EQ(Tags(copy, "-XMP-dc:Title"), "Harbour\n");
+        EXPECT_TRUE(Run("exiftool -b " + longTag + " " + copy) == longValue) << longTag;
+        EXPECT_THAT(Run("exiftool -validate -warning -a -s3 " + copy), Not(HasSubstr("XMP")));
+        const std::string named = Tags(copy, "-XMP-xmpNote:HasExtendedXMP");
+        if (codecId != Codec::CODEC_ID_MJPEG) {
+            EXPECT_EQ(named, "") << "Only a JPEG file splits its XMP";
+            return;
+        }
+        const std::string file = Read(copy);
+        ASSERT_EQ(XmpSegments(file, kXmpPrefix).size(), 1U);
+        EXPECT_LE(XmpSegments(file, kXmpPrefix).at(0).size(), 65504U);
+        // The pieces, in order and each as long as a segment allows, make the extension that the packet names.
+        std::string extension;
+        for (const std::string& piece : XmpSegments(file, kXmpExtensionPrefix)) {
+            EXPECT_EQ(piece.substr(0, 32) + "\n", named);
+            EXPECT_EQ(piece.substr(36, 4), BigEndian(extension.size(), 4));
+            extension += piece.substr(40);
+        }
+        ASSERT_THAT(extension, Not(IsEmpty()));
+        EXPECT_EQ(XmpSegments(file, kXmpExtensionPrefix).at(0).substr(32, 4), BigEndian(extension.size(), 4));
+        EXPECT_EQ(Digest(extension) + "\n", named);
+    }
+};
+
+TEST_F(LargeXmp, EveryCopyKeepsItWholeAndAJpegCopySplitsIt)
+{
+    const std::string description = LongText(90000);
+    Write("long.txt", description);
+    const std::string depth = LongText(120000);
+    WriteJpegWithDepthMap("depth.jpg", depth);
+    const std::string exiftool = " && exiftool -q -overwrite_original '-XMP-dc:Description<=long.txt'"
+                                 " -XMP-dc:Title=Harbour ";
+    WriteJpeg("extended.jpg", "");
+    Run("convert -size 8x8 gradient:red-blue a.png && convert a.png a.tif" + exiftool + "extended.jpg" + exiftool +
+        "a.png" + exiftool + "a.tif");
+    ASSERT_EQ(XmpSegments(Read("extended.jpg"), kXmpExtensionPrefix).size(), 2U);
+    const struct
+    {
+        const char* Source;
+        const char* LongTag;
+        const std::string& LongValue;
+    } cases[] = {
+        {"extended.jpg", "-XMP-dc:Description", description},
+        {"depth.jpg", "-XMP-sea:Depths", depth},
+        {"a.png", "-XMP-dc:Description", description},
+        {"a.tif", "-XMP-dc:Description", description},
+    };
+    for (const auto& [source, longTag, longValue] : cases) {
+        ASSERT_EQ(Tags(source, "-XMP-dc:Title"), "Harbour\n") << source;
+        ASSERT_TRUE(Run("exiftool -b " + std::string(longTag) + " " + source) == longValue) << source;
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId);
+            ExpectWhole("copy", codecId, longTag, longValue);
+            Resave("copy", "again", Codec::CODEC_ID_MJPEG);
+            ExpectWhole("again", Codec::CODEC_ID_MJPEG, longTag, longValue);
+        }
+    }
+}
+
+TEST_F(LargeXmp, ClearingTheXmpClearsItsExtensionToo)
+{
+    const std::string depth = LongText(120000);
+    WriteJpegWithDepthMap("depth.jpg", depth);
+    for (const char* kind : {Names::XMP, Names::XMP_PACKET}) {
+        const Ptr<IImageMetadata> metadata = LoadMetadata("depth.jpg");
+        metadata->Clear(kind, "", "", {});
+        EXPECT_EQ(metadata->GetValue(Names::XMP, "", "").Count(), 0U) << kind;
+        // Nor does a session keep it, whose dump holds the metadata as text, each byte in hexadecimal.
+        std::string text;
+        metadata->Write(Core::DataOutputString::Create(text));
+        std::string hex;
+        for (const unsigned char c : depth.substr(0, 40))
+            hex += "0123456789ABCDEF"[c >> 4] + std::string(1, "0123456789ABCDEF"[c & 15]);
+        EXPECT_EQ(text.find(hex), std::string::npos) << kind;
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(kind + " "s + codecId);
+            Write("copy", metadata->Embed(Encode(Gradient(8, 8), codecId), nullptr));
+            EXPECT_EQ(Tags("copy", "-XMP:all"), "");
+            EXPECT_EQ(Read("copy").find(depth.substr(0, 40)), std::string::npos);
+        }
+    }
+}
+
+TEST_F(LargeXmp, AnExtensionStaysWithThePacketThatNamesIt)
+{
+    const std::string depth = LongText(120000);
+    WriteJpegWithDepthMap("depth.jpg", depth);
+    const std::string packet = LoadMetadata("depth.jpg")->GetValue(Names::XMP, "", "")[Names::TEXT_VALUE].GetString();
+    ASSERT_THAT(packet, HasSubstr("Harbour"));
+    std::string edited = packet;
+    edited.replace(edited.find("Harbour"), 7, "Quay");
+    const std::string own = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf="
+                            "'http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+                            " xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li"
+                            " xml:lang='x-default'>Quay</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+                            "</x:xmpmeta>";
+    // A host that edits the packet keeps the name in it; one that writes a packet of its own has no extension.
+    for (const auto& [set, keeps] : {std::pair{edited, true}, {own, false}}) {
+        const Ptr<IImageMetadata> metadata = LoadMetadata("depth.jpg");
+        metadata->SetValue(Names::XMP, "", "", set);
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(codecId + (keeps ? " edited"s : " replaced"s));
+            Write("copy", metadata->Embed(Encode(Gradient(8, 8), codecId), nullptr));
+            EXPECT_EQ(Tags("copy", "-XMP-dc:Title"), "Quay\n");
+            EXPECT_TRUE(Run("exiftool -b -XMP-sea:Depths copy") == (keeps ? depth : ""));
+        }
+    }
 }
 
 } // namespace

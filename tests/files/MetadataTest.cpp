@@ -416,10 +416,10 @@ TEST_F(Metadata, AMakerNoteLaidOutAnewTakesNothingPastTheNextThingTheBlockLocate
     EXPECT_EQ(Read("saved.jpg").find(m_oldThumbnail), std::string::npos);
 }
 
-TEST_F(Metadata, ATiffGivesNoMoreExifOrXmpThanOneJpegSegmentHolds)
+TEST_F(Metadata, ATiffGivesNoMoreExifThanOneJpegSegmentHoldsButAllItsXmp)
 {
     // The description alone is too long, and it puts the maker note too far into the file to keep its offset. The XMP
-    // that holds it too is left out whole.
+    // that holds it too has no such bound, and comes whole.
     Write("long.txt", std::string(100000, 'd'));
     Write("note", "a note far into the file");
     Run("convert -size 300x300 gradient:red-blue a.tif && exiftool -m -Make=Acme -GPSLatitude=59.5"
@@ -428,9 +428,10 @@ TEST_F(Metadata, ATiffGivesNoMoreExifOrXmpThanOneJpegSegmentHolds)
     EXPECT_EQ(LoadError("a.tif"), "");
     for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_TIFF}) {
         Resave("a.tif", "saved", codecId);
-        EXPECT_EQ(Tags("saved", "-Make -GPS:GPSLatitude -ImageDescription -MakerNotes:all -XMP:all -Warning"),
-                  "Acme\n59.5\n")
+        EXPECT_EQ(Tags("saved", "-Make -GPS:GPSLatitude -ImageDescription -MakerNotes:all -XMP:Title -Warning"),
+                  "Acme\n59.5\nHarbour\n")
             << codecId;
+        EXPECT_EQ(Binary("saved", "-XMP:Description"), std::string(100000, 'd')) << codecId;
     }
 }
 

@@ -40,6 +40,8 @@ public:
     static constexpr char IPTC[] = "Iptc";
     static constexpr char XMP[] = "Xmp";
     static constexpr char XMP_PACKET[] = "XmpPacket"; ///< The same value as XMP.
+    // Of a JPEG file the XMP value is the standard packet. What the file keeps in the extension that the packet names
+    // stays with it, and goes into every copy, until the XMP is cleared or replaced by a packet that names another.
     static constexpr char ICC_PROFILE[] = "IccProfile";
 
     /// A kind, and its one block, for notes about the opened file under any tag. They never go into an image.
@@ -73,7 +75,11 @@ public:
     /// Returns `image`, fresh from an encoder, with the metadata that its format can hold:
     /// - JPEG: EXIF with `thumbnail` (a JPEG file, or null), ICC profile, XMP, IPTC and comments;
     /// - PNG: EXIF, ICC profile and XMP, and the gamma, chromaticities and rendering intent of a PNG original;
-    /// - TIFF: EXIF, resolution and ICC profile; with EXIF, the file is laid out anew in the EXIF's byte order.
+    /// - TIFF: EXIF, resolution, ICC profile, XMP and IPTC; with EXIF, the file is laid out anew in the EXIF's byte
+    ///   order.
+    ///
+    /// XMP of any length goes in: into a JPEG file as a standard packet and an extension that it names, where one
+    /// segment cannot hold it, and into the others as one packet, a JPEG original's extension included.
     ///
     /// Stored pixel dimensions are brought up to date, and a profile of another colour space is left out.
     virtual Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const = 0;

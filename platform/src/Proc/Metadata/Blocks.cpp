@@ -65,6 +65,7 @@ Blocks ReadBlocks(Bytes file)
     if (!IsWholeProfile(blocks.IccProfile))
         blocks.IccProfile.clear();
     RemoveXmpThumbnails(blocks.Xmp);
+    RemoveXmpThumbnails(blocks.XmpExtension);
     return blocks;
 }
 
@@ -92,6 +93,7 @@ Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bo
         if (blocks.Tags.Has(tag))
             blocks.Tags.SetNumber(tag, size);
         ReplaceXmpNumber(blocks.Xmp, xmpProperty, std::to_string(size));
+        ReplaceXmpNumber(blocks.XmpExtension, xmpProperty, std::to_string(size));
     };
     update(Tags::kImageWidth, "tiff:ImageWidth", width);
     update(Tags::kImageLength, "tiff:ImageLength", height);

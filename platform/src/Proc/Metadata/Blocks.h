@@ -14,7 +14,8 @@ struct Blocks
     Exif Tags;
     std::string IccProfile;
     std::string Xmp;
-    std::vector<std::string> XmpExtension; ///< The pieces of a packet too long for one JPEG segment.
+    /// What a JPEG file holds beside its standard packet, whole: XMP of its own, which the standard packet names.
+    std::string XmpExtension;
     std::string Iptc;
     std::vector<std::string> Comments;
     /// How a PNG file's values are to be shown, in the data of its gAMA, cHRM and sRGB chunks: each is empty when
@@ -59,6 +60,9 @@ std::string CollectIptc(Bytes resources);
 
 /// The datasets of a list of IPTC up to the first that is damaged or cut short, without the padding behind them.
 Bytes WholeIptc(Bytes iptc);
+
+/// The datasets of both lists, those of `first` first, each that both hold once, and in the order of their records.
+std::string MergeIptc(Bytes first, Bytes second);
 
 /// The blocks as they should accompany a newly encoded picture.
 Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bool grey);

@@ -1,5 +1,7 @@
 #include "Proc/Metadata/Exif.h"
 
+#include "Proc/Metadata/Xmp.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -915,17 +917,18 @@ std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t
 
 Exif Exif::ParseTiffBlocks(Bytes file)
 {
-    constexpr std::size_t kBlocks = 3;
     if (const std::optional<std::string> classic = ClassicLayout::Of(file))
         return ParseTiffBlocks(*classic);
+    // XMP of any length is one tag, while the others go into one JPEG segment.
+    const auto most = [](const ExifKey& key) { return key == Tags::kXmp ? kMostXmp : kMostTiffExif; };
     Exif exif;
     const bool big = file.starts_with(kBigEndianSignature);
     if (file.size() >= kHeaderSize && (big || file.starts_with(kLittleEndianSignature))) {
         exif.m_order = big ? ByteOrder::Big : ByteOrder::Little;
-        Reader(file, exif, kBlocks * kMostTiffExif, 0, IsNotOwnBlock).Read();
+        Reader(file, exif, kMostXmp + 2 * kMostTiffExif, 0, IsNotOwnBlock).Read();
     }
-    std::erase_if(exif.m_fields, [](const auto& entry) {
-        if (entry.second.Value.size() <= kMostTiffExif)
+    std::erase_if(exif.m_fields, [&](const auto& entry) {
+        if (entry.second.Value.size() <= most(entry.first))
             return false;
         LOG(WARNING) << "A metadata block of " << entry.second.Value.size() << " bytes in a TIFF file is left out";
         return true;

@@ -86,7 +86,7 @@ public:
     static Exif ParseTiff(Bytes file);
 
     /// The blocks that a TIFF file's first picture carries as tags (XMP, IPTC and the resources that hold IPTC),
-    /// each of no more than `kMostTiffExif` bytes.
+    /// each of no more than `kMostTiffExif` bytes but the XMP, which may be as long as XMP gets.
     static Exif ParseTiffBlocks(Bytes file);
 
     /// As much as one JPEG segment holds.

@@ -3,10 +3,12 @@
 #include "Proc/Codecs/Formats.h"
 #include "Proc/Metadata/Blocks.h"
 #include "Proc/Metadata/ExifNames.h"
+#include "Proc/Metadata/Xmp.h"
 
 #include <Dravik/Core/Exception.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace Dravik::Proc {
@@ -75,8 +77,14 @@ Core::Property ToTree(const Content& content)
     for (const char* kind : {Names::ICC_PROFILE, Names::XMP, Names::IPTC})
         if (const auto single = FindSingle(kind))
             add(kind, content.*single);
-    for (const std::string& piece : content.XmpExtension)
-        add(kXmpExtensionKey, piece);
+    // As one piece of the kind that a JPEG file holds, under the name that the packet gives it.
+    if (!content.XmpExtension.empty()) {
+        const std::string name = NamedXmpExtension(content.Xmp);
+        for (const std::string& piece :
+             SplitXmpExtension(content.XmpExtension, name.empty() ? XmpDigest(content.XmpExtension) : name,
+                               std::numeric_limits<std::uint32_t>::max()))
+            add(kXmpExtensionKey, piece);
+    }
     for (const std::string& comment : content.Comments)
         add(Names::COMMENT, comment);
     for (const PngColourChunk& colour : kPngColourChunks)
@@ -95,6 +103,7 @@ Content FromTree(const Core::Property& tree)
         Fail("The text is not image metadata");
     Content content;
     std::string baseInfoTag;
+    std::vector<std::string> xmpExtension; // Older texts kept every piece that a JPEG file had.
     for (const Core::Property& value : tree) {
         const std::string& kind = value.Name();
         const std::optional<std::string> bytes = Codecs::FromHex(value.GetString());
@@ -105,7 +114,7 @@ Content FromTree(const Core::Property& tree)
         else if (kind == Names::EXIF)
             content.Tags = Exif::Parse(*bytes);
         else if (kind == kXmpExtensionKey)
-            content.XmpExtension.push_back(*bytes);
+            xmpExtension.push_back(*bytes);
         else if (kind == Names::COMMENT)
             content.Comments.push_back(*bytes);
         else if (kind == Names::BASE_INFO_MAIN)
@@ -116,6 +125,7 @@ Content FromTree(const Core::Property& tree)
                  colour != kPngColourChunks.end())
             content.*colour->Data = *bytes;
     }
+    content.XmpExtension = JoinXmpExtension(content.Xmp, {xmpExtension.begin(), xmpExtension.end()});
     return content;
 }
 
@@ -150,6 +160,9 @@ public:
         } else if (kind == COMMENT) {
             m_content.Comments = {text};
         } else if (const auto single = FindSingle(kind)) {
+            // The extension belongs to the packet that names it, and goes when another takes its place.
+            if (single == &Blocks::Xmp && NamedXmpExtension(text) != NamedXmpExtension(m_content.Xmp))
+                m_content.XmpExtension.clear();
             m_content.*single = text;
         } else {
             Fail("There is no metadata value " + kind + "." + block + "." + tag);

@@ -1,8 +1,11 @@
 #include "Proc/Codecs/JpegSegments.h"
 #include "Proc/Metadata/Blocks.h"
 #include "Proc/Metadata/Density.h"
+#include "Proc/Metadata/Xmp.h"
 
 #include <glog/logging.h>
+
+#include <algorithm>
 
 namespace Dravik::Proc::Metadata {
 
@@ -112,6 +115,20 @@ void AddRequiredTags(Exif& tags, std::uint32_t width, std::uint32_t height, bool
     AddPictureSize(tags, width, height);
 }
 
+/// XMP too long for one segment goes partly into an extension, which comes in as many pieces as it takes.
+void AppendXmp(std::string& out, std::string packet, std::string extension)
+{
+    constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kXmpPrefix.size();
+    constexpr std::size_t kPieceRoom = JpegSegment::kMaxPayload - kXmpExtensionPrefix.size();
+    if (packet.empty() && extension.empty())
+        return;
+    const XmpPackets packets = FitXmp(std::move(packet), std::move(extension), kRoom);
+    AppendSegment(out, JpegMarker::App1, kXmpPrefix, packets.Standard);
+    const std::string name = NamedXmpExtension(packets.Standard);
+    for (const std::string& piece : SplitXmpExtension(packets.Extension, name, kPieceRoom))
+        AppendSegment(out, JpegMarker::App1, kXmpExtensionPrefix, piece);
+}
+
 void AppendProfile(std::string& out, Bytes profile)
 {
     constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kIccPrefix.size() - 2;
@@ -165,12 +182,16 @@ std::string WithJfifDensity(Bytes image, std::size_t afterJfif, const Exif& tags
 
 } // namespace
 
-Bytes WholeIptc(Bytes iptc)
+namespace {
+
+/// The whole datasets of a list of IPTC, in order.
+std::vector<Bytes> IptcDatasets(Bytes iptc)
 {
     constexpr char kMarker = 0x1C;
     constexpr std::size_t kHeader = 5; // The marker, the record, the dataset and the size of its data.
     constexpr std::uint32_t kExtended = 0x8000;
     constexpr std::uint32_t kMostSizeBytes = 4;
+    std::vector<Bytes> datasets;
     std::size_t end = 0;
     while (Holds(iptc, end, kHeader) && iptc[end] == kMarker) {
         std::uint64_t dataAt = end + kHeader;
@@ -184,9 +205,34 @@ Bytes WholeIptc(Bytes iptc)
         }
         if (!Holds(iptc, dataAt, size))
             break;
+        datasets.push_back(iptc.substr(end, dataAt + size - end));
         end = dataAt + size;
     }
-    return iptc.substr(0, end);
+    return datasets;
+}
+
+} // namespace
+
+Bytes WholeIptc(Bytes iptc)
+{
+    std::size_t size = 0;
+    for (const Bytes dataset : IptcDatasets(iptc))
+        size += dataset.size();
+    return iptc.substr(0, size);
+}
+
+std::string MergeIptc(Bytes first, Bytes second)
+{
+    std::vector<Bytes> datasets = IptcDatasets(first);
+    for (const Bytes dataset : IptcDatasets(second))
+        if (std::ranges::find(datasets, dataset) == datasets.end())
+            datasets.push_back(dataset);
+    // Readers expect the records in order; within each, the datasets stay in the order they came.
+    std::ranges::stable_sort(datasets, {}, [](Bytes dataset) { return static_cast<std::uint8_t>(dataset[1]); });
+    std::string merged;
+    for (const Bytes dataset : datasets)
+        merged += dataset;
+    return merged;
 }
 
 std::string CollectIptc(Bytes resources)
@@ -206,6 +252,7 @@ std::string CollectIptc(Bytes resources)
 void ReadJpegBlocks(Bytes file, Blocks& blocks)
 {
     std::vector<Bytes> profile;
+    std::vector<Bytes> xmpExtension;
     std::string resources;
     std::optional<HeaderDensity> jfif;
     for (const JpegSegment& segment : ReadJpegSegments(file)) {
@@ -218,7 +265,7 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks)
         else if (blocks.Xmp.empty() && is(JpegMarker::App1, kXmpPrefix))
             blocks.Xmp = data;
         else if (is(JpegMarker::App1, kXmpExtensionPrefix))
-            blocks.XmpExtension.emplace_back(data);
+            xmpExtension.push_back(data);
         else if (is(JpegMarker::App2, kIccPrefix))
             profile.push_back(data);
         else if (is(JpegMarker::App13, kResourcesPrefix))
@@ -231,6 +278,7 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks)
     // Cameras state their resolution in the EXIF, and often leave a default in the JFIF header.
     if (jfif && !StatesResolution(blocks.Tags))
         SetJfifDensity(blocks.Tags, *jfif);
+    blocks.XmpExtension = JoinXmpExtension(blocks.Xmp, xmpExtension);
     blocks.IccProfile = JoinProfile(profile);
     blocks.Iptc = CollectIptc(resources);
 }
@@ -252,9 +300,7 @@ Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
     const std::size_t afterJfif = app0.End; // JFIF has to stay first.
     std::string out;
     AppendExif(out, fitted.Tags, thumbnail);
-    AppendSegment(out, JpegMarker::App1, kXmpPrefix, fitted.Xmp);
-    for (const std::string& piece : fitted.XmpExtension)
-        AppendSegment(out, JpegMarker::App1, kXmpExtensionPrefix, piece);
+    AppendXmp(out, std::move(fitted.Xmp), std::move(fitted.XmpExtension));
     AppendProfile(out, fitted.IccProfile);
     AppendIptc(out, fitted.Iptc);
     for (const std::string& comment : fitted.Comments)

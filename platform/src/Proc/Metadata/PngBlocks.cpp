@@ -1,5 +1,6 @@
 #include "Proc/Metadata/Blocks.h"
 #include "Proc/Metadata/Density.h"
+#include "Proc/Metadata/Xmp.h"
 
 #define ZLIB_CONST
 #include <zlib.h>
@@ -212,9 +213,10 @@ Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks)
         out += MakeChunk("iCCP", std::string("ICC profile\0\0"sv) + Deflate(fitted.IccProfile));
     if (!fitted.Tags.IsEmpty())
         out += MakeChunk("eXIf", fitted.Tags.Write());
-    if (!fitted.Xmp.empty()) {
+    // One chunk holds any length, and so the extension of a JPEG original too.
+    if (const std::string xmp = MergeXmp(fitted.Xmp, fitted.XmpExtension); !xmp.empty()) {
         constexpr Bytes kPlainWithoutLanguage = "\0\0\0\0"sv;
-        out += MakeChunk("iTXt", std::string(kXmpKeyword).append(kPlainWithoutLanguage).append(fitted.Xmp));
+        out += MakeChunk("iTXt", std::string(kXmpKeyword).append(kPlainWithoutLanguage).append(xmp));
     }
     pieces.insert(pieces.begin(), out);
     return Concatenate(pieces);

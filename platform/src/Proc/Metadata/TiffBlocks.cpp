@@ -1,6 +1,7 @@
 #include "Proc/Codecs/TiffFile.h"
 #include "Proc/Metadata/Blocks.h"
 #include "Proc/Metadata/Density.h"
+#include "Proc/Metadata/Xmp.h"
 
 #include <algorithm>
 
@@ -71,10 +72,12 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
     const Blocks fitted = SetTags(tiff, blocks);
     Exif tags = fitted.Tags;
     // They go with the other tags, whose writer lays out values of any length.
-    if (!fitted.Xmp.empty())
-        tags.SetBytes(Tags::kXmp, fitted.Xmp);
-    if (!fitted.Iptc.empty()) {
-        std::string iptc = fitted.Iptc;
+    // One tag holds any length, and so the extension of a JPEG original too.
+    if (const std::string xmp = MergeXmp(fitted.Xmp, fitted.XmpExtension); !xmp.empty())
+        tags.SetBytes(Tags::kXmp, xmp);
+    // A JPEG original may hold IPTC in its EXIF too, beside that of its Photoshop segment: a TIFF file has one tag
+    // for both.
+    if (std::string iptc = MergeIptc(fitted.Iptc, tags.GetBytes(Tags::kIptc)); !iptc.empty()) {
         iptc.resize((iptc.size() + kNumberSize - 1) / kNumberSize * kNumberSize);
         tags.SetBytes(kIptcNumbers, std::move(iptc));
     }
