@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the host which the README shows is the one that is built and run and, given a build folder, builds that
-# host as the README says, against the build installed, and runs it.
+# host as the README says, against the build installed, runs it, and runs the shorter snippets.
 # Usage: tests/readme.sh SOURCE_FOLDER [BUILD_FOLDER]
 set -euo pipefail
 cd "$1"
