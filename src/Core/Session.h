@@ -51,6 +51,9 @@ public:
     /// Why the last session was not restored, once; null if it was, or if there was none.
     std::exception_ptr TakeRestoreFailure() { return std::exchange(m_restoreFailure, nullptr); }
 
+    /// Once the host has been told of the last session kept aside, removes its dump, unless a save has replaced it.
+    void LetKeptDumpGo();
+
     /// The dump's text; empty, with the reason logged and put in `reason`, when it cannot be made. The history's
     /// frames are on disk by then. A null history or null settings are left out.
     std::string WriteSessionDump(const Document& document, std::string* reason = nullptr) const;
@@ -63,7 +66,8 @@ public:
     std::string HoldAgain();
 
 private:
-    std::unique_ptr<Core::FileLock> LockName() const;
+    /// Null, with the reason in `failure`, when the ledger cannot be opened.
+    std::unique_ptr<Core::FileLock> LockName(std::string* failure = nullptr) const;
     void RemoveAbandonedTemporaries() const;
     Ptr<LumetraUndo> CreateSessionHistory() const;
     void DeserializeProject(const ioPath& file) const;
@@ -79,6 +83,7 @@ private:
     FileNameGenerator m_nameGenerator;
     std::unique_ptr<Core::FileLock> m_nameLock; ///< Null without a session, or where the folder has no locks.
     std::exception_ptr m_restoreFailure;
+    ioPath m_keptDump; ///< The copy of the dump, which is still there, of the last session, kept aside.
 };
 
 /// The picture in an image file, or `initial` in its place, without alpha unless it has some.

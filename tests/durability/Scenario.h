@@ -39,6 +39,9 @@ inline constexpr char kHold[] = "hold";
 /// id after kSaving, and waits for the end of its own input.
 inline constexpr char kForkHolder[] = "fork";
 
+/// Of "open": begins a line that names a file that a "RESTORE" event named, printed before the report.
+inline constexpr char kTold[] = "told";
+
 enum class OpenOutcome
 {
     Opened = 0,
