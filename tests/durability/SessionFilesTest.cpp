@@ -8,6 +8,7 @@
 
 #include <Lumetra/Exceptions.h>
 
+#include <Dravik/Core/Files.h>
 #include <Dravik/Proc/Settings/Tone.h>
 
 #include <gmock/gmock.h>
@@ -103,6 +104,25 @@ TEST(SessionFiles, NameIsTakenOnlyIfAllTheFilesThatItNamesFitInTheFolder)
         editor.Open();
         EXPECT_TRUE(SameColors(editor->GetVideo(), Picture()));
     }
+}
+
+// A ledger that cannot be opened holds nothing, and two objects could then save over each other's session.
+TEST(SessionFiles, OneThatCannotBeHeldIsNotSaved)
+{
+    Editor editor;
+    Core::CreateFolder(editor.Setup.SessionFolder);
+    std::filesystem::create_symlink((editor.Folder / "gone" / "ledger").c_str(),
+                                    (editor.Setup.SessionFolder / "session.records").c_str());
+    editor.Setup.InitialFrame = Picture();
+    editor.Open();
+    try {
+        editor->GetIO().SaveSession();
+        ADD_FAILURE() << "A session that is not held was saved";
+    } catch (const Core::IOException& error) {
+        EXPECT_EQ(*boost::get_error_info<TagLumetraErrorCode>(error), LumetraError::StorageFailed);
+        EXPECT_THAT(GetDescription(error), testing::HasSubstr("cannot be held"));
+    }
+    EXPECT_FALSE((editor.Setup.SessionFolder / "session.json").exists());
 }
 
 // A kept-aside copy of session "session" is "session.unrestorable.json", and a save's temporary file begins with
