@@ -99,8 +99,9 @@ public:
         /// then opens File as a new session, and ILumetraIO::FinishSessionRestore tells the host, once, by an OnThrow
         /// named "RESTORE" whose error is an OpenExceptionSorvane that gives the reason and, as its TagFilename, the
         /// dump kept aside. `SessionName.json` stays until then, so that a process that dies before it has told the
-        /// host leaves the next start to tell of the same copy: every copy kept aside is one that an event named. If the session cannot be kept aside either, Create throws an IOExceptionSorvane of
-        /// LumetraError::StorageFailed that says both reasons, and the folder keeps the session as it was.
+        /// host leaves the next start to tell of the same copy: every copy kept aside is one that an event named. If
+        /// the session cannot be kept aside either, Create throws an IOExceptionSorvane of LumetraError::StorageFailed
+        /// that says both reasons, and the folder keeps the session as it was.
         ///
         /// A record of an earlier step or selection step that has gone or is damaged costs only the moves to that
         /// step: the session is restored at its current step, CanUndo or CanRedo is false for such a move, and Undo

@@ -32,7 +32,8 @@ class Session
 public:
     /// Creates the folder, and holds the session's name for as long as it lives: throws OpenExceptionSorvane while
     /// another object holds it, in this process or another, and LumetraException of LumetraError::InvalidInput, before
-    /// it writes anything, for a name that is no file name. The name is held by a lock on the ledger.
+    /// it writes anything, for a name that is no file name, that the library's own files have, or that is too long for
+    /// one of the session's files. The name is held by a lock on the ledger.
     explicit Session(const ILumetra::Initializer& initializer);
 
     const ioPath& GetFolder() const { return m_folder; }

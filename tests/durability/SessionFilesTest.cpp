@@ -149,9 +149,8 @@ TEST(SessionFiles, NameThatTheLibrarysOwnFilesHaveIsRefused)
         EXPECT_TRUE(ContentOf(folder) == before);
     }
     // Names that only look like them are sessions of their own, which leave the other's files alone.
-    for (const std::string name :
-         {"session.unrestorable.x", "session.unrestorable-", "session.unrestorable-2x", "unrestorable", "saving-1",
-          "x.saving-1", ".saving"}) {
+    for (const std::string name : {"session.unrestorable.x", "session.unrestorable-", "session.unrestorable-2x",
+                                   "unrestorable", "saving-1", "x.saving-1", ".saving"}) {
         SCOPED_TRACE(name);
         Editor other;
         other.Setup = editor.Setup;
