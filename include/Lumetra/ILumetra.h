@@ -91,7 +91,11 @@ public:
         ///
         /// The name is a file name in the folder: one that is "." or "..", or holds a slash, a backslash, a drive colon
         /// or NUL, is refused by Create with a LumetraException of LumetraError::InvalidInput that says so, and nothing
-        /// is written.
+        /// is written. So is a name that the library gives files of its own, which would take another session's or
+        /// lose its own to another's start: one that ends in ".unrestorable", or in ".unrestorable-" and digits, and
+        /// one that begins with ".saving-". And so is a name too long for every file of the session to fit in the
+        /// folder, the longest being `SessionName.unrestorable-99.records`: on a folder that takes names of 255 bytes,
+        /// a session name may have 231. Such a session could not be held, saved or kept aside.
         ///
         /// A saved session that cannot be restored (its dump cannot be read or is another product's, or the record of
         /// its current picture or selection cannot be read) is kept aside, never saved over: its dump becomes
@@ -100,8 +104,10 @@ public:
         /// the host deletes the dump; the next start of the session then deletes the records and the ledger. Create
         /// then opens File as a new session, and ILumetraIO::FinishSessionRestore tells the host, once, by an OnThrow
         /// named "RESTORE" whose error is an OpenExceptionSorvane that gives the reason and, as its TagFilename, the
-        /// dump kept aside. If the session cannot be kept aside either, Create throws an IOExceptionSorvane of
-        /// LumetraError::StorageFailed that says both reasons, and the folder keeps the session as it was.
+        /// dump kept aside. `SessionName.json` stays until then, so that a process that dies before it has told the
+        /// host leaves the next start to tell of the same copy: every copy kept aside is one that an event named. If
+        /// the session cannot be kept aside either, Create throws an IOExceptionSorvane of LumetraError::StorageFailed
+        /// that says both reasons, and the folder keeps the session as it was.
         ///
         /// A record of an earlier step or selection step that has gone or is damaged costs only the moves to that
         /// step: the session is restored at its current step, CanUndo or CanRedo is false for such a move, and Undo

@@ -74,11 +74,13 @@ public:
     /// A folder made again is held again before the dump is written. If another object has taken the session while
     /// the folder was gone, the save throws Core::IOException with `LumetraError::StorageFailed`, saying that the
     /// session is in use by another editing object, and writes nothing; so it does if another object has saved the
-    /// session since this one last saved or restored it, and has let it go since.
+    /// session since this one last saved or restored it, and has let it go since. So does a session that cannot be
+    /// held because its ledger cannot be opened: a session that is not held is never saved.
     virtual void SaveSession() = 0;
     /// Says that the host has set itself up after a restore, and raises a frame event so that it redraws. Register the
     /// core event handler first: if the last session could not be restored, this reports why, once, as a "RESTORE"
-    /// error event (see ILumetra::Initializer::SessionName).
+    /// error event (see ILumetra::Initializer::SessionName), and only then removes the dump that it kept aside, unless
+    /// a SaveSession has replaced it already.
     virtual void FinishSessionRestore() = 0;
     virtual ioPath GetSessionFolder() const = 0;
     virtual const std::string& GetSessionName() const = 0;

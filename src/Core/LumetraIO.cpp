@@ -266,6 +266,7 @@ void LumetraImpl::FinishSessionRestore()
     m_restoring = false;
     if (const std::exception_ptr failure = m_session.TakeRestoreFailure())
         m_events->PublishError({failure, "RESTORE", GetErrorParameters()});
+    m_session.LetKeptDumpGo();
     PublishFrame(ChangeCode::ResetToStep);
 }
 

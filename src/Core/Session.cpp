@@ -14,6 +14,8 @@
 #include <Dravik/Tavrin/ImageLoader.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <span>
@@ -28,6 +30,9 @@ constexpr const char* kDumpExtension = Settings::DUMP_EXTENSION;
 constexpr const char* kLedgerExtension = Settings::LEDGER_EXTENSION;
 /// Added to a session's name for the dump and ledger of its last session, which could not be restored.
 constexpr char kAsideName[] = ".unrestorable";
+/// A session's name leaves room for the files of this many sessions kept aside; past it, they are kept while the
+/// folder takes their names.
+constexpr int kMostKeptAside = 99;
 constexpr char kDumpRoot[] = "LumetraDump";
 constexpr char kVersionNumber[] = "VersionNumber";
 constexpr char kFile[] = "File";
@@ -80,6 +85,54 @@ std::string IdentityOfDump(const ioPath& dump)
     }
 }
 
+/// The number of a session kept aside whose dump or ledger has this name, as AsidePath gives it; 0 for another name.
+int AsideNumber(const std::string& session, const std::string& name, const char* extension)
+{
+    const std::string prefix = session + kAsideName;
+    if (!name.starts_with(prefix) || !name.ends_with(extension))
+        return 0;
+    const std::string_view rest =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - std::strlen(extension));
+    if (rest.empty())
+        return 1;
+    constexpr std::size_t kMostDigits = 9;
+    const std::string_view digits = rest.substr(1);
+    if (rest[0] != '-' || digits.empty() || digits.size() > kMostDigits || digits[0] == '0' ||
+        !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int number = std::stoi(std::string(digits));
+    return number > 1 ? number : 0;
+}
+
+/// Whether the files of a session of this name would be those that the library makes for another: the dump or the
+/// ledger of a session kept aside, or a save's temporary file, which that session's start removes.
+bool IsTakenByTheLibrary(const std::string& name)
+{
+    if (Core::IsTemporaryFileName(name))
+        return true;
+    const std::size_t aside = name.rfind(kAsideName);
+    if (aside == std::string::npos)
+        return false;
+    const std::string_view rest = std::string_view(name).substr(aside + std::strlen(kAsideName));
+    return rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
+                            std::ranges::all_of(rest.substr(1), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+/// The longest name of a file that a session makes, its own name left out.
+std::string LongestSuffix()
+{
+    return std::string(kAsideName) + '-' + std::to_string(kMostKeptAside) +
+           std::max(std::string(kDumpExtension), std::string(kLedgerExtension),
+                    [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+}
+
+bool SameContent(const ioPath& a, const ioPath& b)
+{
+    const Ptr<IBlob> first = Core::ReadFile(a);
+    const Ptr<IBlob> second = Core::ReadFile(b);
+    return std::ranges::equal(first->GetBytes(), second->GetBytes());
+}
+
 /// A name as a message can show it, with no NUL to cut it short.
 std::string Shown(const std::string& name)
 {
@@ -105,26 +158,6 @@ std::string Shown(const std::string& name)
     const std::string description =
         cause.find(name) == std::string::npos ? "Cannot open " + name + ": " + cause : cause;
     DRAVIK_THROW(Tavrin::ImageLoaderException() << TagDescription(description) << TagFilename(name));
-}
-
-/// The records that a dump names, each as loading finds it in the folder; none when the dump cannot be read.
-RecordFolder::Names RecordsOf(const ioPath& dumpPath)
-{
-    RecordFolder::Names records;
-    try {
-        Core::Property dump;
-        if (dumpPath.exists())
-            PropertySerializer::Deserialize(dump, Core::DataInputFile::Create(dumpPath));
-        if (const std::shared_ptr<Core::Property> history = dump.FindChild(Settings::UNDO))
-            LumetraUndo::RenameRecords(*history, [&](const std::string& name) {
-                if (std::string record = ioPath(name).filename().utf8string(); IsPlainFileName(record))
-                    records.insert(std::move(record));
-                return name;
-            });
-    } catch (const std::exception& error) {
-        LOG(WARNING) << dumpPath << ": " << GetDescription(error);
-    }
-    return records;
 }
 
 bool IsProject(const ioPath& file)
@@ -194,8 +227,27 @@ Session::Session(const ILumetra::Initializer& initializer)
                      << TagDescription("The session name \"" + Shown(m_name) +
                                        "\" is not a file name: it may not be \".\" or \"..\", nor hold a separator, "
                                        "a drive or NUL"));
-    if (!m_folder.empty() && !m_folder.create_directory())
-        DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed) << TagDescription("Cannot create temp folder"));
+    if (!m_name.empty() && IsTakenByTheLibrary(m_name))
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput)
+                     << TagDescription("The session name \"" + m_name + "\" is one that the library gives its own " +
+                                       "files: it may not end in \"" + kAsideName + "\", nor in that and a number, " +
+                                       "nor begin with \".saving-\""));
+    // Each of its files must fit, or the session could not be held, saved or kept aside.
+    if (const std::size_t longest = IsEnabled() ? Core::GetLongestFileName(m_folder) : SIZE_MAX;
+        m_name.size() + LongestSuffix().size() > longest)
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput)
+                     << TagDescription("The session name \"" + m_name + "\" is too long: with \"" + LongestSuffix() +
+                                       "\" it names a file, and the folder takes names of up to " +
+                                       std::to_string(longest) + " bytes"));
+    if (!m_folder.empty()) {
+        try {
+            Core::CreateFolder(m_folder);
+        } catch (const Core::IOException& error) {
+            DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed)
+                         << TagDescription("The session folder cannot be made. " + GetDescription(error))
+                         << TagFilename(m_folder.utf8string()));
+        }
+    }
     if (!IsEnabled())
         return;
     try {
@@ -212,7 +264,7 @@ Session::Session(const ILumetra::Initializer& initializer)
 /// Another object on the session would take the records that this one needs for the leftovers of a crash. Null where
 /// the ledger cannot be opened: a holder keeps the ledger, so nobody holds a session whose ledger cannot be created.
 /// Throws Core::FileLockedException while another object holds it.
-std::unique_ptr<Core::FileLock> Session::LockName() const
+std::unique_ptr<Core::FileLock> Session::LockName(std::string* failure) const
 {
     try {
         return std::make_unique<Core::FileLock>(GetLedgerPath());
@@ -220,6 +272,8 @@ std::unique_ptr<Core::FileLock> Session::LockName() const
         throw;
     } catch (const Core::IOException& error) {
         LOG(WARNING) << GetDescription(error);
+        if (failure)
+            *failure = GetDescription(error);
         return nullptr;
     }
 }
@@ -229,11 +283,15 @@ std::string Session::HoldAgain()
     if (!IsEnabled() || (m_nameLock && m_nameLock->StillHolds()))
         return {};
     std::shared_ptr<Core::FileLock> taken;
+    std::string failure;
     try {
-        taken = LockName();
+        taken = LockName(&failure);
     } catch (const Core::FileLockedException&) {
         return "the session " + m_name + " is in use by another editing object";
     }
+    // Unheld, a save could replace the session of an object that holds it.
+    if (!taken)
+        return "the session " + m_name + " cannot be held: " + failure;
     // Free now is not free all along: another object may have taken the session, saved and let go meanwhile. The new
     // hold then goes again, and the lost one stays, so that the histories go on writing nothing. A dump that has gone
     // has nothing left to lose.
@@ -374,7 +432,7 @@ void Session::DeserializeProject(const ioPath& file) const
         });
 
     // The dump comes last: until all that it names is there, the folder still holds the session that it had.
-    const RecordFolder::Names replaced = RecordsOf(GetDumpPath());
+    const RecordFolder::Names replaced = LumetraUndo::RecordsOfDump(GetDumpPath());
     try {
         // Written in place, as the history writes its records: what a crash leaves under a fresh name that the ledger
         // claims goes at the next start, where a temporary file beside it would stay for good.
@@ -399,34 +457,62 @@ void Session::DeserializeProject(const ioPath& file) const
             folder.Discard(record);
 }
 
-/// Moves the dump to a name that tells the host what it is, and lists its records in a ledger of its own, which spares
+/// Copies the dump to a name that tells the host what it is, and lists its records in a ledger of its own, which spares
 /// them: they stay until the host deletes them. The ledger comes first, so that from then on no start of the session
-/// can tidy them away, and the dump is removed last, so that until then a start finds it and tries again.
+/// can tidy them away. The dump itself stays until the host has been told (see LetKeptDumpGo): a start that dies before
+/// then leaves it for the next, which finds the copy made and tells of that one, so that no copy is left that the host
+/// has not heard of.
 void Session::KeepAside(const std::string& reason)
 {
     const ioPath dump = GetDumpPath();
     const auto aside = [&](int number, const char* extension) {
         return AsidePath(m_folder, m_name, number, extension);
     };
-    int number = 1;
-    while (aside(number, kDumpExtension).exists() || aside(number, kLedgerExtension).exists())
-        ++number;
+    int number = 0;
+    try {
+        for (const std::string& name : Core::ListFiles(m_folder))
+            if (const int kept = AsideNumber(m_name, name, kDumpExtension);
+                kept > 0 && (number == 0 || kept < number) && SameContent(m_folder / name, dump))
+                number = kept;
+    } catch (const Core::IOException& error) {
+        LOG(WARNING) << GetDescription(error); // Then it is kept again.
+        number = 0;
+    }
+    if (number == 0) {
+        number = 1;
+        while (aside(number, kDumpExtension).exists() || aside(number, kLedgerExtension).exists())
+            ++number;
+    }
     const ioPath asideDump = aside(number, kDumpExtension);
     try {
-        RecordFolder(m_folder, GetLedgerPath()).ListElsewhere(aside(number, kLedgerExtension), RecordsOf(dump));
-        Core::ReplaceFile(asideDump, Core::ReadFile(dump)->GetBytes());
-        if (!dump.remove())
-            DRAVIK_THROW(Core::IOException() << TagDescription("Cannot remove " + dump.utf8string()));
+        RecordFolder(m_folder, GetLedgerPath())
+            .ListElsewhere(aside(number, kLedgerExtension), LumetraUndo::RecordsOfDump(dump));
+        if (!asideDump.exists() || !SameContent(asideDump, dump))
+            Core::ReplaceFile(asideDump, Core::ReadFile(dump)->GetBytes());
     } catch (const Core::IOException& error) {
         DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed)
                      << TagDescription("The last session in " + dump.utf8string() + " cannot be restored (" + reason +
                                        "), nor kept aside: " + GetDescription(error)));
     }
     LOG(WARNING) << "The last session is kept as " << asideDump;
+    m_keptDump = asideDump;
     m_restoreFailure = std::make_exception_ptr(
         OpenExceptionSorvane() << TagDescription("The last session cannot be restored: " + reason + ". It is kept as " +
                                                  asideDump.utf8string() + ", with its records, until it is deleted")
                                << TagFilename(asideDump.utf8string()));
+}
+
+void Session::LetKeptDumpGo()
+{
+    const ioPath kept = std::exchange(m_keptDump, {});
+    const ioPath dump = GetDumpPath();
+    try {
+        // Unless a save of the new session has replaced it meanwhile.
+        if (!kept.empty() && dump.exists() && SameContent(dump, kept) && !dump.remove())
+            LOG(WARNING) << "Cannot remove " << dump;
+    } catch (const Core::IOException& error) {
+        LOG(WARNING) << GetDescription(error);
+    }
 }
 
 /// A session kept aside lasts as long as its dump: once the host has deleted that, its records and its ledger go.
@@ -511,8 +597,9 @@ Document Session::OpenImage(const ILumetra::Initializer& initializer) const
 
     VLOG(30) << "Trying to create undo storage";
     const Ptr<LumetraUndo> history = CreateSessionHistory();
-    // A dump that could not be used may yet name records; without one, none that the session has left is needed.
-    if (!GetDumpPath().exists())
+    // A dump that could not be used may yet name records; without one, none that the session has left is needed. One
+    // that is kept aside lists its records elsewhere.
+    if (!GetDumpPath().exists() || !m_keptDump.empty())
         history->TidyFolder();
     document.History = history;
     document.History->AddSettings(step, frame, nullptr, {});

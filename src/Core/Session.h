@@ -33,7 +33,8 @@ class Session
 public:
     /// Creates the folder, and holds the session's name for as long as it lives: throws OpenExceptionSorvane while
     /// another object holds it, in this process or another, and LumetraException of LumetraError::InvalidInput, before
-    /// it writes anything, for a name that is no file name. The name is held by a lock on the ledger.
+    /// it writes anything, for a name that is no file name, that the library's own files have, or that is too long for
+    /// one of the session's files. The name is held by a lock on the ledger.
     explicit Session(const ILumetra::Initializer& initializer);
 
     const ioPath& GetFolder() const { return m_folder; }
@@ -51,6 +52,9 @@ public:
 
     /// Why the last session was not restored, once; null if it was, or if there was none.
     std::exception_ptr TakeRestoreFailure() { return std::exchange(m_restoreFailure, nullptr); }
+
+    /// Once the host has been told of the last session kept aside, removes its dump, unless a save has replaced it.
+    void LetKeptDumpGo();
 
     /// The dump's text; empty, with the reason logged and put in `reason`, when it cannot be made. The history's
     /// frames are on disk by then. A null history or null settings are left out.
@@ -75,7 +79,8 @@ private:
         std::shared_ptr<const Core::FileLock> Lock; ///< Guarded by Mutex.
     };
 
-    std::unique_ptr<Core::FileLock> LockName() const;
+    /// Null, with the reason in `failure`, when the ledger cannot be opened.
+    std::unique_ptr<Core::FileLock> LockName(std::string* failure = nullptr) const;
     void ShareHold() const;
     void RemoveAbandonedTemporaries() const;
     Ptr<LumetraUndo> CreateSessionHistory() const;
@@ -95,6 +100,7 @@ private:
     /// What the dump was when this object last wrote or read it; empty when there was none.
     std::string m_knownDump;
     std::exception_ptr m_restoreFailure;
+    ioPath m_keptDump; ///< The copy of the dump, which is still there, of the last session, kept aside.
 };
 
 /// The picture in an image file, or `initial` in its place, without alpha unless it has some.

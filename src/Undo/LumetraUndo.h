@@ -84,6 +84,10 @@ public:
     /// Renames the records of a stored history, as `FrameStorage::RenameRecords` does.
     static void RenameRecords(Core::Property& history, const RecordRenamer& rename);
 
+    /// The records that a session dump names, each as loading finds it in the folder; none when the dump cannot be
+    /// read, or is none.
+    static RecordFolder::Names RecordsOfDump(const ioPath& dump);
+
     bool CanUndo() const override;
     bool CanRedo() const override;
 

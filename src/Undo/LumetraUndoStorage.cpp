@@ -1,7 +1,9 @@
 #include "Undo/LumetraUndo.h"
 
+#include "CoreUtil/SessionKeys.h"
 #include "Undo/LoadCheck.h"
 
+#include <Dravik/Core/Files.h>
 #include <Dravik/Core/ScopedFunctionCall.h>
 
 #include <glog/logging.h>
@@ -68,6 +70,25 @@ void LumetraUndo::RenameRecords(Core::Property& history, const RecordRenamer& re
 {
     if (const std::shared_ptr<Core::Property> frames = history.FindChild(kFramesKey))
         FrameStorage::RenameRecords(*frames, rename);
+}
+
+RecordFolder::Names LumetraUndo::RecordsOfDump(const ioPath& dump)
+{
+    RecordFolder::Names records;
+    try {
+        Core::Property tree;
+        if (dump.exists())
+            Core::PropertySerializer::Deserialize(tree, Core::DataInputFile::Create(dump));
+        if (const std::shared_ptr<Core::Property> history = tree.FindChild(Settings::UNDO))
+            RenameRecords(*history, [&](const std::string& name) {
+                if (std::string record = ioPath(name).filename().utf8string(); IsPlainFileName(record))
+                    records.insert(std::move(record));
+                return name;
+            });
+    } catch (const std::exception& error) {
+        LOG(WARNING) << dump << ": " << GetDescription(error);
+    }
+    return records;
 }
 
 /// Package and effect indices are left alone: the library itself writes some that lie past the end.

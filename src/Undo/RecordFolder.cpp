@@ -3,6 +3,7 @@
 #include "CoreUtil/RawFrameCheck.h"
 #include "CoreUtil/SessionKeys.h"
 #include "CoreUtil/StorageError.h"
+#include "Undo/LumetraUndo.h"
 
 #include <Dravik/Core/Files.h>
 
@@ -123,7 +124,7 @@ void RecordFolder::Tidy() const
     if (!listed)
         return; // Rewritten, it would lose what it lists.
     // Deleted first: should this stop halfway, the ledger still lists what is left.
-    const Names others = OtherSessionsClaims();
+    const Names others = OtherSessionsRecords();
     for (const std::string& name : *listed)
         if (!m_listed.contains(name) && !others.contains(name) && MayDelete(name) && !PathOf(name).remove())
             VLOG(20) << "Cannot remove " << PathOf(name);
@@ -144,9 +145,14 @@ void RecordFolder::Tidy() const
 void RecordFolder::ListElsewhere(const ioPath& other, const Names& more) const
 {
     Names names = more;
-    if (!m_ledger.empty()) {
-        const std::scoped_lock lock(LedgerMutex());
+    const std::scoped_lock lock(LedgerMutex());
+    if (!m_ledger.empty())
         names.merge(ReadLedger(m_ledger).value_or(Names()));
+    if (other.exists()) {
+        std::optional<Names> listed = ReadLedger(other);
+        if (!listed)
+            DRAVIK_THROW(Core::IOException() << TagDescription("Cannot read " + other.utf8string()));
+        names.merge(*listed);
     }
     Core::ReplaceFile(other, LedgerText(names));
 }
@@ -227,20 +233,27 @@ bool RecordFolder::IsRecordName(const std::string& name)
     return extension != Settings::DUMP_EXTENSION && extension != Settings::LEDGER_EXTENSION;
 }
 
+/// The library makes no links: one is the host's, whatever it leads to.
 bool RecordFolder::MayDelete(const std::string& name) const
 {
-    return IsPlainFileName(name) && IsRecordName(name) && Contains(name) && CoreUtil::BeginsAsRawFrame(PathOf(name));
+    return IsPlainFileName(name) && IsRecordName(name) && Contains(name) && !PathOf(name).is_symlink() &&
+           CoreUtil::BeginsAsRawFrame(PathOf(name));
 }
 
-RecordFolder::Names RecordFolder::OtherSessionsClaims() const
+/// A ledger may be damaged, or gone while its session's dump is still there, so both count: a record that another
+/// ledger lists may yet be created, and one that a dump names is needed when that session is restored.
+RecordFolder::Names RecordFolder::OtherSessionsRecords() const
 {
-    Names claims;
+    Names records;
     const std::string own = m_ledger.filename().utf8string();
-    const std::string extension = m_ledger.extension().utf8string();
-    for (const std::string& name : Core::ListFiles(m_path))
-        if (name != own && ioPath(name).extension().utf8string() == extension)
-            claims.merge(ReadLedger(PathOf(name)).value_or(Names()));
-    return claims;
+    for (const std::string& name : Core::ListFiles(m_path)) {
+        const std::string extension = ioPath(name).extension().utf8string();
+        if (name != own && extension == Settings::LEDGER_EXTENSION)
+            records.merge(ReadLedger(PathOf(name)).value_or(Names()));
+        else if (extension == Settings::DUMP_EXTENSION)
+            records.merge(LumetraUndo::RecordsOfDump(PathOf(name)));
+    }
+    return records;
 }
 
 } // namespace Dravik::Lumetra

@@ -62,12 +62,13 @@ public:
     /// The latest index has replaced all earlier ones.
     void ConfirmIndex();
 
-    /// Deletes the listed records that no noted index names, and lists only those that one does. Call it before the
-    /// folder creates any record, with the session's index noted if it has one. A listed file that is no record, such
-    /// as a dump, a ledger or the host's, stays and is no longer listed.
+    /// Deletes the listed records that no noted index names, nor any dump in the folder, nor another ledger, and lists
+    /// only those that a noted index does. Call it before the folder creates any record, with the session's index
+    /// noted if it has one. A listed file that is no record, such as a dump, a ledger, a link or the host's, stays and
+    /// is no longer listed.
     void Tidy() const;
 
-    /// Writes a ledger at `other` that lists what this one lists and `more`, so that tidying spares them while it
+    /// Makes the ledger at `other` list what this one lists and `more` too, so that tidying spares them while it
     /// exists. Throws IOException.
     void ListElsewhere(const ioPath& other, const Names& more) const;
 
@@ -83,7 +84,7 @@ private:
     void Compact() const;
     /// Nothing when it cannot be read.
     static std::optional<Names> ReadLedger(const ioPath& ledger);
-    Names OtherSessionsClaims() const;
+    Names OtherSessionsRecords() const;
 
     const ioPath m_path;
     const ioPath m_ledger;

@@ -37,6 +37,7 @@ struct Outcome
     int Writes = 0;
     std::int64_t Micros = 0;
     std::vector<std::string> Errors;
+    std::vector<std::string> Told; ///< The files that "RESTORE" events named, as "open" prints them.
 };
 
 /// The environment of this process, with the fault injector preloaded and told what to do.
@@ -145,6 +146,10 @@ public:
         for (std::string line; ReadLine(line);) {
             if (line == kSaving)
                 continue;
+            if (line.starts_with(std::string(kTold) + ' ')) {
+                outcome.Told.push_back(line.substr(std::string_view(kTold).size() + 1));
+                continue;
+            }
             std::istringstream report(line);
             report >> outcome.Status >> outcome.Writes >> outcome.Micros;
             outcome.Reported = !report.fail();

@@ -42,6 +42,9 @@ inline constexpr char kForkHolder[] = "fork-";
 /// it prints kSaving.
 inline constexpr char kForkReleaser[] = "release-";
 
+/// Of "open": begins a line that names a file that a "RESTORE" event named, printed before the report.
+inline constexpr char kTold[] = "told";
+
 enum class OpenOutcome
 {
     Opened = 0,

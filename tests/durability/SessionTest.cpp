@@ -202,7 +202,8 @@ TEST(Session, ADumpThatCannotBeWrittenThrowsTheStorageCode)
 }
 
 // Killed at each of its writes, the start that keeps an unrestorable session aside leaves it for the next start to
-// keep aside whole, and that one leaves nothing that the host would have to find and delete.
+// keep aside whole, and that one leaves nothing that the host would have to find and delete: every copy kept aside is
+// one that a "RESTORE" event named, so that the host knows of each.
 TEST(Session, AKillWhileOneIsKeptAsideLeavesNothingThatALaterStartKeeps)
 {
     const TempDir root;
@@ -222,13 +223,22 @@ TEST(Session, AKillWhileOneIsKeptAsideLeavesNothingThatALaterStartKeeps)
         const Outcome killed = Child(folder, kOpen, Action::Kill, at).Finish();
         struckAll = killed.Reported && killed.Writes < at;
 
-        EXPECT_EQ(OpenInAnotherProcess(folder), kOpened);
+        const Outcome next = Child(folder, kOpen).Finish();
+        EXPECT_EQ(next.Status, kOpened);
         EXPECT_THAT(Leftovers(folder), IsEmpty());
         std::vector<std::string> asides;
+        std::vector<std::string> asideNames;
         for (const std::string& name : ListFolder(SessionFolder(folder)))
-            if (name.starts_with("session.unrestorable") && name.ends_with(".json"))
+            if (name.starts_with("session.unrestorable") && name.ends_with(".json")) {
                 asides.push_back(ReadText(SessionFolder(folder) / name));
+                asideNames.push_back(name);
+            }
         EXPECT_THAT(asides, testing::AllOf(Not(IsEmpty()), Each(kept)));
+        std::vector<std::string> told;
+        for (const Outcome* start : {&killed, &next})
+            for (const std::string& path : start->Told)
+                told.push_back(ioPath(path).filename().utf8string());
+        EXPECT_THAT(asideNames, testing::UnorderedElementsAreArray(told)) << "each kept copy, and it once";
 
         // Once the host has deleted what was kept aside, a start takes the rest with it.
         for (const std::string& name : ListFolder(SessionFolder(folder)))

@@ -104,13 +104,28 @@ int OpenProject(const ioPath& folder)
 }
 
 /// Creates the object as a host starts, restoring or keeping aside what it finds, and says whether it got the session.
+/// Prints, as it hears of them, the files that "RESTORE" events name.
 int Open(const ioPath& folder)
 {
     std::cout << kSaving << std::endl;
     const auto start = std::chrono::steady_clock::now();
     int status = static_cast<int>(OpenOutcome::Opened);
     try {
-        ILumetra::Create(SetupFor(folder))->GetIO().FinishSessionRestore();
+        EventLog log;
+        const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
+        editor->RegisterCoreEventHandler(&log);
+        editor->GetIO().FinishSessionRestore();
+        editor->UnregisterCoreEventHandler(&log);
+        for (const ICoreEventHandler::ThrowEvent& error : log.Take().Errors) {
+            try {
+                std::rethrow_exception(error.Error);
+            } catch (const boost::exception& thrown) {
+                if (const std::string* file = boost::get_error_info<TagFilename>(thrown);
+                    file && error.Name == "RESTORE")
+                    std::cout << kTold << ' ' << *file << std::endl;
+            } catch (...) {
+            }
+        }
     } catch (const OpenExceptionSorvane&) {
         status = static_cast<int>(OpenOutcome::InUse);
     }

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +321,9 @@ ioPath FollowLinks(const ioPath& path)
     Fail("Cannot create", path, ELOOP);
 }
 
+/// What the names of all temporary files begin with.
+constexpr std::string_view kTemporaryStart = ".saving-";
+
 /// What the names of a target's temporary files begin with, the same in every process, so that a later save of the
 /// target can find those that a save which died has left. A hash, because the target's own name may be as long as
 /// names get.
@@ -330,7 +335,7 @@ std::string TemporaryPrefix(const ioPath& target)
     const ioPath name = target.filename();
     for (const char c : name.utf8string())
         hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
-    return ".saving-" + std::to_string(hash) + '-';
+    return std::string(kTemporaryStart) + std::to_string(hash) + '-';
 }
 
 ioPath TemporaryName(const std::string& prefix)
@@ -709,6 +714,24 @@ void CreateFolder(const ioPath& path)
         Fail("Cannot create", path, error.value());
     if (!path.is_directory())
         Fail("Cannot create", path, EEXIST); // Something else has the name.
+}
+
+std::size_t GetLongestFileName(const ioPath& folder)
+{
+    // The folder may be made later, on the file system of the nearest one above it.
+    ioPath existing = folder.empty() ? ioPath(".") : folder;
+    while (!existing.is_directory() && !existing.parent_path().empty() && existing.parent_path() != existing)
+        existing = existing.parent_path();
+    errno = 0;
+    const long longest = ::pathconf(existing.is_directory() ? existing.c_str() : ".", _PC_NAME_MAX);
+    if (longest > 0)
+        return static_cast<std::size_t>(longest);
+    return errno == 0 ? SIZE_MAX : NAME_MAX; // No limit, or none that the system can tell.
+}
+
+bool IsTemporaryFileName(std::string_view name)
+{
+    return name.starts_with(kTemporaryStart);
 }
 
 std::vector<std::string> ListFiles(const ioPath& folder)

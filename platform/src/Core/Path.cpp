@@ -51,6 +51,12 @@ bool ioPath::is_regular_file() const
     return fs::is_regular_file(m_text, ignored);
 }
 
+bool ioPath::is_symlink() const
+{
+    std::error_code ignored;
+    return fs::is_symlink(m_text, ignored);
+}
+
 std::uint64_t ioPath::file_size() const
 {
     std::error_code error;

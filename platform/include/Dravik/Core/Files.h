@@ -79,6 +79,13 @@ DRAVIK_API void AppendFile(const ioPath& path, std::string_view content);
 /// Makes the folder, and the missing folders above it, unless it is there. Throws IOException that says why not.
 DRAVIK_API void CreateFolder(const ioPath& path);
 
+/// The longest file name that can be made in the folder, or, while it does not exist, in the nearest folder above it
+/// that does. SIZE_MAX where the system sets no limit.
+DRAVIK_API std::size_t GetLongestFileName(const ioPath& folder);
+
+/// Whether a file of this name may be a temporary file of `ReplaceFile`, which a later save of some target removes.
+DRAVIK_API bool IsTemporaryFileName(std::string_view name);
+
 /// The names of the regular files in a folder, sorted; none when it cannot be read.
 DRAVIK_API std::vector<std::string> ListFiles(const ioPath& folder);
 

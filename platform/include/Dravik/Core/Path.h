@@ -31,6 +31,7 @@ public:
     bool exists() const;
     bool is_directory() const;
     bool is_regular_file() const;
+    bool is_symlink() const;         ///< Of the path itself, not of what it leads to.
     std::uint64_t file_size() const; ///< 0 when there is no such file.
 
     /// Creates the missing parents too. True when the directory exists afterwards.
