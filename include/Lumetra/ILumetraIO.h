@@ -63,6 +63,9 @@ public:
     /// the session saved before whole and the object as it was. It makes the folder again if it has gone, and moves
     /// no frame out of memory.
     ///
+    /// Within an open transaction the session is saved as the transaction's commit would leave the history: what it has
+    /// changed so far is the newest undo step, and the current one. A later rollback does not reach the saved session.
+    ///
     /// A folder made again is held again before the dump is written. If another object has taken the session while
     /// the folder was gone, the save throws Core::IOException with `LumetraError::StorageFailed`, saying that the
     /// session is in use by another editing object, and writes nothing.
