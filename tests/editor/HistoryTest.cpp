@@ -4,6 +4,7 @@
 #include <Lumetra/Shapes.h>
 
 #include <Dravik/Proc/Settings/Blur.h>
+#include <Dravik/Proc/Settings/Geometry.h>
 #include <Dravik/Proc/Settings/Tone.h>
 
 #include <gmock/gmock.h>
@@ -210,6 +211,24 @@ TEST(HistorySteps, AnEffectKeepsThePainterAndBlenderOfTheSelectionThatItKeeps)
         EXPECT_EQ(kept.InfoEx.Painter->GetClassId(), SettingsPainterSelBrush::CLASS_ID);
         EXPECT_TRUE(kept.InfoEx.Blender == SoftBrush().Blender) << "opacity " << int(kept.InfoEx.Blender.Opacity);
     }
+}
+
+// A reset to a picture of another size cannot know where one lies in the other: the shapes move as if the middle of
+// the larger picture had been cut out, here as if the crop had been of the middle.
+TEST(HistorySteps, AResetToAnotherSizeMovesTheShapesAsForACropOfTheMiddle)
+{
+    Editor editor(Picture());
+    ShapeInfo shape = ArrowInfo::Create(IToolsId::Value::SHAPE_ARROW);
+    shape->Position.PositionX = 0.75;
+    editor->AddShape(shape, nullptr);
+    editor->ApplyEffect(EffectsOf(Proc::SettingsEffectCrop(kWidth / 2, 0, kWidth / 2, kHeight)));
+    editor.WaitForApply();
+    ASSERT_EQ(editor->GetVideoInfo(kNoIndex).Width, kWidth / 2);
+    ASSERT_DOUBLE_EQ(editor->GetVisibleShapes(ShapeType::All).at(0)->Position.PositionX, 0.5);
+
+    editor->Reset(ResetSettings(0));
+    EXPECT_EQ(editor->GetVideoInfo(kNoIndex).Width, kWidth);
+    EXPECT_DOUBLE_EQ(editor->GetVisibleShapes(ShapeType::All).at(0)->Position.PositionX, 0.5);
 }
 
 } // namespace

@@ -256,6 +256,45 @@ TEST_F(HistoryTransactions, TheEndOfATransactionTellsOfWhatMoved)
     EXPECT_THAT(events.Take(), IsEmpty());
 }
 
+// A redo within a transaction splits it as an undo does, but only one that moves something: at an end of the history
+// neither makes a step of the changes before it.
+TEST_F(HistoryTransactions, AnUndoOrRedoAtAnEndOfTheHistoryLeavesTheTransactionWhole)
+{
+    {
+        const auto transaction = Transaction();
+        AddStep(1);
+        history->Redo();
+        AddStep(2);
+    }
+    EXPECT_EQ(history->GetCount(), 3U);
+    history->Undo();
+    EXPECT_EQ(history->GetCurrentIndex(), 0U) << "one step for the whole transaction";
+    {
+        const auto transaction = Transaction();
+        history->Undo();
+        Select({1, 5, 1, 5});
+    }
+    EXPECT_EQ(history->GetCurrentMaskIndex(), 1U);
+    history->Undo();
+    EXPECT_EQ(history->GetCurrentMaskIndex(), 0U);
+    EXPECT_FALSE(history->CanUndo());
+}
+
+// A shape made within a rolled back transaction is hidden, as one whose creation is undone is, and keeps its index.
+TEST_F(HistoryTransactions, AShapeMadeWithinARollbackStaysHidden)
+{
+    history->AddShape(NewShape(), nullptr);
+    {
+        const auto transaction = Transaction(false);
+        history->AddShape(NewShape(), Picture(3));
+    }
+    EXPECT_EQ(history->GetShapeCount(ShapeType::All), 2U);
+    EXPECT_EQ(history->GetVisibleShapeCount(ShapeType::All), 1U);
+    history->AddShape(NewShape(), nullptr);
+    for (const ShapeInfo& shape : history->GetVisibleShapes(ShapeType::All))
+        EXPECT_NE(shape->Index, 1) << "the shape of the rolled back transaction";
+}
+
 TEST(HistoryTransactionsOfANewHistory, ARolledBackFirstStepLeavesTheHistoryEmpty)
 {
     const TempDir folder;
