@@ -200,12 +200,20 @@ const std::string& LumetraUndo::Participant::GetName() const
 
 void LumetraUndo::Participant::ClearRedo()
 {
-    Steps& steps = m_history.m_steps;
-    steps.ClearRedo();
+    LumetraUndo& h = m_history;
+    Steps& steps = h.m_steps;
+    Steps::Items cut = steps.TakeRedo();
     // Only a loaded history can have undone mask steps before the current step, but their frames go with this cut too.
     for (std::uint32_t step = 0; step < steps.GetDoneCount(); ++step)
         steps.GetItem(step).SubHistory.ClearRedo();
-    ++m_history.m_changes;
+    // The frames of the steps cut go with them. The store's tail that the manager removes does not reach those that lie
+    // below frames that stay, such as a background decoded later, and their records would stay on disk for good.
+    for (Steps::UndoItem& step : cut) {
+        if (!h.IsPictureShared(step.FrameIndex))
+            h.m_frames.ReplaceFrame(step.FrameIndex, nullptr);
+        step.SubHistory.FreeFrames();
+    }
+    ++h.m_changes;
 }
 
 // The history owns the frame store, so it marks that too.

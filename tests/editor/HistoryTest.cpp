@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <set>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -229,6 +230,39 @@ TEST(HistorySteps, AResetToAnotherSizeMovesTheShapesAsForACropOfTheMiddle)
     editor->Reset(ResetSettings(0));
     EXPECT_EQ(editor->GetVideoInfo(kNoIndex).Width, kWidth);
     EXPECT_DOUBLE_EQ(editor->GetVisibleShapes(ShapeType::All).at(0)->Position.PositionX, 0.5);
+}
+
+/// The records in a session folder that its dump does not name.
+std::vector<std::string> UnnamedRecords(const Editor& editor)
+{
+    const ioPath folder = editor->GetIO().GetSessionFolder();
+    const Core::Property dump =
+        Core::PropertySerializer::FromJson(ReadText(folder / (editor.Setup.SessionName + ".json")));
+    std::set<std::string> named;
+    for (const Core::Property& item : dump["Undo"]["Frames"]["StorageItems"])
+        named.insert(item["StorageItem"]["FileName"].GetString());
+    std::vector<std::string> unnamed;
+    for (const std::string& file : ListFolder(folder))
+        if (const std::string extension = ioPath(file).extension().utf8string();
+            extension != ".json" && extension != ".records" && !named.contains(file))
+            unnamed.push_back(file);
+    return unnamed;
+}
+
+// The records of a step that a redo cut drops go once a later session is saved, also when frames that stay lie above
+// the step's: a background decoded after it, for one.
+TEST(HistorySession, ASavedSessionsFolderKeepsNoRecordOfAStepThatIsGone)
+{
+    Editor editor(Picture());
+    editor->ApplyEffect(EffectsOf(Proc::SettingsEffectNegateVideo()));
+    editor->GetIO().SaveSession();
+    editor.Open();
+    WriteText(editor.Folder / "sky.pgm", "P5 2 2 255\n" + std::string(4, '\x40'));
+    ASSERT_TRUE(editor->GetBackground().GetBackgroundVideo(editor.Folder / "sky.pgm"));
+    editor->Undo();
+    editor->ApplyEffect(EffectsOf(Proc::SettingsEffectBlur()));
+    editor->GetIO().SaveSession();
+    EXPECT_THAT(UnnamedRecords(editor), testing::IsEmpty());
 }
 
 } // namespace
