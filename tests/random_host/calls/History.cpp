@@ -54,6 +54,19 @@ void Host::ResetCall(const HostCall& call)
     else
         ExpectReset(outcome, index);
     Settle(outcome);
+    if (call.E % 4 == 0)
+        ReplaceResetSource(index);
+}
+
+void Host::ReplaceResetSource(std::uint32_t index)
+{
+    if (m_depth > 0 || m_positions[m_current].Effective == m_positions[m_current].Step)
+        return;
+    const std::uint32_t source = index == kNoIndex ? 0 : index;
+    while (m_current > 0 && m_positions[m_current].Step > source)
+        Make(HostCall{.Kind = kUndo});
+    if (m_positions[m_current].Step == source)
+        Make(HostCall{.Kind = kReplaceCurrent, .A = 5, .B = source + 7, .C = 1});
 }
 
 void Host::BeginCall(const HostCall&)
@@ -68,6 +81,7 @@ void Host::BeginCall(const HostCall&)
         m_lowestInTransaction = before.Step;
     }
     m_begun.push_back(before);
+    m_begunDrawable.push_back(Object().GetDrawableFrameInfo());
     m_last = before;
     ++m_depth;
     Expect(Observe() == before, "beginning a transaction changes nothing");
@@ -85,8 +99,12 @@ void Host::EndTransactionCall(const HostCall& call)
     }
     const Snapshot began = m_begun.back();
     m_begun.pop_back();
-    if (!commit)
-        m_drawable.reset();
+    const Conf::FrameInfo drawable = m_begunDrawable.back();
+    m_begunDrawable.pop_back();
+    if (!commit) {
+        ExpectDrawable(drawable, "a rollback brings back the area that shapes are drawn on");
+        m_drawable = drawable;
+    }
     --m_depth;
     const Snapshot now = Observe();
     // Whatever moved inside, an undo or a redo too, a rollback shows what was shown when its transaction
@@ -148,8 +166,15 @@ void Host::AddSettingsCall(const HostCall& call)
     const PixFmt format = m_options.Alpha ? PixFmt::Rgba : PixFmt::Rgb;
     const FramePtr frame = choice == 3 ? nullptr : NoiseFrame(format, w, h, call.B % 1000 + 2);
     const FramePtr mask = choice == 2 ? MakeMask(w + 1, h) : choice == 4 ? MakeMask(w, h, {0, 5, 0, 5}) : nullptr;
+    // Now and then the step gives the picture a resolution of its own.
+    const double resolution = call.D % 3 == 1 ? 72.0 + call.E % 300 : -1.0;
     std::ostringstream code;
-    code << "editor->" << (replace ? "ReplaceCurrent" : "AddSettings") << "(editor->GetSettings(kNoIndex), "
+    if (resolution > 0)
+        code << "{ SettingsCore settings = editor->GetSettings(kNoIndex); "
+                "settings.SettingsPassThrough().SetResolution("
+             << resolution << "); ";
+    code << "editor->" << (replace ? "ReplaceCurrent" : "AddSettings")
+         << (resolution > 0 ? "(settings, " : "(editor->GetSettings(kNoIndex), ")
          << (frame ? "NoiseFrame(PixFmt::" + std::string(m_options.Alpha ? "Rgba" : "Rgb") + ", " + std::to_string(w) +
                          ", " + std::to_string(h) + ", " + std::to_string(call.B % 1000 + 2) + ")"
                    : std::string("nullptr"))
@@ -157,13 +182,19 @@ void Host::AddSettingsCall(const HostCall& call)
          << (choice == 2   ? "MakeMask(" + std::to_string(w + 1) + ", " + std::to_string(h) + ")"
              : choice == 4 ? "MakeMask(" + std::to_string(w) + ", " + std::to_string(h) + ", {0, 5, 0, 5})"
                            : std::string("nullptr"))
-         << ", " << (choice == 4 ? "{{0, 5, 0, 5}, {}}" : "{}") << ");";
+         << ", " << (choice == 4 ? "{{0, 5, 0, 5}, {}}" : "{}") << ");" << (resolution > 0 ? " }" : "");
     const MaskInfo info = choice == 4 ? MaskInfo({0, 5, 0, 5}, {}) : MaskInfo();
+    const std::vector<Snapshot> before = m_positions;
+    const std::size_t beforeCurrent = m_current;
     const Outcome outcome = Attempt(code.str(), [&] {
-        const SettingsCore settings = Object().GetSettings(kNoIndex);
+        SettingsCore settings = Object().GetSettings(kNoIndex);
+        if (resolution > 0)
+            settings.SettingsPassThrough().SetResolution(resolution);
         replace ? Object().ReplaceCurrent(settings, frame, mask, info)
                 : Object().AddSettings(settings, frame, mask, info);
     });
+    if (!outcome.Refused() && resolution > 0 && m_depth == 0)
+        ExpectResolution(resolution, replace);
     if (choice == 3)
         ExpectInvalidInput(outcome, "a step without a picture is refused with InvalidInput");
     else if (choice == 2)
@@ -175,6 +206,8 @@ void Host::AddSettingsCall(const HostCall& call)
         // The model was wrong to see this as a step: the step is overwritten where it stands, and every
         // position that shows its picture shows the new one.
         RelearnInPlace("ReplaceCurrent adds no step");
+        if (m_depth == 0)
+            ExpectResetsShowTheirSteps(before, beforeCurrent);
         return;
     }
     Settle(outcome);
