@@ -71,6 +71,9 @@ public:
     /// A dump that cannot be written, on a full disk or in a folder that has become read-only, throws that exception
     /// too, with the system's reason, and the dump saved before stays.
     ///
+    /// Within an open transaction the session is saved as the transaction's commit would leave the history: what it has
+    /// changed so far is the newest undo step, and the current one. A later rollback does not reach the saved session.
+    ///
     /// A folder made again is held again before the dump is written. If another object has taken the session while
     /// the folder was gone, the save throws Core::IOException with `LumetraError::StorageFailed`, saying that the
     /// session is in use by another editing object, and writes nothing; so it does if another object has saved the

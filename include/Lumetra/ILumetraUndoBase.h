@@ -49,9 +49,11 @@ private:
 /// Groups changes into one undo step, and holds their drawer events back until it is complete.
 ///
 /// A transaction begun inside an open one joins it. Its commit leaves the changes to the outer transaction, and its
-/// rollback takes back only what happened since it began; the outermost commit makes the step. An undo or a redo within
-/// a transaction first makes a step of the changes before it, and what follows it joins the transaction. A transaction
-/// belongs to the history, not to a thread, and does not keep the history locked.
+/// rollback takes back only what happened since it began; the outermost commit makes the step. An undo within a
+/// transaction first makes a step of the changes before it, and what follows it joins the transaction; so does a redo,
+/// which can only follow an undo, since a change drops what could be redone. At the ends of the history either does
+/// nothing, as outside a transaction, and makes no step. A transaction belongs to the history, not to a thread, and
+/// does not keep the history locked.
 class LUMETRA_API IUndoTransactionManager
 {
 public:
@@ -64,7 +66,9 @@ public:
 
     /// Takes back what happened since the matching begin and makes no step: changes, undos and redos, replaced steps
     /// and shapes changed in place. The outermost rollback leaves the history as it was when the transaction began,
-    /// with its pictures, masks, shapes and saved state: what could be redone then can be redone again.
+    /// with its pictures, masks, shapes and saved state: what could be redone then can be redone again. A shape made
+    /// within the transaction stays, hidden, as one whose creation is undone does (see ILumetraShape), so it still
+    /// counts in `GetShapeCount` but in no count of visible shapes.
     virtual void RollbackTransaction() = 0;
 
     /// Handlers are not owned: unregister one before destroying it.

@@ -238,7 +238,7 @@ bool LumetraImpl::RunEffects(const SettingsCore& request, const EffectOrder& ord
             return !m_runner->IsStopRequested();
         frame = std::move(frames.front());
         if (frame && HasMode(effect, ApplySettings::OwnStep)) {
-            RecordStep(step, frame, output.Mask, false);
+            RecordStep(step, frame, output, false);
             transaction.Keep();
         }
     }
@@ -253,7 +253,7 @@ bool LumetraImpl::RunEffects(const SettingsCore& request, const EffectOrder& ord
         std::ranges::any_of(effects, [](const auto& e) { return e->GetHelperSettings().GetUndoSet(); });
     const bool isPicture = frame && !lastHasMode(ApplySettings::ResultIsMask);
     if (isPicture && (replace || !lastHasMode(ApplySettings::OwnStep)))
-        RecordStep(step, frame, output.Mask, replace);
+        RecordStep(step, frame, output, replace);
     else if (frame && !isPicture)
         m_undo->AddMaskVideo(frame);
     transaction.Keep();
@@ -270,19 +270,22 @@ bool LumetraImpl::RunEffects(const SettingsCore& request, const EffectOrder& ord
     return true;
 }
 
-void LumetraImpl::RecordStep(SettingsCore& step, FramePtr& frame, const FramePtr& mask, bool replace)
+void LumetraImpl::RecordStep(SettingsCore& step, FramePtr& frame, const ProcessEffectSettings& output, bool replace)
 {
     frame = WithOwnPixels(ToHistoryFormat(std::move(frame)));
+    const FramePtr& mask = output.Mask;
+    // The mask is described with what made it; the history works out its rectangle from the pixels.
+    const MaskInfo maskInfo = mask ? MaskInfo({}, output.MaskMaker) : MaskInfo();
 
     const Lock lock = LockHistory();
     EffectsSettingsPackage& package = step.SettingsEffects().PackageSettings();
     if (replace) {
         package.SetPackageIndex(GetSettings(kNoIndex).SettingsEffects().PackageSettings().GetPackageIndex());
         package.SetEffectIndex(GetCurrentIndex());
-        m_undo->ReplaceCurrent(step, frame, mask, {});
+        m_undo->ReplaceCurrent(step, frame, mask, maskInfo);
     } else {
         package.SetEffectIndex(GetCurrentIndex() + 1);
-        m_undo->AddSettings(step, frame, mask, {});
+        m_undo->AddSettings(step, frame, mask, maskInfo);
     }
 }
 
@@ -373,7 +376,8 @@ bool LumetraImpl::ProcessEffect(const Ptr<IEffectSettings>& effect, SettingsCore
     const bool processMask = HasMode(effect, ApplySettings::ProcessMask);
     if (output.HistoryRoad && frames.front() && effect->GetInputType() == IEffectSettings::OneInput &&
         (processMask || HasMode(effect, ApplySettings::KeepMask))) {
-        Frames masks{FindMaskToCarry(output)};
+        FindMaskToCarry(output);
+        Frames masks{output.Mask};
         if (masks.front() && processMask) {
             LOG(INFO) << classId << ": run mask";
             run(masks);
@@ -400,13 +404,18 @@ bool LumetraImpl::ProcessEffect(const Ptr<IEffectSettings>& effect, SettingsCore
     return true;
 }
 
-Proc::FramePtr LumetraImpl::FindMaskToCarry(const ProcessEffectSettings& output) const
+/// The mask that an earlier effect of the run carries stays; otherwise it is the selection of the input, with the
+/// painter and blender that made it.
+void LumetraImpl::FindMaskToCarry(ProcessEffectSettings& output) const
 {
     if (output.Mask)
-        return output.Mask;
+        return;
     // A package that is applied anew may have changed the size last time, and then the current mask does not fit.
     const Lock lock = LockHistory();
-    return GetMaskVideo(GetVideoInfo(kNoIndex).HasSizeOf(GetVideoInfo(output.InputStep)) ? kNoIndex : output.InputStep);
+    const std::uint32_t step =
+        GetVideoInfo(kNoIndex).HasSizeOf(GetVideoInfo(output.InputStep)) ? kNoIndex : output.InputStep;
+    output.Mask = GetMaskVideo(step);
+    output.MaskMaker = output.Mask ? GetMaskInfo(step).InfoEx : MaskInfo::MaskInfoEx();
 }
 
 } // namespace Dravik::Lumetra

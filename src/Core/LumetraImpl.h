@@ -204,6 +204,7 @@ private:
         std::uint32_t InputStep = kNoIndex;
         std::optional<Conf::FrameInfo> ShapeCanvas; ///< Set once an effect has changed the size.
         FramePtr Mask;
+        MaskInfo::MaskInfoEx MaskMaker; ///< The painter and blender of the mask that the result carries.
         ShapeFrames Shapes;
     };
 
@@ -236,14 +237,14 @@ private:
     void ReportDroppedRequest(const EffectsSettings& effects);
     ApplyRunner::NotifyEvent ApplyWorker(const SettingsCore& request, const EffectOrder& order);
     bool RunEffects(const SettingsCore& request, const EffectOrder& order);
-    void RecordStep(SettingsCore& step, FramePtr& frame, const FramePtr& mask, bool replace);
+    void RecordStep(SettingsCore& step, FramePtr& frame, const ProcessEffectSettings& output, bool replace);
     bool ReuseStep(const SettingsCore& settings);
     bool DispatchEffects(const EffectList& effects, SettingsCore& step, Frames& frames, ProcessEffectSettings& output);
     bool DispatchEffect(const Ptr<IEffectSettings>& effect, SettingsCore& step, Frames& frames,
                         ProcessEffectSettings& output);
     bool ProcessEffect(const Ptr<IEffectSettings>& effect, SettingsCore& step, Frames& frames,
                        ProcessEffectSettings& output);
-    FramePtr FindMaskToCarry(const ProcessEffectSettings& output) const;
+    void FindMaskToCarry(ProcessEffectSettings& output) const;
 
     // LumetraTile.cpp
     bool ProcessEffectTile(const Ptr<IEffectSettings>& effect, SettingsCore& step, Frames& frames,

@@ -105,8 +105,11 @@ void LumetraUndo::AddSettings(const SettingsCore& settings, const Proc::FramePtr
     const std::scoped_lock lock(m_mutex);
     const bool isFirst = m_steps.GetCount() == 0;
 
-    // Taking everything back is recorded as the opened image's settings under the request's package.
-    SettingsCore stored = !isFirst && settings.SettingsEffects().IsResetAll() ? GetSettings(0) : settings;
+    // Taking everything back is recorded as the opened image's settings under the request's package. A reset that
+    // names a later step shows that step's picture, and so keeps the settings that it was given: that step's.
+    const std::uint32_t target = PackageOf(settings).GetPackageIndex();
+    const bool toOpened = settings.SettingsEffects().IsResetAll() && (target == kNoIndex || target == 0);
+    SettingsCore stored = !isFirst && toOpened ? GetSettings(0) : settings;
     stored.SettingsEffects().PackageSettings() = PackageOf(settings);
     // A copy, because `maskInfo` may be a step's own, which ClearRedo drops.
     // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
@@ -136,6 +139,7 @@ void LumetraUndo::ReplaceCurrent(const SettingsCore& settings, const Proc::Frame
     std::swap(current, replaced);
     // What could be redone stays: the mask steps too, which are made again on the new mask.
     current.SubHistory.TakeRedoFrom(replaced.SubHistory);
+    KeepResetsToReplaced();
 
     // Mask slots are never shared, but a loaded history may share a picture. The old step's done mask steps would
     // leave undo steps with nothing to move.
@@ -145,6 +149,19 @@ void LumetraUndo::ReplaceCurrent(const SettingsCore& settings, const Proc::Frame
     m_manager->Forget(&m_participant, replaced.SubHistory.GetCurrentIndex(), 0);
     NotifyChanged(ChangeCode::StepAdded);
     CheckMemory();
+}
+
+/// A reset to the current step that could be redone keeps the picture that it was made with, which the replaced step
+/// no longer shows. It names itself from then on, as a reset does whose source goes with a redo cut: naming the
+/// replaced step would show another picture than its own, and naming none would read as a reset to the opened image.
+void LumetraUndo::KeepResetsToReplaced()
+{
+    const std::uint32_t replaced = m_steps.GetCurrentIndex();
+    for (auto step = replaced + 1; step < m_steps.GetCount(); ++step) {
+        EffectsSettingsPackage& package = m_steps.GetItem(step).Value.SettingsEffects().PackageSettings();
+        if (m_steps.GetItem(step).Value.SettingsEffects().IsReset() && package.GetPackageIndex() == replaced)
+            package.SetPackageIndex(step);
+    }
 }
 
 LumetraUndo::Steps::UndoItem LumetraUndo::StoreStep(SettingsCore settings, const Proc::FramePtr& frame,
@@ -183,12 +200,20 @@ const std::string& LumetraUndo::Participant::GetName() const
 
 void LumetraUndo::Participant::ClearRedo()
 {
-    Steps& steps = m_history.m_steps;
-    steps.ClearRedo();
+    LumetraUndo& h = m_history;
+    Steps& steps = h.m_steps;
+    Steps::Items cut = steps.TakeRedo();
     // Only a loaded history can have undone mask steps before the current step, but their frames go with this cut too.
     for (std::uint32_t step = 0; step < steps.GetDoneCount(); ++step)
         steps.GetItem(step).SubHistory.ClearRedo();
-    ++m_history.m_changes;
+    // The frames of the steps cut go with them. The store's tail that the manager removes does not reach those that lie
+    // below frames that stay, such as a background decoded later, and their records would stay on disk for good.
+    for (Steps::UndoItem& step : cut) {
+        if (!h.IsPictureShared(step.FrameIndex))
+            h.m_frames.ReplaceFrame(step.FrameIndex, nullptr);
+        step.SubHistory.FreeFrames();
+    }
+    ++h.m_changes;
 }
 
 // The history owns the frame store, so it marks that too.

@@ -199,6 +199,7 @@ private:
     Steps::UndoItem StoreStep(SettingsCore settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
                               const MaskInfo& maskInfo);
     bool KeepsSavedState(const EffectsSettings& effects) const;
+    void KeepResetsToReplaced();
     /// Marks the present state saved or not and leaves the other states' marks, as a state found equal to the saved
     /// one needs.
     void MarkSaved(bool saved);

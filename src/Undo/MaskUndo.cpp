@@ -172,6 +172,13 @@ std::optional<MaskUndo::Change> MaskUndo::GetResetChange(std::uint32_t index) co
     return change;
 }
 
+// The frames go with the states: the store's tail that a redo cut removes does not reach those below frames that stay.
+void MaskUndo::ClearRedo()
+{
+    for (const auto& state : m_states.TakeRedo())
+        m_frames->ReplaceFrame(state.FrameIndex, nullptr);
+}
+
 void MaskUndo::FreeFrames()
 {
     for (const auto& state : m_states.GetItems())

@@ -64,7 +64,8 @@ public:
     bool CanRedo() const { return m_states.CanRedo(); }
     void Undo();
     void Redo();
-    void ClearRedo() { m_states.ClearRedo(); }
+    /// Drops the states that could be redone, with their frames.
+    void ClearRedo();
     /// Takes over the mask steps that the other history could redo, with their frames; this one has none to redo.
     void TakeRedoFrom(MaskUndo& other) { m_states.AppendRedo(other.m_states.TakeRedo()); }
     std::uint32_t GetCurrentIndex() const { return m_states.GetCurrentIndex(); }

@@ -385,9 +385,18 @@ void UndoManager::Serialize(const Tavrin::WriterPtr& writer) const
 {
     const std::scoped_lock lock(m_mutex);
     ToolsId::Serialize(writer);
-    writer->Set(kIndexKey, static_cast<std::uint32_t>(m_doneCount - 1)); // kNoIndex without a step
+    // Within a transaction the participants write the states that it gained, so the steps are written as its commit
+    // would leave them: what is open is the newest step, and the position is on it.
+    std::vector<Step> written = m_steps;
+    std::size_t doneCount = m_doneCount;
+    if (!m_pending.empty()) {
+        written.resize(doneCount);
+        written.push_back(m_pending);
+        ++doneCount;
+    }
+    writer->Set(kIndexKey, static_cast<std::uint32_t>(doneCount - 1)); // kNoIndex without a step
     const Ptr<Tavrin::ISerializerList> steps = writer->CreateList(kStepsKey);
-    for (const Step& step : m_steps) {
+    for (const Step& step : written) {
         const Ptr<Tavrin::ISerializerList> names = steps->AddItem()->CreateList(kStepKey);
         for (const IMultiUndoItem* item : step)
             names->Set(kParticipantKey, item->GetName());

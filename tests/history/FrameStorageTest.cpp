@@ -442,6 +442,27 @@ TEST_F(FrameStorageTest, AReplacedFactoryGetsEveryFrameAndTheStoreKeepsThem)
     ExpectPictures(index, 3);
 }
 
+// A rollback comes back to the frames of its mark, and the records written since for frames that went with it are no
+// longer needed by anybody; those of the frames that stay are kept, inner marks or not.
+TEST_F(FrameStorageTest, ARollbackDeletesTheRecordsOfTheFramesThatItTakesBack)
+{
+    store->SetSynchronous(true);
+    AddPictures(1);
+    store->Mark();
+    store->Add(Picture(1));
+    store->Mark();
+    store->Add(Picture(2));
+    store->SwapOut({0, 1, 2});
+    ASSERT_EQ(Files().size(), 3U);
+
+    store->ReturnToMark();
+    EXPECT_EQ(Files().size(), 3U) << "the outer mark still names frame 1, and frame 2 may be gone through again";
+    store->ReturnToMark();
+    EXPECT_THAT(Files(), ElementsAre("0"));
+    EXPECT_EQ(store->GetCount(), 1U);
+    EXPECT_TRUE(SameFrame(store->GetFrame(0), Picture(0)));
+}
+
 TEST_F(FrameStorageTest, ListedRecordsGoOnlyWhenALaterSaveIsConfirmed)
 {
     AddPictures(2);

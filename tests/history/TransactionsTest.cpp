@@ -18,6 +18,7 @@ struct Sight
     Tool MaskTool = Tool::NONE;
     std::vector<std::pair<std::int32_t, double>> Shapes; ///< The visible ones: index and place.
     bool Saved = false;
+    Conf::FrameInfo Drawable;
 };
 
 Sight SightOf(const ILumetraUndo& history)
@@ -29,6 +30,7 @@ Sight SightOf(const ILumetraUndo& history)
     for (const ShapeInfo& shape : history.GetVisibleShapes(ShapeType::All))
         sight.Shapes.emplace_back(shape->Index, shape->Position.PositionX);
     sight.Saved = history.IsSaved();
+    sight.Drawable = history.GetDrawableFrameInfo();
     return sight;
 }
 
@@ -39,6 +41,8 @@ testing::AssertionResult Same(const Sight& a, const Sight& b)
                << "at step " << a.Step << "." << a.MaskStep << ", not " << b.Step << "." << b.MaskStep;
     if (!(a.MaskRect == b.MaskRect) || a.MaskTool != b.MaskTool || a.Shapes != b.Shapes || a.Saved != b.Saved)
         return testing::AssertionFailure() << "another mask description, shapes or saved state at step " << a.Step;
+    if (a.Drawable != b.Drawable)
+        return testing::AssertionFailure() << "another drawable area at step " << a.Step;
     if (!a.Mask != !b.Mask || (a.Mask && !SameFrame(a.Mask, b.Mask)))
         return testing::AssertionFailure() << "another mask at step " << a.Step;
     return SameFrame(a.Picture, b.Picture) << " at step " << a.Step;
@@ -101,6 +105,11 @@ const Change kRemoveShapes = [](ILumetraUndo& h) { h.RemoveShapes(ShapeType::All
 const Change kResetAll = [](ILumetraUndo& h) { h.Reset(ResetSettings(kNoIndex)); };
 const Change kResetMask = [](ILumetraUndo& h) { h.ResetMask(0); };
 const Change kSaved = [](ILumetraUndo& h) { h.SetSaved(!h.IsSaved()); };
+const Change kWiden = [](ILumetraUndo& h) {
+    Conf::FrameInfo wider = h.GetDrawableFrameInfo();
+    wider.Width += 10;
+    h.SetDrawableFrameInfo(wider);
+};
 
 Change ResetTo(std::uint32_t step)
 {
@@ -149,6 +158,8 @@ const Sequence kSequences[] = {
     {"a mask step, an undo and a replaced step", {kMaskStep, kUndo, kReplace}},
     {"a replaced step and mask steps", {kMoveShape, kReplace, kMaskStep, kMaskStep}},
     {"the saved state", {kSaved}},
+    {"a wider drawable area", {kWiden}},
+    {"a step and a wider drawable area", {kStep, kWiden, kUndo}},
     {"an undo in a committed inner transaction", {Inner(true, {kUndo, kStep}), kMaskStep}},
     {"a redo in a rolled back inner transaction", {kUndo, Inner(false, {kRedo, kRedo, kMaskStep}), kStep}},
     {"deeply nested moves", {Inner(true, {kUndo, Inner(true, {kUndo, kReplace, kRedo}), kResetAll}), kUndo}},
@@ -243,6 +254,45 @@ TEST_F(HistoryTransactions, TheEndOfATransactionTellsOfWhatMoved)
         const auto transaction = Transaction(false);
     }
     EXPECT_THAT(events.Take(), IsEmpty());
+}
+
+// A redo within a transaction splits it as an undo does, but only one that moves something: at an end of the history
+// neither makes a step of the changes before it.
+TEST_F(HistoryTransactions, AnUndoOrRedoAtAnEndOfTheHistoryLeavesTheTransactionWhole)
+{
+    {
+        const auto transaction = Transaction();
+        AddStep(1);
+        history->Redo();
+        AddStep(2);
+    }
+    EXPECT_EQ(history->GetCount(), 3U);
+    history->Undo();
+    EXPECT_EQ(history->GetCurrentIndex(), 0U) << "one step for the whole transaction";
+    {
+        const auto transaction = Transaction();
+        history->Undo();
+        Select({1, 5, 1, 5});
+    }
+    EXPECT_EQ(history->GetCurrentMaskIndex(), 1U);
+    history->Undo();
+    EXPECT_EQ(history->GetCurrentMaskIndex(), 0U);
+    EXPECT_FALSE(history->CanUndo());
+}
+
+// A shape made within a rolled back transaction is hidden, as one whose creation is undone is, and keeps its index.
+TEST_F(HistoryTransactions, AShapeMadeWithinARollbackStaysHidden)
+{
+    history->AddShape(NewShape(), nullptr);
+    {
+        const auto transaction = Transaction(false);
+        history->AddShape(NewShape(), Picture(3));
+    }
+    EXPECT_EQ(history->GetShapeCount(ShapeType::All), 2U);
+    EXPECT_EQ(history->GetVisibleShapeCount(ShapeType::All), 1U);
+    history->AddShape(NewShape(), nullptr);
+    for (const ShapeInfo& shape : history->GetVisibleShapes(ShapeType::All))
+        EXPECT_NE(shape->Index, 1) << "the shape of the rolled back transaction";
 }
 
 TEST(HistoryTransactionsOfANewHistory, ARolledBackFirstStepLeavesTheHistoryEmpty)

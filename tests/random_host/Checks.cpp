@@ -97,10 +97,94 @@ void Host::ExpectReset(const Outcome& outcome, std::uint32_t index)
         return;
     const Snapshot& source = *position;
     const Snapshot now = Observe();
-    Expect(now.Step == current.Step + 1 && now.Picture == source.Picture && now.Effective == source.Effective,
-           "Reset adds a step that shows the picture of the step gone back to",
+    Expect(now.Step == current.Step + 1 && now.Picture == source.Picture && now.Effective == source.Effective &&
+               now.Resolution == source.Resolution,
+           "Reset adds a step that shows the picture of the step gone back to, at its resolution",
            "expected step " + std::to_string(current.Step + 1) + " like " + source.Describe() + "\ngot " +
                now.Describe());
+}
+
+void Host::ExpectResolution(double resolution, bool replace) const
+{
+    const Snapshot now = Observe();
+    const EffectsSettings& effects = Object().GetSettings(kNoIndex).SettingsEffects();
+    const std::uint32_t named = effects.PackageSettings().GetPackageIndex();
+    const bool takesAllBack = !replace && effects.IsResetAll() && (named == kNoIndex || named == 0);
+    const double expected = takesAllBack ? m_positions.front().Resolution : resolution;
+    Expect(now.Resolution == expected, "a step has the resolution of its settings",
+           "expected " + std::to_string(expected) + " dpi at " + now.Describe());
+}
+
+void Host::ExpectEffectKeeps(const Outcome& outcome, const Snapshot& before) const
+{
+    const Snapshot now = Observe();
+    if (m_depth > 0 || outcome.Refused() || now.Step != before.Step + 1)
+        return;
+    Expect(now.Resolution == before.Resolution, "an effect keeps the resolution of the step that it was applied to",
+           "before: " + before.Describe() + "\nafter:  " + now.Describe());
+    Expect(now.Mask == 0 || now.Mask != before.Mask || now.MaskMaker == before.MaskMaker,
+           "an effect that keeps the selection keeps its painter and blender",
+           "before: " + before.Describe() + "\nafter:  " + now.Describe());
+}
+
+void Host::ExpectResetsShowTheirSteps(const std::vector<Snapshot>& before, std::size_t beforeCurrent) const
+{
+    const std::uint32_t replaced = before[beforeCurrent].Step;
+    for (std::size_t later = 1; beforeCurrent + later < before.size(); ++later) {
+        const Snapshot& was = before[beforeCurrent + later];
+        if (was.Effective != replaced || was.Picture != before[beforeCurrent].Picture)
+            continue;
+        const Snapshot& now = m_positions.at(m_current + later);
+        Expect(now.Effective != replaced || now.Picture == m_positions[m_current].Picture,
+               "GetEffectiveIndex names the step whose picture a step shows",
+               now.Describe() + "\nwhile step " + std::to_string(replaced) + " shows " +
+                   m_positions[m_current].Describe());
+    }
+}
+
+void Host::ExpectDrawable(const Conf::FrameInfo& expected, const char* check) const
+{
+    const Conf::FrameInfo now = Object().GetDrawableFrameInfo();
+    Expect(now == expected, check,
+           "expected " + std::to_string(expected.Width) + "x" + std::to_string(expected.Height) + ", got " +
+               std::to_string(now.Width) + "x" + std::to_string(now.Height));
+}
+
+void Host::CheckSessionRecords() const
+{
+    const ioPath folder = Object().GetIO().GetSessionFolder();
+    const Core::Property dump =
+        Core::PropertySerializer::FromJson(ReadText(folder / (m_editor.Setup.SessionName + ".json")));
+    std::set<std::string> named;
+    for (const Core::Property& item : dump["Undo"]["Frames"]["StorageItems"])
+        named.insert(item["StorageItem"]["FileName"].GetString());
+    for (const std::string& file : ListFolder(folder)) {
+        const std::string extension = ioPath(file).extension().utf8string();
+        Expect(extension == ".json" || extension == ".records" || named.contains(file),
+               "a saved session's folder holds no record that the session does not name", file);
+    }
+}
+
+void Host::CheckSessionInTransaction()
+{
+    if (m_tainted || m_inPlace)
+        return;
+    const Snapshot now = Observe();
+    std::vector<Snapshot> expected = m_outerPositions;
+    std::size_t current = m_outerCurrent;
+    if (!(now == m_outerPositions[m_outerCurrent])) {
+        expected.resize(m_outerCurrent + 1);
+        expected.push_back(now);
+        ++current;
+    }
+    const TempDir elsewhere;
+    ILumetra::Initializer copy = m_editor.Setup;
+    copy.SessionFolder = elsewhere / "work";
+    Say("// A new object restores a copy of the session that was saved within the transaction, and walks it.");
+    std::filesystem::copy(m_editor.Setup.SessionFolder.c_str(), copy.SessionFolder.c_str());
+    const Ptr<ILumetra> restored = ILumetra::Create(copy);
+    restored->GetIO().FinishSessionRestore();
+    CheckHistoryOf(*restored, expected, current);
 }
 
 /// Asks for the pixels of every state of every shape, as a host that draws them all does. After a restore they are

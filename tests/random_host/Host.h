@@ -169,6 +169,8 @@ struct Snapshot
     std::string Shapes;
     /// The step whose picture it shows, `GetEffectiveIndex`.
     std::uint32_t Effective = 0;
+    /// The resolution that the step's settings carry to a saved file.
+    double Resolution = 0;
 
     bool operator==(const Snapshot&) const = default;
 
@@ -177,7 +179,7 @@ struct Snapshot
         std::ostringstream out;
         out << "step " << Step << ", mask step " << MaskStep << ", " << Width << "x" << Height << " picture "
             << std::hex << Picture << ", mask " << Mask << std::dec << " made by " << MaskMaker << ", shapes " << Shapes
-            << ", showing step " << Effective;
+            << ", showing step " << Effective << " at " << Resolution << " dpi";
         return out.str();
     }
 };
@@ -406,6 +408,8 @@ private:
     void LearnNewSteps(const Snapshot before, int most);
     /// Walks the object's whole history, from its current position to the start and to the end, against the model.
     void CheckWholeHistory(ILumetra& object) const;
+    /// Walks an object's whole history, from its current position to the start and to the end, against `positions`.
+    static void CheckHistoryOf(ILumetra& object, const std::vector<Snapshot>& positions, std::size_t current);
     /// After a call that changed positions in place and added no step (`check`): the history is learnt afresh, or,
     /// within a transaction that may still be rolled back, only where it stands, and the rest is no longer known.
     void RelearnInPlace(const char* check);
@@ -448,6 +452,24 @@ private:
     /// After a Reset outside a transaction: a step that does not exist is refused with a "RESET" event; another adds a
     /// step that shows the picture of the step gone back to.
     void ExpectReset(const Outcome& outcome, std::uint32_t index);
+    /// After a step was recorded with settings of this resolution, now the current step's. Where its effects are the
+    /// opened image's, a new step with them takes everything back, to the opened image's resolution too, unless they
+    /// name a later step to show; a step replaced in place keeps what it is given.
+    void ExpectResolution(double resolution, bool replace) const;
+    /// After an effect run that made a step: the step has the resolution of the one that it was applied to, and a
+    /// selection that it keeps is described as before, with the painter that made it and the blender that shows it.
+    void ExpectEffectKeeps(const Outcome& outcome, const Snapshot& before) const;
+    /// After a ReplaceCurrent, with the positions before it: a reset that could be redone and showed the replaced
+    /// step's picture either shows the new one or names a step that shows its own.
+    void ExpectResetsShowTheirSteps(const std::vector<Snapshot>& before, std::size_t beforeCurrent) const;
+    void ExpectDrawable(const Conf::FrameInfo& expected, const char* check) const;
+    /// Once a session is saved, the session folder holds no record that it does not name: the records of frames that
+    /// went, with a redo cut, a rollback or a replaced step, are deleted, whatever earlier session named them.
+    void CheckSessionRecords() const;
+    /// A session saved within a transaction holds what is open as the step that the commit would make: a new object
+    /// on a copy of it walks back over that step to the positions before the transaction. Where the transaction moved
+    /// over steps or changed them in place, the model does not know the steps before the commit.
+    void CheckSessionInTransaction();
     /// Asks for the pixels of every state of every shape, as a host that draws them all does. After a restore they are
     /// read from their records, and then stay in memory until the history holds far more than this host makes, so
     /// that, like the pictures of the steps that the walk through the history read, they outlive the session folder.
@@ -488,6 +510,9 @@ private:
     void UndoRedoCall(const HostCall& call);
     void UndoAllCall(const HostCall& call);
     void ResetCall(const HostCall& call);
+    /// Now and then, after a reset that made a step, the host goes back to the step that it showed and replaces that:
+    /// the reset, which can then be redone, must still show the step that it names.
+    void ReplaceResetSource(std::uint32_t index);
     void BeginCall(const HostCall& call);
     void EndTransactionCall(const HostCall& call);
     void AddSettingsCall(const HostCall& call);
@@ -642,6 +667,7 @@ private:
     /// Transactions that are open, with what was shown when each began.
     int m_depth = 0;
     std::vector<Snapshot> m_begun;
+    std::vector<Conf::FrameInfo> m_begunDrawable; ///< What GetDrawableFrameInfo gave at each begin.
     std::vector<Snapshot> m_outerPositions;
     std::size_t m_outerCurrent = 0;
     /// Whether an open transaction has moved the history in a way that the model does not follow step by step.

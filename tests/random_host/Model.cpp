@@ -196,6 +196,7 @@ Snapshot Host::ObserveIn(ILumetra& object, FramePtr* shown)
     seen.Mask = HashOf(object.GetMaskVideo(kNoIndex));
     seen.MaskMaker = MakerOf(object.GetMaskInfo(kNoIndex).InfoEx);
     seen.Effective = object.GetEffectiveIndex(kNoIndex);
+    seen.Resolution = object.GetSettings(kNoIndex).SettingsPassThrough().GetResolution();
     std::ostringstream shapes;
     // Every shape, hidden ones too: a hidden shape's new state is a step as well, which the model first missed
     // when it looked at the visible shapes alone. State 0 is a shape before it was made, which stays in the list
@@ -289,27 +290,32 @@ void Host::LearnNewSteps(const Snapshot before, int most)
 /// Walks the object's whole history, from its current position to the start and to the end, against the model.
 void Host::CheckWholeHistory(ILumetra& object) const
 {
-    Expect(ObserveIn(object) == m_positions[m_current], "the current position is the model's",
-           "model: " + m_positions[m_current].Describe() + "\nobject: " + ObserveIn(object).Describe());
-    for (std::size_t i = m_current; i-- > 0;) {
-        Expect(object.CanUndo(), "CanUndo is true while steps are left", "towards " + m_positions[i].Describe());
+    CheckHistoryOf(object, m_positions, m_current);
+}
+
+void Host::CheckHistoryOf(ILumetra& object, const std::vector<Snapshot>& positions, std::size_t current)
+{
+    Expect(ObserveIn(object) == positions[current], "the current position is the model's",
+           "model: " + positions[current].Describe() + "\nobject: " + ObserveIn(object).Describe());
+    for (std::size_t i = current; i-- > 0;) {
+        Expect(object.CanUndo(), "CanUndo is true while steps are left", "towards " + positions[i].Describe());
         object.Undo();
         const Snapshot seen = ObserveIn(object);
-        Expect(seen == m_positions[i], "an undo leads back to the earlier state",
-               "expected " + m_positions[i].Describe() + "\ngot      " + seen.Describe());
+        Expect(seen == positions[i], "an undo leads back to the earlier state",
+               "expected " + positions[i].Describe() + "\ngot      " + seen.Describe());
     }
     Expect(!object.CanUndo(), "CanUndo is false at the start of the history");
-    for (std::size_t i = 1; i < m_positions.size(); ++i) {
-        Expect(object.CanRedo(), "CanRedo is true while steps are left", "towards " + m_positions[i].Describe());
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        Expect(object.CanRedo(), "CanRedo is true while steps are left", "towards " + positions[i].Describe());
         object.Redo();
         const Snapshot seen = ObserveIn(object);
-        Expect(seen == m_positions[i], "undo then redo gives the identical picture",
-               "expected " + m_positions[i].Describe() + "\ngot      " + seen.Describe());
+        Expect(seen == positions[i], "undo then redo gives the identical picture",
+               "expected " + positions[i].Describe() + "\ngot      " + seen.Describe());
     }
     Expect(!object.CanRedo(), "CanRedo is false at the end of the history");
-    for (std::size_t i = m_positions.size() - 1; i > m_current; --i)
+    for (std::size_t i = positions.size() - 1; i > current; --i)
         object.Undo();
-    Expect(ObserveIn(object) == m_positions[m_current], "the walk ends where it began");
+    Expect(ObserveIn(object) == positions[current], "the walk ends where it began");
 }
 
 /// After a call that changed positions in place and added no step (`check`): the history is learnt afresh, or,

@@ -105,7 +105,8 @@ try {
             if (selected[std::size_t{y} * mask->GetWidth() + x] != 0)
                 ++(Inside(rect, x, y) && selected[std::size_t{y} * mask->GetWidth() + x] == 255 ? inside : outside);
     Expect(inside == 100 * 50 && outside == 0, "the selection is the 100 by 50 rectangle, at 255");
-    Expect(editor->CanUndo() && editor->GetCurrentIndex() == steps, "the selection is an undo step, not a history step");
+    Expect(editor->CanUndo() && editor->GetCurrentIndex() == steps,
+           "the selection is an undo step, not a history step");
 
     // Effects inside the selection: the blur changes the rectangle and nothing else, as one undo step.
     const Proc::FramePtr before = editor->GetVideo()->Copy(Proc::CopyMode::Deep);

@@ -295,8 +295,10 @@ void Host::ApplyEffectCall(const HostCall& call)
         return;
     }
     const Proc::ConstFramePtr expected = Expected(predict);
+    const Snapshot before = Shown();
     const Outcome outcome = LUMETRA_HOST_CALL(editor->ApplyEffect(effects), Written{"effects", code});
     ExpectPicture(outcome, expected);
+    ExpectEffectKeeps(outcome, before);
     if (m_depth == 0) {
         // A run ends with one frame event that says how, and a failure is an error event too.
         const bool failed = std::ranges::count(outcome.Frames, ChangeCode::Failed) == 1;

@@ -191,6 +191,10 @@ void Host::SaveSessionCall(const HostCall& call)
     const Outcome outcome = LUMETRA_HOST_CALL(editor->GetIO().SaveSession());
     Expect(!outcome.Refused(), "a session saves", outcome.What);
     Settle(outcome, false);
+    if (m_depth > 0 && m_options.CheckSessions)
+        CheckSessionInTransaction();
+    if (m_depth == 0)
+        CheckSessionRecords();
     if (m_depth > 0 || !m_options.CheckSessions)
         return;
     // A new object restores the session at the same step, with the same pictures, selection, shapes and steps

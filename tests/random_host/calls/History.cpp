@@ -52,6 +52,19 @@ void Host::ResetCall(const HostCall& call)
     else
         ExpectReset(outcome, index);
     Settle(outcome);
+    if (call.E % 4 == 0)
+        ReplaceResetSource(index);
+}
+
+void Host::ReplaceResetSource(std::uint32_t index)
+{
+    if (m_depth > 0 || m_positions[m_current].Effective == m_positions[m_current].Step)
+        return;
+    const std::uint32_t source = index == kNoIndex ? 0 : index;
+    while (m_current > 0 && m_positions[m_current].Step > source)
+        Make(HostCall{.Kind = kUndo});
+    if (m_positions[m_current].Step == source)
+        Make(HostCall{.Kind = kReplaceCurrent, .A = 5, .B = source + 7, .C = 1});
 }
 
 void Host::BeginCall(const HostCall&)
@@ -66,6 +79,7 @@ void Host::BeginCall(const HostCall&)
         m_lowestInTransaction = before.Step;
     }
     m_begun.push_back(before);
+    m_begunDrawable.push_back(Object().GetDrawableFrameInfo());
     m_last = before;
     ++m_depth;
     Expect(Observe() == before, "beginning a transaction changes nothing");
@@ -83,8 +97,12 @@ void Host::EndTransactionCall(const HostCall& call)
     }
     const Snapshot began = m_begun.back();
     m_begun.pop_back();
-    if (!commit)
-        m_drawable.reset();
+    const Conf::FrameInfo drawable = m_begunDrawable.back();
+    m_begunDrawable.pop_back();
+    if (!commit) {
+        ExpectDrawable(drawable, "a rollback brings back the area that shapes are drawn on");
+        m_drawable = drawable;
+    }
     --m_depth;
     const Snapshot now = Observe();
     // Whatever moved inside, an undo or a redo too, a rollback shows what was shown when its transaction
@@ -155,11 +173,19 @@ void Host::AddSettingsCall(const HostCall& call)
                                                                : nullptr);
     LUMETRA_HOST_STATEMENT((LUMETRA_WRITTEN(choice)),
                            const MaskInfo info = choice == 4 ? MaskInfo({0, 5, 0, 5}, {}) : MaskInfo());
-    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(replace)), {
-        const SettingsCore settings = editor->GetSettings(kNoIndex);
+    // Now and then the step gives the picture a resolution of its own.
+    const double resolution = call.D % 3 == 1 ? 72.0 + call.E % 300 : -1.0;
+    const std::vector<Snapshot> before = m_positions;
+    const std::size_t beforeCurrent = m_current;
+    const Outcome outcome = LUMETRA_HOST_BLOCK((LUMETRA_WRITTEN(replace), LUMETRA_WRITTEN(resolution)), {
+        SettingsCore settings = editor->GetSettings(kNoIndex);
+        if (resolution > 0)
+            settings.SettingsPassThrough().SetResolution(resolution);
         replace ? editor->ReplaceCurrent(settings, frame, mask, info)
                 : editor->AddSettings(settings, frame, mask, info);
     });
+    if (!outcome.Refused() && resolution > 0 && m_depth == 0)
+        ExpectResolution(resolution, replace);
     if (choice == 3)
         ExpectInvalidInput(outcome, "a step without a picture is refused with InvalidInput");
     else if (choice == 2)
@@ -171,6 +197,8 @@ void Host::AddSettingsCall(const HostCall& call)
         // The model was wrong to see this as a step: the step is overwritten where it stands, and every
         // position that shows its picture shows the new one.
         RelearnInPlace("ReplaceCurrent adds no step");
+        if (m_depth == 0)
+            ExpectResetsShowTheirSteps(before, beforeCurrent);
         return;
     }
     Settle(outcome);
