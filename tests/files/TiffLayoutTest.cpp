@@ -343,19 +343,9 @@ std::vector<Layout> Layouts(bool refused)
 
 using TiffLayouts = ImageFiles;
 
-/// Uncoded tiles stored with the low bit first whose samples libtiff's general reader unpacks: libtiff writes more
-/// bytes for each than the tile holds, and then refuses to read them back through a file it does not map.
-bool LibtiffRefusesItsOwnTile(const Layout& layout)
-{
-    return layout.Code.Compression == COMPRESSION_NONE && layout.FillOrder == FILLORDER_LSB2MSB &&
-           layout.Store == Storage::Tiles && (layout.Kind == Model::Palette || layout.Bits < 8);
-}
-
 TEST_F(TiffLayouts, EveryLayoutReadsAsLibtiffDecodesIt)
 {
     for (const Layout& layout : Layouts(false)) {
-        if (LibtiffRefusesItsOwnTile(layout))
-            continue;
         SCOPED_TRACE(layout.Name());
         const std::string path = (m_folder / "a.tif").utf8string();
         ASSERT_TRUE(WriteTiff(path, layout));

@@ -244,30 +244,50 @@ TEST_F(TiffReader, RefusesTheDamagedTilesThatLibTiffRefuses)
 {
     // A tile that reaches past the picture's right and bottom edges is decoded whole, so damage in the rows and columns
     // that the picture leaves out counts as well. Each variant changes a bit of the coded tile or cuts the tile short.
-    const Layout layout{.Width = 40, .Height = 20, .TileWidth = 48, .TileHeight = 32};
-    for (const std::uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_NONE}) {
-        SCOPED_TRACE("compression " + std::to_string(compression));
-        Layout coded = layout;
-        coded.Compression = compression;
-        WriteTiff("whole.tif", coded, {Noise(48 * 32 * 3, 1)});
-        ASSERT_TRUE(ReadsAsLibTiffDoes("whole.tif"));
-        const std::string tile = StoredUnits("whole.tif").front();
-        std::vector<std::string> variants;
-        for (std::size_t at = 0; at < tile.size() && compression != COMPRESSION_NONE; at += 5) {
-            variants.push_back(tile);
-            variants.back()[at] = static_cast<char>(variants.back()[at] ^ (1 << at % 8));
+    // Colours and indexed samples are read apart.
+    struct Kind
+    {
+        const char* Name;
+        std::uint16_t Bits;
+        std::uint16_t Samples;
+        std::uint16_t Photometric;
+    };
+    const Kind kinds[] = {
+        {"RGB of 8 bits", 8, 3, PHOTOMETRIC_RGB},
+        {"palette of 8 bits", 8, 1, PHOTOMETRIC_PALETTE},
+        {"grey of 1 bit", 1, 1, PHOTOMETRIC_MINISBLACK},
+    };
+    for (const Kind& kind : kinds) {
+        for (const std::uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_NONE}) {
+            SCOPED_TRACE(std::string(kind.Name) + ", compression " + std::to_string(compression));
+            const Layout coded{.Width = 40,
+                               .Height = 20,
+                               .Bits = kind.Bits,
+                               .Samples = kind.Samples,
+                               .Photometric = kind.Photometric,
+                               .Compression = compression,
+                               .TileWidth = 48,
+                               .TileHeight = 32};
+            WriteTiff("whole.tif", coded, {Noise(std::size_t{48} * kind.Bits * kind.Samples / 8 * 32, 1)});
+            ASSERT_TRUE(ReadsAsLibTiffDoes("whole.tif"));
+            const std::string tile = StoredUnits("whole.tif").front();
+            std::vector<std::string> variants;
+            for (std::size_t at = 0; at < tile.size() && compression != COMPRESSION_NONE; at += 5) {
+                variants.push_back(tile);
+                variants.back()[at] = static_cast<char>(variants.back()[at] ^ (1 << at % 8));
+            }
+            for (std::size_t size = 1; size < tile.size(); size += 11)
+                variants.push_back(tile.substr(0, size));
+            int refused = 0;
+            for (const std::string& variant : variants) {
+                WriteTiff("damaged.tif", coded, {variant}, true);
+                ASSERT_TRUE(ReadsAsLibTiffDoes("damaged.tif"))
+                    << "the tile's " << variant.size() << " bytes differ at "
+                    << std::mismatch(variant.begin(), variant.end(), tile.begin(), tile.end()).first - variant.begin();
+                refused += LoadError("damaged.tif").empty() ? 0 : 1;
+            }
+            EXPECT_GT(refused, 0);
         }
-        for (std::size_t size = 1; size < tile.size(); size += 11)
-            variants.push_back(tile.substr(0, size));
-        int refused = 0;
-        for (const std::string& variant : variants) {
-            WriteTiff("damaged.tif", coded, {variant}, true);
-            ASSERT_TRUE(ReadsAsLibTiffDoes("damaged.tif"))
-                << "the tile's " << variant.size() << " bytes differ at "
-                << std::mismatch(variant.begin(), variant.end(), tile.begin(), tile.end()).first - variant.begin();
-            refused += LoadError("damaged.tif").empty() ? 0 : 1;
-        }
-        EXPECT_GT(refused, 0);
     }
 }
 

@@ -81,11 +81,13 @@ struct Storage
                (Bits == 8 || Bits == 16) && Samples >= Colors;
     }
 
-    /// One sample a pixel of up to 8 bits in strips, grey or from a palette: faxes, scans and indexed pictures, which
-    /// are read a row at a time because libtiff's general reader would want its own copy of the whole picture.
+    /// One sample a pixel of up to 8 bits, grey or from a palette: faxes, scans and indexed pictures. They are read
+    /// here because libtiff's general reader would want its own copy of the whole picture, and because it refuses an
+    /// uncoded tile whose bytes it copies, as it must to turn their bits round, unless the tile comes to a whole number
+    /// of kilobytes: it takes the size of the buffer that it copies into, which it rounds up so, for the tile's.
     bool IsIndexed() const
     {
-        return !Tiled && Samples == 1 && Unsigned && (Bits == 1 || Bits == 2 || Bits == 4 || Bits == 8) &&
+        return Samples == 1 && Unsigned && (Bits == 1 || Bits == 2 || Bits == 4 || Bits == 8) &&
                (Photometric == PHOTOMETRIC_MINISWHITE || Photometric == PHOTOMETRIC_MINISBLACK ||
                 Photometric == PHOTOMETRIC_PALETTE);
     }
@@ -579,8 +581,8 @@ std::vector<std::array<std::uint8_t, 3>> IndexColors(const TiffFile& tiff, const
     return colors;
 }
 
-/// Indexed pictures, strip by strip on all processors, or a row at a time when the strips are large, so that the
-/// working memory stays small whatever the picture.
+/// Indexed pictures, strip by strip or tile by tile on all processors, or a row at a time when the strips are large, so
+/// that the working memory stays small whatever the picture.
 class IndexedReader
 {
 public:
@@ -590,64 +592,80 @@ public:
           m_frame(frame),
           m_layout(frame.GetFormatDescription()),
           m_colors(IndexColors(tiff, storage)),
-          m_rowBytes(static_cast<std::size_t>(TIFFScanlineSize64(tiff.Handle()))),
+          m_rowBytes(static_cast<std::size_t>(storage.Tiled ? TIFFTileRowSize64(tiff.Handle())
+                                                            : TIFFScanlineSize64(tiff.Handle()))),
+          m_across((storage.Width + storage.TileWidth - 1) / storage.TileWidth),
           m_coding(CodingOf(tiff, storage, m_rowBytes)),
           m_units(tiff, file)
     {
-        tiff.Check(m_rowBytes > 0 && m_rowBytes * 8 >= std::uint64_t{storage.Width} * storage.Bits);
+        tiff.Check(m_rowBytes > 0 && m_rowBytes * 8 >= std::uint64_t{storage.TileWidth} * storage.Bits);
     }
 
     void Read()
     {
-        const std::uint64_t stripBytes = std::uint64_t{m_rowBytes} * m_storage.TileHeight;
-        if (m_coding && stripBytes <= kThreadedUnitBytes) {
-            const std::uint32_t strips = (m_storage.Height + m_storage.TileHeight - 1) / m_storage.TileHeight;
-            ReadOnThreads<std::uint8_t>(
-                strips, std::uint64_t{m_storage.Width} * m_storage.TileHeight, *m_coding,
-                [this](std::uint32_t strip, std::vector<std::uint8_t>& buffer, StripDecoder* decoder) {
-                    buffer.resize(m_rowBytes * m_storage.TileHeight);
-                    return ReadStrip(strip, buffer.data(), decoder);
-                });
+        const std::uint64_t unitBytes = std::uint64_t{m_rowBytes} * m_storage.TileHeight;
+        const std::uint32_t units = m_across * ((m_storage.Height + m_storage.TileHeight - 1) / m_storage.TileHeight);
+        const RegionReader<std::uint8_t> read = [this](std::uint32_t unit, std::vector<std::uint8_t>& buffer,
+                                                       StripDecoder* decoder) {
+            buffer.resize(m_rowBytes * m_storage.TileHeight);
+            return ReadUnit(unit, buffer.data(), decoder);
+        };
+        if (m_coding && unitBytes <= kThreadedUnitBytes) {
+            ReadOnThreads<std::uint8_t>(units, std::uint64_t{m_storage.TileWidth} * m_storage.TileHeight, *m_coding,
+                                        read);
+            return;
+        }
+        if (m_storage.Tiled) { // One at a time, each no larger than CheckTileSize lets it be.
+            std::vector<std::uint8_t> buffer;
+            for (std::uint32_t unit = 0; unit < units; ++unit)
+                read(unit, buffer, nullptr);
             return;
         }
         std::vector<std::uint8_t> row(m_rowBytes);
         for (std::uint32_t y = 0; y < m_storage.Height; ++y) {
             m_tiff.Check(TIFFReadScanline(m_tiff.Handle(), row.data(), y, 0) == 1);
-            StoreRow(row.data(), y);
+            StoreRow(row.data(), y, 0, m_storage.Width);
         }
     }
 
 private:
-    bool ReadStrip(std::uint32_t strip, std::uint8_t* buffer, StripDecoder* decoder) const
+    /// A strip, or a tile, which libtiff numbers a row of tiles after another.
+    bool ReadUnit(std::uint32_t unit, std::uint8_t* buffer, StripDecoder* decoder) const
     {
-        const std::uint32_t top = strip * m_storage.TileHeight;
+        const std::uint32_t left = unit % m_across * m_storage.TileWidth;
+        const std::uint32_t top = unit / m_across * m_storage.TileHeight;
         const std::uint32_t rows = std::min(m_storage.TileHeight, m_storage.Height - top);
-        const std::size_t size = m_rowBytes * rows;
+        // A tile is decoded whole, with the rows that the picture leaves out, so that damage there is found as libtiff
+        // finds it. A strip holds only the picture's rows.
+        const std::size_t size = m_rowBytes * (m_storage.Tiled ? m_storage.TileHeight : rows);
         if (decoder) {
-            if (!decoder->Decode(m_units[strip], buffer, size, m_rowBytes * m_storage.TileHeight))
+            if (!decoder->Decode(m_units[unit], buffer, size, m_rowBytes * m_storage.TileHeight))
                 return false;
         } else {
-            m_tiff.Check(TIFFReadEncodedStrip(m_tiff.Handle(), strip, buffer, static_cast<tmsize_t>(size)) ==
-                         static_cast<tmsize_t>(size));
+            const auto wanted = static_cast<tmsize_t>(size);
+            m_tiff.Check((m_storage.Tiled ? TIFFReadEncodedTile : TIFFReadEncodedStrip)(m_tiff.Handle(), unit, buffer,
+                                                                                        wanted) == wanted);
         }
+        const std::uint32_t columns = std::min(m_storage.TileWidth, m_storage.Width - left);
         for (std::uint32_t y = 0; y < rows; ++y)
-            StoreRow(buffer + m_rowBytes * y, top + y);
+            StoreRow(buffer + m_rowBytes * y, top + y, left, columns);
         return true;
     }
 
-    void StoreRow(const std::uint8_t* row, std::uint32_t y) const
+    /// `columns` pixels of a row from its start into the frame's row y from x = left.
+    void StoreRow(const std::uint8_t* row, std::uint32_t y, std::uint32_t left, std::uint32_t columns) const
     {
-        std::uint8_t* out = m_frame.GetWritablePlane().Row(y);
         const std::size_t step = m_layout.BytesPerPixel;
+        std::uint8_t* out = m_frame.GetWritablePlane().Row(y) + left * step;
         if (m_storage.Bits == 8) {
-            for (std::uint32_t x = 0; x < m_storage.Width; ++x, out += step) {
+            for (std::uint32_t x = 0; x < columns; ++x, out += step) {
                 const auto& color = m_colors[row[x]];
                 StorePixel(m_layout, out, color[0], color[1], color[2]);
             }
             return;
         }
         const unsigned mask = (1U << m_storage.Bits) - 1;
-        for (std::uint32_t x = 0; x < m_storage.Width; ++x, out += step) {
+        for (std::uint32_t x = 0; x < columns; ++x, out += step) {
             const std::size_t bit = std::size_t{x} * m_storage.Bits;
             const auto& color = m_colors[row[bit / 8] >> (8 - m_storage.Bits - bit % 8) & mask];
             StorePixel(m_layout, out, color[0], color[1], color[2]);
@@ -659,7 +677,8 @@ private:
     IDataVideo& m_frame;
     PixFmtDescription m_layout;
     std::vector<std::array<std::uint8_t, 3>> m_colors;
-    std::size_t m_rowBytes;
+    std::size_t m_rowBytes; // Of a strip or tile.
+    std::uint32_t m_across; // Tiles in a row of them; 1 for strips.
     std::optional<StripCoding> m_coding;
     StoredUnits m_units;
 };
