@@ -379,9 +379,9 @@ void FrameStorage::RunSwapThread()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        DeliverFailure(lock);
+        DeliverFailure(lock, true);
         const auto ready = [&] { return !m_batch.empty() || !m_running; };
-        if (m_undelivered)
+        if (m_undelivered && !m_callerTells)
             m_batchChanged.wait_for(lock, kDeliveryRetry, ready);
         else
             m_batchChanged.wait(lock, ready);
@@ -394,7 +394,7 @@ void FrameStorage::RunSwapThread()
         LOG(INFO) << "Swap started";
         for (const Job& job : m_batch)
             if (std::string failure; !Save(job, &failure))
-                NoteBackgroundFailure(failure);
+                NoteBackgroundFailure(failure, true);
         LOG(INFO) << "Swap done";
         lock.lock();
 
@@ -404,7 +404,7 @@ void FrameStorage::RunSwapThread()
 }
 
 /// The frames stay in memory, so the failure costs memory, not pictures; the host hears of it once, and why.
-void FrameStorage::NoteBackgroundFailure(const std::string& reason)
+void FrameStorage::NoteBackgroundFailure(const std::string& reason, bool onSwapThread)
 {
     m_failed = true;
     const std::scoped_lock lock(m_mutex);
@@ -416,16 +416,18 @@ void FrameStorage::NoteBackgroundFailure(const std::string& reason)
         ThrowStorageFailed("Frames cannot be written to " + folder + ", so they stay in memory: " + reason);
     } catch (...) {
         m_undelivered = std::current_exception();
+        m_callerTells = !onSwapThread;
     }
 }
 
 // The handler takes the history's lock, whose holder may be waiting for this thread, so it never waits for the lock.
-// It may call anything, so it runs with no batch queued: one that saves the history would wait for that batch.
-void FrameStorage::DeliverFailure(std::unique_lock<std::mutex>& lock)
+// It may call anything, so it runs with no batch queued: one that saves the history would wait for that batch. Only the
+// thread that the failure belongs to tells it, so that the handler never hears of it twice or on the other thread.
+void FrameStorage::DeliverFailure(std::unique_lock<std::mutex>& lock, bool onSwapThread)
 {
     if (!m_failureHandler)
         m_undelivered = nullptr; // Nobody to tell.
-    if (!m_undelivered || !m_batch.empty())
+    if (!m_undelivered || !m_batch.empty() || m_callerTells == onSwapThread)
         return;
     const FailureHandler handler = m_failureHandler;
     const std::exception_ptr error = m_undelivered;
@@ -437,16 +439,17 @@ void FrameStorage::DeliverFailure(std::unique_lock<std::mutex>& lock)
 }
 
 /// Writes the batch on this thread. A frame that cannot be written stays in memory, and the host hears of it as it
-/// would from the swap thread; within the handler, on that thread, its own loop tells what is left once the handler
-/// returns.
+/// would from the swap thread, but on this one; within the handler, on the swap thread, its own loop tells what is left
+/// once the handler returns.
 void FrameStorage::SaveHere(const std::vector<Job>& batch)
 {
+    const bool onSwapThread = std::this_thread::get_id() == m_swapThread.get_id();
     for (const Job& job : batch)
         if (std::string failure; !Save(job, &failure))
-            NoteBackgroundFailure(failure);
+            NoteBackgroundFailure(failure, onSwapThread);
     std::unique_lock lock(m_mutex);
-    if (std::this_thread::get_id() != m_swapThread.get_id())
-        DeliverFailure(lock);
+    if (!onSwapThread)
+        DeliverFailure(lock, false);
 }
 
 FrameStorage::FrameItem* FrameStorage::FindItem(const Job& job) const

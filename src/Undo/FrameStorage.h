@@ -25,9 +25,10 @@ inline constexpr Conf::FrameInfo kNoFrameInfo{0, 0, 0, 0};
 class FrameStorage final : public Tavrin::ISerializable, public IDataOutputable
 {
 public:
-    /// Hears of background writes that failed: once, until a write succeeds again. It runs on the swap thread without
-    /// the store's lock, and answers false when it cannot deliver now; it is then asked again a little later. What it
-    /// swaps out is written there and then.
+    /// Hears of background writes that failed: once, until a write succeeds again. It runs without the store's lock on
+    /// the thread whose write found the failure, the swap thread or, when swapping synchronously, the calling thread;
+    /// it answers false when it cannot deliver now, and is then asked again a little later, or at that caller's next
+    /// swap. What it swaps out on the swap thread is written there and then.
     using FailureHandler = std::function<bool(const std::exception_ptr& error)>;
 
     /// With a ledger, the default output lists each record in it (see `RecordFolder`, also for `held`).
@@ -134,8 +135,8 @@ private:
     std::string SaveForIndex(std::uint32_t index) const;
     void SwapOutWhere(const std::function<bool(std::uint32_t)>& isCandidate);
     void RunSwapThread();
-    void NoteBackgroundFailure(const std::string& reason);
-    void DeliverFailure(std::unique_lock<std::mutex>& lock);
+    void NoteBackgroundFailure(const std::string& reason, bool onSwapThread);
+    void DeliverFailure(std::unique_lock<std::mutex>& lock, bool onSwapThread);
 
     const FileNameGenerator m_generator;
     bool m_synchronous = false;
@@ -156,6 +157,9 @@ private:
     bool m_running = true;
     mutable bool m_writesFailing = false; ///< The last background write failed, and none has succeeded since.
     std::exception_ptr m_undelivered;     ///< A failure that the handler has yet to hear of.
+    /// The undelivered failure came from a write on a calling thread, which tells it there, at its next swap if the
+    /// handler cannot take it now; the swap thread leaves it alone, even when it starts only after the failure.
+    bool m_callerTells = false;
     FailureHandler m_failureHandler;
 
     /// Empty, or each entry's place in the saved index. Only the owner's thread uses it, while it saves.

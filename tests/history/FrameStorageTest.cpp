@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -330,6 +331,35 @@ TEST_F(FrameStorageTest, FramesThatCannotBeWrittenOnTheCallingThreadStayAndTheFa
     swapOutOnAFullDisk();
     EXPECT_EQ(told.size(), 2U);
     EXPECT_TRUE(SameFrame(store->GetFrame(3), Picture(3)));
+}
+
+TEST_F(FrameStorageTest, AFailureOnTheCallingThreadIsToldThereAloneThoughTheSwapThreadRunsMeanwhile)
+{
+    store->SetSynchronous(true);
+    AddPictures(2);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex; // The swap thread would run the handler beside this one.
+    std::vector<std::thread::id> tellers;
+    store->SetFailureHandler([&](const std::exception_ptr&) {
+        {
+            const std::scoped_lock lock(mutex);
+            tellers.push_back(std::this_thread::get_id());
+        }
+        if (std::this_thread::get_id() == caller) {
+            // A batch in the background, which fails too, brings the swap thread round to where it tells failures.
+            store->SetSynchronous(false);
+            store->SwapOut({1});
+            store->SetDataOutputFactory(
+                [](const ioPath& path, const ioPath& name) { return Core::DataOutputFile::Create(path / name); });
+        }
+        return true;
+    });
+    {
+        const FileSizeLimit full(100);
+        store->SwapOut({0});
+    }
+    store.reset(); // Whatever the swap thread would tell, it has told.
+    EXPECT_THAT(tellers, ElementsAre(caller));
 }
 
 TEST_F(FrameStorageTest, ARecordThatIsNotItsFrameCostsThatFrameAlone)

@@ -64,6 +64,48 @@ TEST(ReplaceFile, TheNextOneRemovesWhatADeadOneLeftButNotTheFileOfOneInProgress)
     EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("photo"));
 }
 
+// A child that a thread makes during a save, with the fork handlers or without them, may outlive the saver: the
+// temporary file is still the dead save's, which the next save of the target removes.
+TEST(ReplaceFile, TheNextOneRemovesWhatADeadOneLeftThoughAChildMadeDuringItLivesOn)
+{
+    for (const ChildMaker& maker : kChildMakers) {
+        SCOPED_TRACE(maker.Name);
+        const TempDir folder;
+        const ioPath path = folder / "photo";
+        WriteText(path, "old");
+        int wait[2];
+        int told[2];
+        ASSERT_EQ(::pipe(wait), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            ::close(wait[1]);
+            ::close(told[0]);
+            ReplaceFile(path, [&](const Ptr<IDataOutput>& output) {
+                output->Write("dies", 4);
+                maker.Make(); // The saver waits as its child does, and is killed waiting.
+                ::close(told[1]);
+                WaitForEndOfInput(wait[0]);
+                ::_exit(0);
+            });
+        }
+        ::close(wait[0]);
+        ::close(told[1]);
+        WaitForEndOfInput(told[0]); // Both are there.
+        ::close(told[0]);
+        ::kill(saver, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "killed mid-save, with its child made";
+        ASSERT_EQ(ListFolder(folder.Path()).size(), 2U);
+
+        ReplaceFile(path, "next");
+        EXPECT_EQ(ReadText(path), "next");
+        EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("photo"));
+        ::close(wait[1]); // The child ends.
+    }
+}
+
 // A host's thread may make a child that does not exec while another thread replaces a held file: once the host has
 // died, the child must not hold the new file through its copies of the save's descriptors, whether or not the child
 // ran the fork handlers.

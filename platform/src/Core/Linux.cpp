@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -44,7 +44,8 @@ template <class Error = IOException>
 /// A file that this process has open, whatever the number of its descriptors. The system lets a process's record lock
 /// on a file go as soon as the process closes any descriptor of that file, so while a FileLock holds one, every opening
 /// in the process reads and writes through the descriptor that holds the lock, and any other descriptor that came in
-/// meanwhile stays open until the lock has gone.
+/// meanwhile stays open until the lock has gone; while a save claims its temporary file, every descriptor of it stays
+/// open too.
 struct OpenFile
 {
     dev_t Device = 0;
@@ -52,6 +53,7 @@ struct OpenFile
     int Users = 0;                     ///< Files, claims and the lock that have it open.
     int LockDescriptor = -1;           ///< Opened for reading and appending; holds the lock. -1 while it is not held.
     struct LockHold* Holder = nullptr; ///< The FileLock's hold, while it holds the file.
+    bool Claimed = false;              ///< A save's claim has a record lock of it, taken through the save's descriptor.
     std::vector<int> Deferred;         ///< Descriptors that nobody uses, closed once no lock needs them open.
 };
 
@@ -61,7 +63,6 @@ struct HeldFiles
     std::mutex Mutex;
     std::vector<OpenFile*> Files; ///< Guarded by Mutex, and so is all that each one holds.
     int Locked = 0;               ///< How many of them are held; guarded by Mutex.
-    std::vector<int> Claims;      ///< The descriptors of the claims on temporary files; guarded by Mutex.
 
     OpenFile* Find(dev_t device, ino_t inode) const
     {
@@ -83,14 +84,14 @@ struct HeldFiles
         return file;
     }
 
-    /// Closes a user's descriptor, unless a lock on the file needs it open. Needs Mutex.
+    /// Closes a user's descriptor, unless a lock on the file needs it open; -1 for a user without one. Needs Mutex.
     int LetGo(OpenFile* file, int descriptor)
     {
         int result = 0;
         if (!file)
             return ::close(descriptor);
-        if (descriptor != file->LockDescriptor) {
-            if (file->LockDescriptor >= 0)
+        if (descriptor >= 0 && descriptor != file->LockDescriptor) {
+            if (file->LockDescriptor >= 0 || file->Claimed)
                 file->Deferred.push_back(descriptor);
             else
                 result = ::close(descriptor);
@@ -123,11 +124,12 @@ HeldFiles& Held()
     return *held;
 }
 
-/// A record lock of the whole file, however it grows. It is this process's alone: no child gets it, however made.
-bool LockWhole(int descriptor)
+/// A record lock of the whole file, however it grows, exclusive unless `type` is F_RDLCK. It is this process's alone:
+/// no child gets it, however made.
+bool LockWhole(int descriptor, short type = F_WRLCK)
 {
     struct flock lock = {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     return ::fcntl(descriptor, F_SETLK, &lock) == 0;
 }
@@ -358,22 +360,16 @@ struct LockHold
 };
 
 /// A child that the C library forks gets a copy of every descriptor. It has none of its parent's record locks, so its
-/// copies of the held files are only files to it. A claim's lock goes with its descriptor, which the child gives up,
-/// leaving the owner's claims in place; the number stays valid, on the null device, for the claim that closes it. The
-/// table stays locked across the fork, so that the child finds it whole.
+/// copies of the held and claimed files are only files to it. The table stays locked across the fork, so that the child
+/// finds it whole.
 void LetGoInChild()
 {
     HeldFiles& held = Held();
-    for (OpenFile* file : held.Files)
+    for (OpenFile* file : held.Files) {
         if (file->LockDescriptor >= 0)
             held.Unlock(file);
-    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    for (const int claim : held.Claims)
-        if (null < 0 || ::dup3(null, claim, O_CLOEXEC) < 0)
-            ::close(claim);
-    if (null >= 0)
-        ::close(null);
-    held.Claims.clear();
+        file->Claimed = false;
+    }
     held.Mutex.unlock();
 }
 
@@ -384,10 +380,9 @@ void LetGoInForkedChildren()
     std::ignore = registered;
 }
 
-/// A lock on a temporary file for as long as its save lives, which the operating system lets go when the process
-/// dies. It is taken on an opening of the file of its own, which no other descriptor shares: closing the file leaves
-/// it in place until the rename, and a forked child, which closes its copy of the claim, keeps nothing of it through
-/// its copy of the file.
+/// A record lock on a temporary file for as long as its save lives, which the operating system lets go when the
+/// process dies, and which no child gets however it was made. It is taken through the save's own descriptor, and the
+/// table keeps every descriptor of the file open while it lasts: closing the file leaves it in place until the rename.
 class Claim
 {
 public:
@@ -396,40 +391,40 @@ public:
     {
         LetGoInForkedChildren();
         HeldFiles& held = Held();
-        const std::scoped_lock lock(held.Mutex); // A fork waits: every claim that a child copies is listed.
-        m_descriptor = TEMP_FAILURE_RETRY(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat opened = {};
+        const std::scoped_lock lock(held.Mutex); // A fork waits: a child finds the claim whole, or not yet taken.
+        const bool locked = LockWhole(file.Descriptor());
+        int failure = locked || (errno != EAGAIN && errno != EACCES) ? 0 : EWOULDBLOCK;
+        struct stat named = {};
         struct stat created = {};
-        int failure = 0;
-        if (m_descriptor < 0 || ::fstat(m_descriptor, &opened) != 0 || ::fstat(file.Descriptor(), &created) != 0)
+        // Taken after the lock: another save of the target may have taken the file for a dead one's, and removed it,
+        // in the moment between its creation and now.
+        if (failure == 0 && (::lstat(temporary.c_str(), &named) != 0 || ::fstat(file.Descriptor(), &created) != 0))
             failure = errno;
-        // Another save of the target took the file for a dead one's in the moment between its creation and now.
-        else if (!IsFile(opened, created.st_dev, created.st_ino))
+        else if (failure == 0 && !IsFile(named, created.st_dev, created.st_ino))
             failure = ENOENT;
-        else if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-            failure = EWOULDBLOCK;
-        if (failure != 0) {
-            if (m_descriptor >= 0)
-                ::close(m_descriptor);
-            Fail("Cannot create", file.Path(), failure);
-        }
-        held.Claims.push_back(m_descriptor);
-        m_file = held.Use(m_descriptor);
+        if (failure != 0)
+            Fail("Cannot create", file.Path(), failure); // The lock goes as the file is closed.
+        if (locked)
+            m_file = held.Use(file.Descriptor());
+        if (m_file)
+            m_file->Claimed = true;
     }
 
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
 
+    /// The lock goes with the last of the file's descriptors, unless a hold has taken it over.
     ~Claim()
     {
+        if (!m_file)
+            return;
         HeldFiles& held = Held();
         const std::scoped_lock lock(held.Mutex);
-        std::erase(held.Claims, m_descriptor);
-        held.LetGo(m_file, m_descriptor);
+        m_file->Claimed = false;
+        held.LetGo(m_file, -1);
     }
 
 private:
-    int m_descriptor;
     OpenFile* m_file = nullptr;
 };
 
@@ -455,7 +450,8 @@ void RemoveAbandoned(const ioPath& directory, const std::string& prefix)
                 held.LetGo(file, descriptor);
                 continue;
             }
-            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            // A shared lock, which a claim excludes, and which keeps a claim from being taken until the file has gone.
+            if (LockWhole(descriptor, F_RDLCK))
                 ::unlink(entry->path().c_str());
         }
         ::close(descriptor);
@@ -555,7 +551,7 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
     const ioPath temporary = target.parent_path() / TemporaryName(prefix);
     const auto output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
                                             FileOutput::Durability::Synced);
-    const Claim claim(output->GetFile(), temporary);
+    std::optional<Claim> claim(std::in_place, output->GetFile(), temporary);
     OpenFile* replacement = nullptr;
     try {
         if (exists)
@@ -571,6 +567,7 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
             UnlockReplacement(replacement);
         throw;
     }
+    claim.reset(); // Its lock, now on the target, would keep others from locking it.
     if (replacement)
         HandOverHold(old, replacement);
     SyncDirectory(target.parent_path());
