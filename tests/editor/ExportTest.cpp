@@ -19,23 +19,6 @@ using Metadata = Proc::IImageMetadata;
 using Status = ILumetraIO::SaveStatus;
 using Tool = IToolsId::Value;
 
-/// Runs a shell command in `folder`, expects success and returns what it prints.
-std::string Shell(const ioPath& folder, const std::string& command)
-{
-    const std::string line = "cd '" + folder.utf8string() + "' && " + command + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "Cannot run " << command;
-        return output;
-    }
-    std::array<char, 4096> buffer{};
-    for (std::size_t size = 0; (size = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), size);
-    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
-    return output;
-}
-
 /// A colour profile of the RGB space with a sound header and one private tag.
 std::string MakeProfile()
 {

@@ -17,23 +17,6 @@ using namespace Test;
 using Metadata = Proc::IImageMetadata;
 using Status = ILumetraIO::SaveStatus;
 
-/// Runs a shell command in `folder`, expects success and returns what it prints.
-std::string Shell(const ioPath& folder, const std::string& command)
-{
-    const std::string line = "cd '" + folder.utf8string() + "' && " + command + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "Cannot run " << command;
-        return output;
-    }
-    std::array<char, 4096> buffer{};
-    for (std::size_t size = 0; (size = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), size);
-    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
-    return output;
-}
-
 /// Every place where a JPEG, PNG or TIFF file keeps its resolution, as exiftool reads it. A TIFF file's own tags are
 /// those of its IFD0.
 constexpr char kResolutionTags[] = "exiftool -s -s -n -G1 -IFD0:XResolution -IFD0:YResolution -IFD0:ResolutionUnit"

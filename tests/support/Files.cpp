@@ -2,10 +2,14 @@
 
 #include <Dravik/Core/Files.h>
 
+#include <gtest/gtest.h>
+
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +82,22 @@ std::uint64_t PeakMemorySinceLastAsked()
             peak = std::stoull(line.substr(std::string_view("VmHWM:").size())) * 1024;
     std::ofstream("/proc/self/clear_refs") << "5";
     return peak;
+}
+
+std::string Shell(const ioPath& folder, const std::string& command)
+{
+    const std::string line = "cd '" + folder.utf8string() + "' && " + command + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "Cannot run " << command;
+        return output;
+    }
+    std::array<char, 4096> buffer{};
+    for (std::size_t size = 0; (size = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), size);
+    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
+    return output;
 }
 
 } // namespace Dravik::Test

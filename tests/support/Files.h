@@ -28,6 +28,8 @@ private:
 std::vector<std::string> ListFolder(const ioPath& folder);
 std::string ReadText(const ioPath& path);
 void WriteText(const ioPath& path, const std::string& text);
+/// Runs a shell command in `folder`, expects success and returns what it prints, its errors included.
+std::string Shell(const ioPath& folder, const std::string& command);
 
 /// The most memory that the process has held since it was last asked, in bytes; asking starts the count again. The
 /// sanitizers keep memory that has been freed, so under them it says nothing of the library.
