@@ -1,13 +1,10 @@
-// Every call to the operating system is in this file.
+// Files: streams, ReplaceFile with its temporary files and their claims, appends, syncs and folders.
+
+#include "Core/Linux/HeldFiles.h"
 
 #include <Dravik/Core/Files.h>
-#include <Dravik/Core/System.h>
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -25,114 +20,13 @@
 #include <vector>
 
 namespace Dravik::Core {
+
+using namespace detail;
+
 namespace {
 
-constexpr mode_t kNewFileMode = 0666; // before the umask
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
-
-template <class Error = IOException>
-[[noreturn]] void Fail(const char* action, const ioPath& path, int code = errno)
-{
-    // For an empty name the system can only say that there is no such file, which leaves the reader guessing.
-    const std::string reason =
-        path.empty() ? std::string(action) + ": the file name is empty"
-                     : std::string(action) + " " + path.utf8string() + ": " + std::generic_category().message(code);
-    DRAVIK_THROW(Error() << TagDescription(reason) << TagFilename(path.utf8string()));
-}
-
-/// A file that this process has open, whatever the number of its descriptors. The system lets a process's record lock
-/// on a file go as soon as the process closes any descriptor of that file, so while a FileLock holds one, every opening
-/// in the process reads and writes through the descriptor that holds the lock, and any other descriptor that came in
-/// meanwhile stays open until the lock has gone; while a save claims its temporary file, every descriptor of it stays
-/// open too.
-struct OpenFile
-{
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    int Users = 0;                     ///< Files, claims and the lock that have it open.
-    int LockDescriptor = -1;           ///< Opened for reading and appending; holds the lock. -1 while it is not held.
-    struct LockHold* Holder = nullptr; ///< The FileLock's hold, while it holds the file.
-    bool Claimed = false;              ///< A save's claim has a record lock of it, taken through the save's descriptor.
-    std::vector<int> Deferred;         ///< Descriptors that nobody uses, closed once no lock needs them open.
-};
-
-/// Every file that the library has open in this process. Never destroyed, so that a lock may outlive the statics.
-struct HeldFiles
-{
-    std::mutex Mutex;
-    std::vector<OpenFile*> Files; ///< Guarded by Mutex, and so is all that each one holds.
-    int Locked = 0;               ///< How many of them are held; guarded by Mutex.
-
-    OpenFile* Find(dev_t device, ino_t inode) const
-    {
-        const auto open = std::ranges::find_if(
-            Files, [&](const OpenFile* file) { return file->Device == device && file->Inode == inode; });
-        return open == Files.end() ? nullptr : *open;
-    }
-
-    /// Counts a user of the file that `descriptor` has open. Needs Mutex.
-    OpenFile* Use(int descriptor)
-    {
-        struct stat opened = {};
-        if (::fstat(descriptor, &opened) != 0)
-            return nullptr;
-        OpenFile* file = Find(opened.st_dev, opened.st_ino);
-        if (!file)
-            file = Files.emplace_back(new OpenFile{opened.st_dev, opened.st_ino});
-        ++file->Users;
-        return file;
-    }
-
-    /// Closes a user's descriptor, unless a lock on the file needs it open; -1 for a user without one. Needs Mutex.
-    int LetGo(OpenFile* file, int descriptor)
-    {
-        int result = 0;
-        if (!file)
-            return ::close(descriptor);
-        if (descriptor >= 0 && descriptor != file->LockDescriptor) {
-            if (file->LockDescriptor >= 0 || file->Claimed)
-                file->Deferred.push_back(descriptor);
-            else
-                result = ::close(descriptor);
-        }
-        if (--file->Users == 0) {
-            for (const int deferred : file->Deferred)
-                ::close(deferred);
-            std::erase(Files, file);
-            delete file;
-        }
-        return result;
-    }
-
-    /// The lock on the file goes, and its descriptor stays open for those who read through it. Needs Mutex.
-    void Unlock(OpenFile* file)
-    {
-        struct flock unlock = {};
-        unlock.l_type = F_UNLCK;
-        unlock.l_whence = SEEK_SET;
-        ::fcntl(file->LockDescriptor, F_SETLK, &unlock);
-        file->Deferred.push_back(std::exchange(file->LockDescriptor, -1));
-        file->Holder = nullptr;
-        --Locked;
-    }
-};
-
-HeldFiles& Held()
-{
-    static auto* const held = new HeldFiles;
-    return *held;
-}
-
-/// A record lock of the whole file, however it grows, exclusive unless `type` is F_RDLCK. It is this process's alone:
-/// no child gets it, however made.
-bool LockWhole(int descriptor, short type = F_WRLCK)
-{
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(descriptor, F_SETLK, &lock) == 0;
-}
 
 /// An open file. Errors name `shownAs`, which for a temporary file is the file that it is to become.
 class File
@@ -346,40 +240,6 @@ ioPath TemporaryName(const std::string& prefix)
     return prefix + std::to_string(std::uint64_t{random()} << 32 | random());
 }
 
-bool IsFile(const struct stat& status, dev_t device, ino_t inode)
-{
-    return status.st_dev == device && status.st_ino == inode;
-}
-
-/// What a FileLock holds: a file of the table, or, where the file system has no locks, a descriptor of its own.
-struct LockHold
-{
-    ioPath Path;
-    OpenFile* File = nullptr; ///< Null where it is not held. Guarded by the table's mutex: ReplaceFile moves it.
-    pid_t Owner = ::getpid(); ///< A child's copy of the lock holds nothing, and does nothing when it is destroyed.
-};
-
-/// A child that the C library forks gets a copy of every descriptor. It has none of its parent's record locks, so its
-/// copies of the held and claimed files are only files to it. The table stays locked across the fork, so that the child
-/// finds it whole.
-void LetGoInChild()
-{
-    HeldFiles& held = Held();
-    for (OpenFile* file : held.Files) {
-        if (file->LockDescriptor >= 0)
-            held.Unlock(file);
-        file->Claimed = false;
-    }
-    held.Mutex.unlock();
-}
-
-void LetGoInForkedChildren()
-{
-    static const int registered =
-        ::pthread_atfork([] { Held().Mutex.lock(); }, [] { Held().Mutex.unlock(); }, LetGoInChild);
-    std::ignore = registered;
-}
-
 /// A record lock on a temporary file for as long as its save lives, which the operating system lets go when the
 /// process dies, and which no child gets however it was made. It is taken through the save's own descriptor, and the
 /// table keeps every descriptor of the file open while it lasts: closing the file leaves it in place until the rename.
@@ -573,119 +433,6 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
     SyncDirectory(target.parent_path());
 }
 
-struct FileLock::Hold : LockHold
-{};
-
-FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
-{
-    m_hold->Path = path;
-    LetGoInForkedChildren();
-    // A fork waits for the table's lock, so that no child gets a descriptor that is held but not yet listed.
-    HeldFiles& held = Held();
-    const std::scoped_lock lock(held.Mutex);
-    const auto inUse = [&] {
-        DRAVIK_THROW(FileLockedException()
-                     << TagDescription(path.utf8string() + " is in use") << TagFilename(path.utf8string()));
-    };
-    // A holder may replace the file, or remove it as it lets go: what was opened counts only if it still has the name.
-    constexpr int kAttempts = 100;
-    for (int attempt = 0;; ++attempt) {
-        struct stat named = {};
-        // Record locks do not keep a process from itself, and opening the file again would let the lock go.
-        if (::stat(path.c_str(), &named) == 0)
-            if (const OpenFile* file = held.Find(named.st_dev, named.st_ino); file && file->LockDescriptor >= 0)
-                inUse();
-        constexpr int kFlags = O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        int descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), kFlags));
-        if (descriptor < 0 && errno == ENOENT)
-            descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), kFlags | O_CREAT, kNewFileMode));
-        // A lock needs a file open for writing. One that can only be read is not held, as where there are no locks.
-        if (descriptor < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
-            ::access(path.c_str(), R_OK) == 0)
-            return;
-        if (descriptor < 0)
-            Fail("Cannot open", path);
-        OpenFile* file = held.Use(descriptor);
-        if (file && file->LockDescriptor >= 0) {
-            held.LetGo(file, descriptor); // Put in the place of the held one meanwhile: it stays open.
-            inUse();
-        }
-        const bool locked = file && LockWhole(descriptor);
-        const int failure = errno;
-        if (!locked && (failure == EAGAIN || failure == EACCES)) {
-            held.LetGo(file, descriptor);
-            inUse();
-        }
-        struct stat opened = {};
-        if (::fstat(descriptor, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-            IsFile(named, opened.st_dev, opened.st_ino)) {
-            if (!locked) {
-                held.LetGo(file, descriptor); // The file system has no locks: the file is there, and not held.
-                return;
-            }
-            file->LockDescriptor = descriptor;
-            file->Holder = m_hold.get();
-            ++held.Locked;
-            m_hold->File = file;
-            return;
-        }
-        if (locked) {
-            file->LockDescriptor = descriptor;
-            ++held.Locked;
-            held.Unlock(file);
-            held.LetGo(file, -1);
-        } else {
-            held.LetGo(file, descriptor);
-        }
-        if (attempt == kAttempts)
-            Fail("Cannot open", path, EAGAIN);
-    }
-}
-
-FileLock::~FileLock()
-{
-    if (m_hold->Owner != ::getpid())
-        return; // A child's copy, which holds nothing of its parent's.
-    HeldFiles& held = Held();
-    const std::scoped_lock lock(held.Mutex);
-    OpenFile* file = m_hold->File;
-    if (!file)
-        return;
-    // Removed while held, so that whoever opened it meanwhile finds it gone and starts again.
-    struct stat named = {};
-    if (::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, file->Device, file->Inode) && named.st_size == 0)
-        ::unlink(m_hold->Path.c_str());
-    held.Unlock(file);
-    held.LetGo(file, -1);
-}
-
-bool FileLock::StillHolds() const
-{
-    if (m_hold->Owner != ::getpid())
-        return false;
-    struct stat named = {};
-    const std::scoped_lock lock(Held().Mutex); // ReplaceFile moves the hold under it.
-    const OpenFile* file = m_hold->File;
-    return file && ::stat(m_hold->Path.c_str(), &named) == 0 && IsFile(named, file->Device, file->Inode);
-}
-
-bool FileLock::Locks() const
-{
-    const std::scoped_lock lock(Held().Mutex);
-    return m_hold->File != nullptr;
-}
-
-bool FileLock::IsHeld(const ioPath& path)
-{
-    struct stat named = {};
-    if (::stat(path.c_str(), &named) != 0)
-        return false;
-    HeldFiles& held = Held();
-    const std::scoped_lock lock(held.Mutex);
-    const OpenFile* file = held.Find(named.st_dev, named.st_ino);
-    return file && file->LockDescriptor >= 0;
-}
-
 void RemoveAbandonedTemporaries(const ioPath& path)
 {
     try {
@@ -748,40 +495,4 @@ void SyncFile(const ioPath& path)
     File(path, O_RDONLY).Sync();
 }
 
-std::uint64_t GetAvailableMemory()
-{
-    constexpr std::string_view kKey = "MemAvailable:";
-    std::ifstream file("/proc/meminfo");
-    for (std::string line; std::getline(file, line);) {
-        if (line.starts_with(kKey))
-            return std::strtoull(line.c_str() + kKey.size(), nullptr, 10) * 1024;
-    }
-    return static_cast<std::uint64_t>(::sysconf(_SC_AVPHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
-}
-
-unsigned GetProcessorCount()
-{
-    cpu_set_t allowed;
-    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(CPU_COUNT(&allowed), 1) : 1;
-}
-
-std::shared_ptr<std::uint8_t> AllocatePixels(std::size_t size)
-{
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    constexpr std::size_t kCacheLine = 64;
-    const bool huge = size >= kHugePage;
-    void* memory = nullptr;
-    if (::posix_memalign(&memory, huge ? kHugePage : kCacheLine, std::max<std::size_t>(size, 1)) != 0)
-        throw std::bad_alloc();
-    if (huge)
-        ::madvise(memory, size, MADV_HUGEPAGE);
-    return {static_cast<std::uint8_t*>(memory), [](std::uint8_t* pixels) { std::free(pixels); }};
-}
-
 } // namespace Dravik::Core
-
-bool Dravik::Tavrin::SetThreadLowPriority()
-{
-    constexpr int kNiceness = 5;
-    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness) == 0;
-}
