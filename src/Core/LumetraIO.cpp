@@ -40,6 +40,16 @@ Core::Property EncoderParameters(const SettingsSave& settings, double resolution
     return codec->GetProperties();
 }
 
+/// What reaches a file that is saved with settings that carry no metadata: the step's resolution, unless the opened
+/// file's metadata say that a copy states none, because the file stated none (the step's is only assumed) or one in a
+/// unit that is no length. Without metadata the save cannot tell that itself.
+PassThroughSettings WithoutOwnMetadata(PassThroughSettings passThrough, const Proc::IImageMetadata* opened)
+{
+    if (const Helpers::Density dpi = Helpers::ResolutionToSave(passThrough, opened); dpi.X <= 0 || dpi.Y <= 0)
+        passThrough.SetResolution(PassThroughSettings::kUnsetResolution);
+    return passThrough;
+}
+
 /// Throws IOExceptionSorvane, and leaves the old file.
 void WriteFile(const ioPath& path, const IBlob& content)
 {
@@ -149,7 +159,10 @@ void LumetraImpl::SaveToFile(ICoreEventHandler::SavedEvent& result, const FrameP
 {
     Lock lock = LockHistory();
     if (settings.IsEncodeMode()) {
-        const PassThroughSettings passThrough = GetSettings(kNoIndex).SettingsPassThrough();
+        const PassThroughSettings passThrough = settings.GetMetadataSettings().GetMetadata()
+                                                    ? GetSettings(kNoIndex).SettingsPassThrough()
+                                                    : WithoutOwnMetadata(GetSettings(kNoIndex).SettingsPassThrough(),
+                                                                         m_document.Metadata.GetMetadata().get());
         lock.unlock();
         if (!frame)
             DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("There is no frame to save"));

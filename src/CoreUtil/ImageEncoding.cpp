@@ -198,14 +198,15 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image"));
 
     Ptr<IBlob> blob = EncodeFrame(frame, settings, codecParameters, encoderMutex);
+    // The headers that the encoders leave to the helpers get the resolution with metadata or without.
     const Ptr<Proc::IImageMetadata> metadata = settings.GetMetadataSettings().GetMetadata();
-    if (!metadata)
-        return blob;
-
     if (const Helpers::Density dpi = Helpers::ResolutionToSave(passThrough, metadata.get()); dpi.X > 0 && dpi.Y > 0) {
         Helpers::CreateFormatHelperFromBlob(settings.GetCodecID(), blob)
             ->SetResolution({Core::SaturateCast<std::int32_t>(dpi.X), Core::SaturateCast<std::int32_t>(dpi.Y)});
     }
+    if (!metadata)
+        return blob;
+
     // Unless an edit changed it, the metadata's resolution is what the file says, as the host or the original set it.
     if (Helpers::IsResolutionEdited(passThrough, metadata.get()))
         passThrough.FillMetadataSettings(metadata);

@@ -17,9 +17,10 @@ namespace Dravik::Lumetra::CoreUtil {
 /// A frame whose fully transparent pixels are `color`: a copy if there are any, else the frame itself.
 Proc::ConstFramePtr ReplaceTransparentPixels(const Proc::ConstFramePtr& frame, const Proc::Color& color);
 
-/// The bytes of an image file. If the settings have a metadata object, it is brought up to date with the resolution and
-/// goes into the file, with a thumbnail for JPEG. Throws `LumetraException` when nothing can encode the frame.
-/// Each encoder runs, with the save's effects, under `encoderMutex`, and nothing else does.
+/// The bytes of an image file, whose headers state the resolution that `ResolutionToSave` gives. If the settings have a
+/// metadata object, it is brought up to date with the resolution and goes into the file, with a thumbnail for JPEG.
+/// Throws `LumetraException` when nothing can encode the frame. Each encoder runs, with the save's effects, under
+/// `encoderMutex`, and nothing else does.
 Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& settings,
                        const PassThroughSettings& passThrough, const Core::Property& codecParameters,
                        std::mutex& encoderMutex);

@@ -21,8 +21,8 @@ namespace {
 using Metadata = Proc::IImageMetadata;
 namespace Tiff = Tavrin::Settings::SaveOptions::Tiff;
 
-constexpr std::int32_t kDefaultDpi = 96;
-constexpr std::int32_t kMinPlausibleResolution = 24;
+constexpr double kDefaultDpi = 96;
+constexpr double kMinPlausibleResolution = 24;
 constexpr double kCentimetresPerInch = 2.54;
 constexpr char kUnitCentimetre[] = "3";
 
@@ -43,8 +43,8 @@ std::string GetTag(const Metadata& metadata, const char* tag)
     return value.ChildExists(Metadata::TEXT_VALUE) ? value[Metadata::TEXT_VALUE].GetString() : std::string();
 }
 
-/// 0 unless the tag holds a whole number.
-std::int32_t GetWholeRatio(const Metadata& metadata, const char* tag)
+/// The tag's density in its unit; 0 unless it holds a positive fraction.
+double GetDensity(const Metadata& metadata, const char* tag)
 {
     std::string text = GetTag(metadata, tag);
     Core::Ratio ratio;
@@ -55,7 +55,7 @@ std::int32_t GetWholeRatio(const Metadata& metadata, const char* tag)
         text.back() = '1';
         ratio = Core::RatioFromString(text);
     }
-    return ratio.denominator() == 1 ? Core::SaturateCast<std::int32_t>(ratio.numerator()) : 0;
+    return ratio > 0 ? boost::rational_cast<double>(ratio) : 0;
 }
 
 /// 0 unless the tag holds a fraction.
@@ -100,8 +100,10 @@ void ResizeInto(Proc::FramePtr& holder, Proc::FramePtr picture, const Conf::Fram
 void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& codecId,
                      const Ptr<Proc::IImageMetadata>& metadata)
 {
-    FormatHelper::Resolution stated{GetWholeRatio(*metadata, Metadata::TAG_XRESOLUTION),
-                                    GetWholeRatio(*metadata, Metadata::TAG_YRESOLUTION)};
+    // The metadata hold what the file states, in its unit: a PNG file's pHYs, a TIFF file's tags, the EXIF, else a
+    // JPEG file's JFIF header. Only a bitmap's header is read here.
+    std::pair<double, double> stated{GetDensity(*metadata, Metadata::TAG_XRESOLUTION),
+                                     GetDensity(*metadata, Metadata::TAG_YRESOLUTION)};
     const auto isComplete = [&stated] { return stated.first != 0 && stated.second != 0; };
 
     // The unit tag speaks of the tags alone: the header's values and the default are per inch.
@@ -113,8 +115,8 @@ void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& 
     if (assumed)
         stated = {kDefaultDpi, kDefaultDpi};
 
-    const auto plausible = [](std::int32_t value) { return value < kMinPlausibleResolution ? kDefaultDpi : value; };
-    const auto dpi = [&](std::int32_t value) {
+    const auto plausible = [](double value) { return value < kMinPlausibleResolution ? kDefaultDpi : value; };
+    const auto dpi = [&](double value) {
         return plausible(value) * (perCentimetre && value == plausible(value) ? kCentimetresPerInch : 1);
     };
     const double resolution = std::max(dpi(stated.first), dpi(stated.second));

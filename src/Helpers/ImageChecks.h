@@ -12,8 +12,9 @@
 // leave `holder` alone when there is nothing to do; it may be the very pointer that is passed as `picture`.
 namespace Dravik::Lumetra::Helpers {
 
-/// Gives the step the resolution of the metadata, else of the file's header, else 96 dpi. The tags stay as they are,
-/// and notes in the metadata record what the step got and whether it was assumed.
+/// Gives the step the resolution that the metadata state, fractions and unit alike (they hold a PNG file's pHYs, a
+/// TIFF file's tags, the EXIF, else a JPEG file's JFIF header), else that of a bitmap's header, else 96 dpi. The tags
+/// stay as they are, and notes in the metadata record what the step got and whether it was assumed.
 void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& codecId,
                      const Ptr<Proc::IImageMetadata>& metadata);
 

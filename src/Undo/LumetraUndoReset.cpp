@@ -86,9 +86,11 @@ void LumetraUndo::Reset(const ResetSettings& settings)
     const std::uint32_t source = all ? 0 : settings.GetIndex();
     const bool wasSaved = MasksOf(source).IsSaved();
 
+    // At the current step the source's mask is the present one, and has the picture's size: keeping either keeps it.
+    const bool keepsMask = settings.GetKeepSrcMask() || settings.GetKeepCurrentMask();
     if (source != m_steps.GetCurrentIndex())
         AddResetStep(settings, source);
-    else if (CurrentMasks().HasMask() && !settings.GetKeepSrcMask())
+    else if (CurrentMasks().HasMask() && !keepsMask)
         ResetMask(0);
 
     if (all)

@@ -213,6 +213,143 @@ TEST_F(Copies, InJpegOfAFileWithoutExifStateTheFilesDensityInTheExifThatTheyGain
     }
 }
 
+TEST_F(Copies, OpenedGiveTheStepTheResolutionThatTheFileStatesInItsUnit)
+{
+    const std::string gradient = "convert -size 40x30 gradient:red-blue ";
+    const struct
+    {
+        const char* What;
+        const char* Name;
+        std::string Make;
+        const char* Magick; ///< What ImageMagick reads of it.
+        double Dpi;
+    } cases[] = {
+        {"11,811 a metre in a PNG's pHYs", "photo.png",
+         gradient + "-units PixelsPerCentimeter -density 118.11 photo.png", "118.11 PixelsPerCentimeter",
+         118.11 * 2.54},
+        {"118.11 a centimetre in a TIFF's tags", "photo.tif",
+         gradient + "-units PixelsPerCentimeter -density 118.11 photo.tif", "118.11 PixelsPerCentimeter",
+         118.11 * 2.54},
+        {"599/2 an inch in a JPEG's EXIF, over the JFIF header's 72", "photo.jpg",
+         gradient + "-units PixelsPerInch -density 72 photo.jpg && exiftool -q -overwrite_original"
+                    " -IFD0:XResolution=299.5 -IFD0:YResolution=299.5 -IFD0:ResolutionUnit=inches photo.jpg",
+         "299.5 PixelsPerInch", 299.5},
+        {"180 an inch in a JPEG's EXIF, over the JFIF header's 72", "photo.jpg",
+         gradient + "-units PixelsPerInch -density 72 photo.jpg && exiftool -q -overwrite_original"
+                    " -IFD0:XResolution=180 -IFD0:YResolution=180 -IFD0:ResolutionUnit=inches photo.jpg",
+         "180 PixelsPerInch", 180},
+        {"300 an inch in a JPEG's JFIF alone", "photo.jpg", gradient + "-units PixelsPerInch -density 300 photo.jpg",
+         "300 PixelsPerInch", 300},
+        {"40 a centimetre in a JPEG's JFIF alone", "photo.jpg",
+         gradient + "-units PixelsPerCentimeter -density 40 photo.jpg", "40 PixelsPerCentimeter", 101.6},
+        {"300 an inch in a BMP's header", "photo.bmp", gradient + "-units PixelsPerInch -density 300 photo.bmp",
+         "118.11 PixelsPerCentimeter", 300},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.What);
+        Open(test.Name, test.Make);
+        EXPECT_EQ(Shell(editor.Folder.Path(), std::string("identify -format '%[fx:resolution.x] %U' ") + test.Name),
+                  test.Magick);
+        // A TIFF file's tags hold 118.11 as the nearest single-precision number.
+        EXPECT_NEAR(editor->GetSettings(0).SettingsPassThrough().GetResolution(), test.Dpi, 1e-5);
+        (editor.Folder / test.Name).remove();
+    }
+}
+
+/// What exiftool reads of the resolution of each copy that the editor saves with settings that carry no metadata
+/// settings, as a host makes them; the JPEG copy's EXIF, where it has one, is in kResolutionTags too.
+std::string SavedWithoutMetadata(Editor& editor, const std::string& extension,
+                                 const std::string& read = kResolutionTags)
+{
+    const ioPath copy = editor.Folder / ("bare." + extension);
+    EXPECT_EQ(editor->GetIO().Save(SaveTo(copy)), Status::Saved) << extension;
+    const std::string said = Shell(editor.Folder.Path(), read + copy.filename().utf8string());
+    copy.remove();
+    return said;
+}
+
+TEST(SavedCopies, WithoutMetadataSettingsSayTheResolutionThatTheHostSetInEveryFormat)
+{
+    Editor editor(NoiseFrame(PixFmt::Rgb, 40, 30));
+    SettingsCore step;
+    step.SettingsPassThrough().SetResolution(300);
+    editor->AddSettings(step, NoiseFrame(PixFmt::Rgb, 40, 30, 2), nullptr, {});
+    const std::string ifd0 = "[IFD0] XResolution: 300\n[IFD0] YResolution: 300\n[IFD0] ResolutionUnit: 2\n";
+    const std::string jfif = "[JFIF] XResolution: 300\n[JFIF] YResolution: 300\n[JFIF] ResolutionUnit: 1\n";
+    // Without metadata a JPEG copy has no EXIF: its JFIF header is the one place.
+    EXPECT_EQ(SavedWithoutMetadata(editor, "jpg"), jfif);
+    EXPECT_EQ(SavedWithoutMetadata(editor, "png"),
+              "[PNG-pHYs] PixelsPerUnitX: 11811\n[PNG-pHYs] PixelsPerUnitY: 11811\n[PNG-pHYs] PixelUnits: 1\n");
+    EXPECT_EQ(SavedWithoutMetadata(editor, "tif"), ifd0);
+
+    // Opened again, each states it, as ImageMagick reads it.
+    for (const char* extension : {"jpg", "png", "tif", "bmp"}) {
+        const ioPath copy = editor.Folder / (std::string("again.") + extension);
+        ASSERT_EQ(editor->GetIO().Save(SaveTo(copy)), Status::Saved) << extension;
+        EXPECT_THAT(
+            Shell(editor.Folder.Path(), "identify -format '%[fx:resolution.x] %U' " + copy.filename().utf8string()),
+            testing::AnyOf("300 PixelsPerInch", "118.11 PixelsPerCentimeter"))
+            << extension;
+        Editor opened;
+        opened.Setup.File = copy;
+        opened.Open();
+        EXPECT_NEAR(opened->GetSettings(0).SettingsPassThrough().GetResolution(), 300, 0.01) << extension;
+    }
+}
+
+TEST(SavedCopies, OfAPictureThatTheHostGaveStateNoResolutionInAnyFormat)
+{
+    // A picture handed over as pixels states no resolution. Its step has the 96 dpi that a file which states none
+    // opens at, and no copy states one, whether the save's settings carry the editor's metadata or none.
+    Editor given(NoiseFrame(PixFmt::Rgb, 40, 30));
+    EXPECT_EQ(given->GetSettings(0).SettingsPassThrough().GetResolution(), 96);
+    const auto withMetadata = [&](const std::string& extension, const std::string& read) {
+        SettingsSave settings = given->GetIO().GetSettingsSave();
+        settings.SetMetadataSettings(given->GetIO().GetMetadataSettings());
+        settings.SetFileName((given.Folder / ("copy." + extension)).utf8string());
+        settings.SetFileExt(extension);
+        settings.SetCodecID(Tavrin::FormatHelper::GetFormatDescriptionForExtension(extension, false).CodecID);
+        EXPECT_EQ(given->GetIO().Save(settings), Status::Saved) << extension;
+        return Shell(given.Folder.Path(), read + "copy." + extension);
+    };
+    // The EXIF that a JPEG copy has, and a TIFF file's own tags, may say square pixels in no unit.
+    const std::string aspect = "[IFD0] XResolution: 1\n[IFD0] YResolution: 1\n[IFD0] ResolutionUnit: 1\n";
+    const std::string squarePixels = "[JFIF] XResolution: 1\n[JFIF] YResolution: 1\n[JFIF] ResolutionUnit: 0\n";
+    const std::string bmp = "PixelsPerMeterX: 0\nPixelsPerMeterY: 0\n";
+    const char* readBmp = "exiftool -s -s -n -PixelsPerMeterX -PixelsPerMeterY ";
+    for (const bool metadata : {true, false}) {
+        SCOPED_TRACE(metadata ? "with metadata" : "without metadata");
+        const auto copy = [&](const std::string& extension, const std::string& read = kResolutionTags) {
+            return metadata ? withMetadata(extension, read) : SavedWithoutMetadata(given, extension, read);
+        };
+        EXPECT_THAT(copy("jpg"), testing::AnyOf(squarePixels, aspect + squarePixels));
+        EXPECT_EQ(copy("png"), "");
+        EXPECT_THAT(copy("tif"), testing::AnyOf("", aspect));
+        EXPECT_EQ(copy("bmp", readBmp), bmp);
+    }
+}
+
+TEST_F(Copies, InJpegStateInTheThumbnailsDirectoryWhatTheFirstOneStates)
+{
+    const std::string gradient = "convert -size 40x30 gradient:red-blue ";
+    const std::pair<std::string, std::string> cases[] = {
+        {kMake180Dpi, "[IFD1] XResolution: 180\n[IFD1] YResolution: 180\n[IFD1] ResolutionUnit: 2\n"},
+        {gradient + "photo.png", "[IFD1] XResolution: 1\n[IFD1] YResolution: 1\n[IFD1] ResolutionUnit: 1\n"},
+        {gradient + "-units PixelsPerCentimeter -density 118.11 photo.png",
+         "[IFD1] XResolution: 118.11\n[IFD1] YResolution: 118.11\n[IFD1] ResolutionUnit: 3\n"},
+    };
+    for (const auto& [make, expected] : cases) {
+        SCOPED_TRACE(make);
+        const std::string name = make.substr(make.find("photo."), std::string("photo.jpg").size());
+        Open(name, make);
+        editor->GetIO().GetSettingsSave().SetSaveThumbnail(true);
+        EXPECT_EQ(Copy("jpg", "exiftool -s -s -n -G1 -IFD1:XResolution -IFD1:YResolution -IFD1:ResolutionUnit "),
+                  expected);
+        EXPECT_EQ(Copy("jpg", "exiftool -s -s -validate -warning -a "), "Validate: OK\n");
+        (editor.Folder / name).remove();
+    }
+}
+
 TEST_F(Copies, OfAFileWithoutAnExtensionTakeTheExtensionOfItsFormat)
 {
     Open("photo", "convert -size 40x30 gradient:red-blue jpg:photo");

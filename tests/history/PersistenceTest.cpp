@@ -224,5 +224,56 @@ TEST_F(HistoryStorage, BackgroundsAreDecodedOnceAndOutliveTheRedoCut)
     EXPECT_TRUE(SameFrame(Reopen(Save(*history))->GetBackgroundVideo(sky), first));
 }
 
+// A stored history may have several owners of one record: steps, a shape or a background. A redo cut that drops a
+// step frees its frame only where nothing that stays names it.
+TEST_F(HistoryStorage, ARedoCutLeavesTheFrameThatADroppedStepSharesWithWhatStays)
+{
+    // Of the picture's size, as a step's picture must be.
+    const ioPath sky = images / "sky.pgm";
+    WriteText(sky, "P5 " + std::to_string(kWidth) + " " + std::to_string(kHeight) + " 255\n" +
+                       std::string(std::size_t{kWidth} * kHeight, 'a'));
+    AddStep(1);
+    history->AddShape(NewShape<PixmapInfo>(), Picture(3));
+    const FramePtr background = history->GetBackgroundVideo(sky);
+    AddStep(2);
+    const Core::Property saved = Save(*history);
+    sky.remove();
+
+    // The dropped step names the frame of what stays; each owner shows its own picture when looked at.
+    const struct
+    {
+        const char* Owner;
+        const char* Shared; ///< Where the saved tree names the frame.
+        std::function<FramePtr(const ILumetraUndo&)> Shows;
+        FramePtr Expected;
+    } cases[] = {
+        {"a step", "Items/1/FrameIndex", [](const ILumetraUndo& h) { return h.GetVideo(1); }, Picture(1)},
+        {"a shape", "Shape/Items/0/Data/Items/1/FrameIndex",
+         [](const ILumetraUndo& h) { return h.GetShapeVideo(0, kNoIndex); }, Picture(3)},
+        {"a background", "Background/Items/0/Index",
+         [&](const ILumetraUndo& h) { return const_cast<ILumetraUndo&>(h).GetBackgroundVideo(sky); }, background},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Owner);
+        Core::Property tree = saved;
+        At(tree, "Items/2").SetChild("FrameIndex", At(tree, test.Shared).GetInt());
+        history = Reopen(tree);
+        ASSERT_TRUE(SameFrame(test.Shows(*history), test.Expected));
+        history->Undo();
+        ASSERT_EQ(history->GetCurrentIndex(), 1U);
+        AddStep(5);
+        EXPECT_EQ(history->GetCount(), 3U);
+        EXPECT_TRUE(SameFrame(test.Shows(*history), test.Expected));
+        EXPECT_TRUE(SameFrame(history->GetVideo(1), Picture(1)));
+
+        Ptr<ILumetraUndo> restored;
+        EXPECT_NO_THROW(restored = Reopen(Save(*history)));
+        if (!restored)
+            continue;
+        EXPECT_TRUE(SameFrame(test.Shows(*restored), test.Expected));
+        EXPECT_TRUE(SameFrame(restored->GetVideo(2), Picture(5)));
+    }
+}
+
 } // namespace
 } // namespace Dravik::Lumetra

@@ -354,6 +354,30 @@ TEST_F(HistorySteps, ResetKeepsTheCurrentMaskOnlyWhereItFits)
     EXPECT_FALSE(CurrentMask());
 }
 
+// At the current step, or at the opened image with kNoIndex, the mask has the picture's size: kept, it stays as it
+// is, and no mask step is recorded; not kept, a mask step clears it.
+TEST_F(HistorySteps, ResetToTheCurrentStepKeepsTheMaskThatItIsAskedToKeep)
+{
+    for (const std::uint32_t index : {kNoIndex, 1U}) {
+        SCOPED_TRACE(index);
+        if (index != kNoIndex)
+            AddStep(1);
+        Select({1, 3, 1, 3});
+        const std::uint32_t maskIndex = history->GetCurrentMaskIndex();
+        ResetSettings reset(index);
+        reset.SetKeepCurrentMask(true);
+        history->Reset(reset);
+        EXPECT_TRUE(SameFrame(CurrentMask(), Mask({1, 3, 1, 3})));
+        EXPECT_EQ(history->GetCurrentMaskIndex(), maskIndex);
+        EXPECT_EQ(history->GetCount(), index == kNoIndex ? 1U : 2U);
+
+        reset.SetKeepCurrentMask(false);
+        history->Reset(reset);
+        EXPECT_FALSE(CurrentMask());
+        EXPECT_EQ(history->GetCurrentMaskIndex(), maskIndex + 1);
+    }
+}
+
 TEST_F(HistorySteps, ResetHidesTheForegroundAndKeepsItInUseWithItsMask)
 {
     ShapeInfo group = NewShape<GroupInfo>();

@@ -97,7 +97,11 @@ TEST_F(ImageChecksTest, TheResolutionComesFromTheTagsElseTheHeaderElseTheDefault
         {"72/0", "72/0", "", Codec::CODEC_ID_BMP, 72, "false"},
         {"100/1", "100/1", "3", Codec::CODEC_ID_BMP, 254, "false"},
         {"10/1", "10/1", "3", Codec::CODEC_ID_BMP, 96, "true"},
-        {"72/5", "72/1", "3", Codec::CODEC_ID_BMP, 300, "false"},
+        // A density that is no whole number is read in its unit: a PNG file's pHYs comes per metre over 100.
+        {"11811/100", "11811/100", "3", Codec::CODEC_ID_PNG, 118.11 * 2.54, "false"},
+        {"599/2", "599/2", "2", Codec::CODEC_ID_MJPEG, 299.5, "false"},
+        {"144/5", "144/5", "", Codec::CODEC_ID_BMP, 28.8, "false"},
+        {"", "", "", Codec::CODEC_ID_BMP, 300, "false"},
         {"", "", "3", Codec::CODEC_ID_PNG, 96, "true"},
     };
     WriteText(folder / "image", BitmapHeaders());

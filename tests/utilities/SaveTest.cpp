@@ -71,12 +71,13 @@ protected:
     std::optional<SaveThreadManager> manager{std::in_place, [](const SavedEvent&) { FAIL(); }, Unexpected};
 };
 
-TEST_F(SaveTest, TheResolutionGoesIntoTheHeadersWhenThereIsMetadata)
+TEST_F(SaveTest, TheResolutionGoesIntoTheHeadersWithMetadataOrWithout)
 {
     const FramePtr frame = NoiseFrame(PixFmt::Rgb, 16, 8);
     const std::string perMetre = "\x23\x2E\0\0\x23\x2E\0\0"s; // 11811, twice
     passThrough.SetResolution(300.9);
-    EXPECT_NE(BytesOf(Save(frame, Codec::CODEC_ID_BMP)).substr(38, 8), perMetre);
+    EXPECT_EQ(BytesOf(Save(frame, Codec::CODEC_ID_BMP)).substr(38, 8), perMetre);
+    EXPECT_EQ(BytesOf(Save(frame, Codec::CODEC_ID_MJPEG)).substr(13, 5), "\1\x01\x2C\x01\x2C"s);
 
     AddMetadata();
     EXPECT_EQ(BytesOf(Save(frame, Codec::CODEC_ID_BMP)).substr(38, 8), perMetre);
