@@ -80,8 +80,9 @@ void Host::ExpectInvalidInput(const Outcome& outcome, const std::string& check)
 }
 
 /// After a Reset outside a transaction: a step that does not exist is refused with a "RESET" event; another adds a
-/// step that shows the picture of the step gone back to.
-void Host::ExpectReset(const Outcome& outcome, std::uint32_t index)
+/// step that shows the picture of the step gone back to; the current step gets none, and keeps its selection where
+/// either of the reset's masks is kept.
+void Host::ExpectReset(const Outcome& outcome, std::uint32_t index, bool keepsMask)
 {
     const std::uint32_t count = StepCount();
     const bool exists = index == kNoIndex || index < count;
@@ -90,8 +91,17 @@ void Host::ExpectReset(const Outcome& outcome, std::uint32_t index)
     if (!exists)
         ExpectEvent(outcome, "RESET", "a Reset to a step that does not exist is one \"RESET\" error event");
     const Snapshot& current = m_positions[m_current];
-    if (!exists || index == current.Step || (index == kNoIndex && current.Step == 0))
+    if (!exists)
         return;
+    if (index == current.Step || (index == kNoIndex && current.Step == 0)) {
+        // A reset to the current step adds none, and its mask has the picture's size: kept either way, it stays.
+        const Snapshot now = Observe();
+        Expect(now.Step == current.Step &&
+                   (!keepsMask || (now.Mask == current.Mask && now.MaskStep == current.MaskStep)),
+               "a reset to the current step adds no step, and keeps the selection that it is asked to keep",
+               "before " + current.Describe() + "\nafter  " + now.Describe());
+        return;
+    }
     const Snapshot* position = PositionOf(index == kNoIndex ? 0 : index);
     if (!position)
         return;

@@ -450,8 +450,9 @@ private:
     /// A call refused as the headers say: thrown, with LumetraError::InvalidInput, and no error event.
     static void ExpectInvalidInput(const Outcome& outcome, const std::string& check);
     /// After a Reset outside a transaction: a step that does not exist is refused with a "RESET" event; another adds a
-    /// step that shows the picture of the step gone back to.
-    void ExpectReset(const Outcome& outcome, std::uint32_t index);
+    /// step that shows the picture of the step gone back to; the current step gets none, and keeps its selection where
+    /// `keepsMask`.
+    void ExpectReset(const Outcome& outcome, std::uint32_t index, bool keepsMask);
     /// After a step was recorded with settings of this resolution, now the current step's. Where its effects are the
     /// opened image's, a new step with them takes everything back, to the opened image's resolution too, unless they
     /// name a later step to show; a step replaced in place keeps what it is given.

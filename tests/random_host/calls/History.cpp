@@ -50,7 +50,7 @@ void Host::ResetCall(const HostCall& call)
     if (m_depth > 0)
         m_tainted = true;
     else
-        ExpectReset(outcome, index);
+        ExpectReset(outcome, index, keepSource || keepCurrent);
     Settle(outcome);
     if (call.E % 4 == 0)
         ReplaceResetSource(index);

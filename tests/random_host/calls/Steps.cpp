@@ -475,6 +475,20 @@ void Host::SaveFull(const FramePtr& rendered, PixFmt format)
     Expect(written && HashOf(written) == HashOf(expected),
            "an image save writes what the host's IFullVideoProvider renders",
            written ? Difference(expected, written) : std::string("no picture"));
+
+    // The settings carry no metadata: the file states the step's resolution where the host gave it one, in the whole
+    // dots per metre of a pHYs chunk, and none where it is still the default that a picture given as pixels opens at,
+    // which a file that states none opens at too.
+    constexpr double kMetresPerInch = 0.0254;
+    constexpr double kDefaultDpi = 96;
+    const double given = Shown().Resolution;
+    const bool stated = given > 0 && std::abs(given - kDefaultDpi) > 1e-6;
+    const double dpi = stated ? std::round(std::round(given) / kMetresPerInch) * kMetresPerInch : kDefaultDpi;
+    const double reopened = opened->GetSettings(0).SettingsPassThrough().GetResolution();
+    Expect(
+        std::abs(reopened - dpi) < 1e-6,
+        "a file saved without metadata opens at the step's resolution, or at the default where it had none of its own",
+        "expected " + std::to_string(dpi) + " dpi, got " + std::to_string(reopened));
 }
 
 void Host::GettersCall(const HostCall&)
