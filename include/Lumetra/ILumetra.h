@@ -133,7 +133,9 @@ public:
         /// When positive, the side is resized to this on opening.
         std::int32_t Width = 0;
         std::int32_t Height = 0;
-        /// When not null, taken in place of the file's pixels. Do not write to it afterwards.
+        /// When not null, taken in place of the file's pixels. Do not write to it afterwards. The metadata, and with
+        /// them the resolution, are still those of `File`; where no file states one, neither does the picture: its
+        /// step has the 96 dpi that a file which states none opens at, and no copy states a resolution.
         Proc::FramePtr InitialFrame;
         SaveState InitialSaveState = SaveState::Default;
     };

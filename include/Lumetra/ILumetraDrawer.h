@@ -76,7 +76,9 @@ public:
     /// The event of the last run, if its request left the sending to the host; otherwise empty. Read it between runs.
     virtual const ApplyStatistics& GetApplyStatistics() const = 0;
 
-    /// Whether anything differs from the opened image: the picture, a visible shape or a selection.
+    /// Whether anything differs from the opened image: the picture, a visible shape or a selection. The picture goes by
+    /// the steps, not by the pixels: a step that is no reset back to the opened image counts as a change, even where
+    /// its pixels are the opened image's.
     virtual bool IsModified() const = 0;
     /// Not owned; null for none.
     virtual void SetFullVideoProvider(IFullVideoProvider* provider) = 0;

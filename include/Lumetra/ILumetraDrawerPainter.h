@@ -68,11 +68,14 @@ public:
     virtual bool IsEffectPainter() const = 0;
 
     /// Makes `mask`, which must not be written to afterwards, the selection. `info.Rect` must cover every pixel that
-    /// differs from the present one.
+    /// differs from the present one. A null mask while nothing is selected records nothing.
     virtual void AddMask(const Proc::FramePtr& mask, const MaskInfo& info) = 0;
-    /// Brings back an earlier state of the current step's selection, undoably; 0 clears it.
+    /// Brings back an earlier state of the current step's selection, undoably; 0 clears it. A reset to the present
+    /// state, or to 0 while nothing is selected, records nothing; one to an earlier state whose pixels are the present
+    /// ones records a step all the same.
     virtual void ResetMask(std::uint32_t maskIndex) = 0;
-    /// Grows or shrinks the selection by so many pixels. A failure is a "RESIZE_MASK" error event.
+    /// Grows or shrinks the selection by so many pixels, undoably. A grow records a step also where the selection
+    /// already covers the whole picture. A failure is a "RESIZE_MASK" error event.
     virtual void ResizePaintedArea(int delta) = 0;
 
     /// Whether the mask has any of the values; with an empty list, any but 0.

@@ -79,18 +79,22 @@ public:
     /// The newest step up to the current one that has these effects, or `kNoIndex`.
     virtual std::uint32_t FindSettings(const EffectsSettings& effects) const = 0;
 
-    /// Whether anything differs from the opened image: the picture, a visible shape or a selection.
+    /// Whether anything differs from the opened image: the picture, a visible shape or a selection. The picture goes by
+    /// the steps, not by the pixels: a step that is no reset back to the opened image counts as a change, even where
+    /// its pixels are the opened image's.
     virtual bool IsModified() const = 0;
 
     /// Makes `mask` the current step's mask, undoably; null clears it. `info.Rect` must cover every pixel that differs
     /// from the present mask. With an empty rectangle nothing is recorded. A mask of another size than the current
-    /// step's picture throws `LumetraError::MaskSizeMismatch`.
+    /// step's picture throws `LumetraError::MaskSizeMismatch`. A null mask while nothing is selected records nothing.
     virtual void AddMask(const Proc::FramePtr& mask, const MaskInfo& info) = 0;
 
     /// `AddMask` with the rectangle worked out from the pixels, and the present mask's painter and blender.
     virtual void AddMaskVideo(const Proc::FramePtr& mask) = 0;
 
-    /// Adds a mask step that brings back an earlier state of the current step's mask; 0 clears the mask.
+    /// Adds a mask step that brings back an earlier state of the current step's mask; 0 clears the mask. A reset to the
+    /// present state, or to 0 while nothing is selected, changes nothing and records nothing; one to an earlier state
+    /// whose pixels are the present ones records a step all the same.
     virtual void ResetMask(std::uint32_t maskIndex) = 0;
 
     /// The position in the current step's mask history.

@@ -20,7 +20,9 @@ class LUMETRA_API ResetSettings : public virtual Tavrin::ISerializable
 public:
     explicit ResetSettings(std::uint32_t index) : m_index(index) {}
 
-    /// The step to go back to. `kNoIndex` resets everything: back to the opened image, with every shape hidden.
+    /// The step to go back to. `kNoIndex` resets everything: back to the opened image, with every shape hidden. A
+    /// reset to a step hides the cut-outs (`ForegroundInfo`) instead; the newest stays in use when the source's mask is
+    /// kept.
     std::uint32_t GetIndex() const { return m_index; }
     void SetIndex(std::uint32_t index) { m_index = index; }
 
@@ -29,6 +31,7 @@ public:
     void SetKeepSrcMask(bool keep) { m_keepSrcMask = keep; }
 
     /// The new step starts with the present mask, provided that the mask has the size of the picture gone back to.
+    /// At the current step the present mask is the source's: keeping either leaves the selection as it is.
     bool GetKeepCurrentMask() const { return m_keepCurrentMask; }
     void SetKeepCurrentMask(bool keep) { m_keepCurrentMask = keep; }
 
@@ -113,7 +116,10 @@ public:
     virtual void Undo() = 0;
     virtual void Redo() = 0;
 
-    /// Goes back to an earlier picture by adding a step that shows it, so a reset can itself be undone.
+    /// Goes back to an earlier picture by adding a step that shows it, so a reset can itself be undone. A reset to the
+    /// current step, or with `kNoIndex` at the opened image's step 0, makes no new step: it records only a mask step
+    /// that clears the selection (unless a mask is kept), or the hiding of the shapes that ResetSettings names, and
+    /// nothing when there is nothing to clear or hide.
     virtual void Reset(const ResetSettings& settings) = 0;
 
     virtual IUndoTransactionManager& GetUndoTransactionManager() = 0;
@@ -121,11 +127,13 @@ public:
     /// The bytes of pixels that the history holds in memory.
     virtual std::uint64_t GetDataSize() const = 0;
 
-    /// Drops whatever could be redone and appends a step.
+    /// Drops whatever could be redone and appends a step. Its mask, if any, is its first mask state: the mask index
+    /// starts at 0.
     virtual void AddSettings(const SettingsCore& settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
                              const MaskInfo& maskInfo) = 0;
 
-    /// Overwrites the current step. This cannot be undone, and what could be redone stays.
+    /// Overwrites the current step. This cannot be undone, and what could be redone stays. Of the step's mask steps,
+    /// those done go with the old step, while those that could be redone stay and redo on the new mask.
     virtual void ReplaceCurrent(const SettingsCore& settings, const Proc::FramePtr& frame, const Proc::FramePtr& mask,
                                 const MaskInfo& maskInfo) = 0;
 };
