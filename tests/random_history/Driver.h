@@ -159,10 +159,11 @@ private:
     /// exist is refused.
     void ResetMask(const HistoryCall& call);
     void Move(const HistoryCall& call, bool back);
-    /// A reset to a step other than the current one, or to the opened image, or to a step that does not exist. The
+    /// A reset to a step, or to the opened image, or to a step that does not exist. The
     /// model does not say how many undo steps the shapes that a reset of everything hides make, so such a reset runs
     /// in a transaction of the driver's.
     void Reset(const HistoryCall& call);
+    void ResetToCurrent(const ResetSettings& settings, const std::string& code, bool all);
     void SetTool(const HistoryCall& call);
     /// A getter or a call with an index that does not exist: each throws InvalidInput with the index in the
     /// description, and changes nothing.

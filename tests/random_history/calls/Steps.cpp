@@ -226,7 +226,7 @@ void Driver::Move(const HistoryCall& call, bool back)
     CheckAll(back ? "Undo" : "Redo");
 }
 
-/// A reset to a step other than the current one, or to the opened image, or to a step that does not exist. The
+/// A reset to a step, or to the opened image, or to a step that does not exist. The
 /// model does not say how many undo steps the shapes that a reset of everything hides make, so such a reset runs
 /// in a transaction of the driver's.
 void Driver::Reset(const HistoryCall& call)
@@ -248,9 +248,8 @@ void Driver::Reset(const HistoryCall& call)
             LumetraError::InvalidInput, std::to_string(index), [&] { m_history->Reset(settings); },
             "Reset to a step that does not exist");
     }
-    // A reset to the step that is shown adds no step that shows it: the header leaves that case open.
     if (source == m_model.At)
-        return;
+        return ResetToCurrent(settings, code, all);
     const bool wrap = all && !InTransaction() && !m_model.VisibleShapes(ShapeType::All).empty();
     if (wrap)
         Begin(call.D);
@@ -285,6 +284,21 @@ void Driver::Reset(const HistoryCall& call)
     CheckAll("Reset");
     if (wrap)
         End(true, call.D);
+}
+
+/// A reset to the step that is shown adds no step: it clears the selection with a mask step, unless a mask is kept.
+/// The model does not say how many undo steps the hiding of shapes makes, so it leaves a reset that hides some.
+void Driver::ResetToCurrent(const ResetSettings& settings, const std::string& code, bool all)
+{
+    if (!m_model.VisibleShapes(all ? ShapeType::All : ShapeType::Foreground).empty())
+        return;
+    Say(code);
+    m_history->Reset(settings);
+    if (m_model.Current().Mask().Mask && !settings.GetKeepSrcMask() && !settings.GetKeepCurrentMask())
+        RecordMask({nullptr, std::nullopt});
+    // Whether the state reached is as saved as the one gone back to, the header does not say.
+    m_model.UnknownKeys.insert(m_model.Key());
+    CheckAll("Reset");
 }
 
 void Driver::SetTool(const HistoryCall& call)
