@@ -322,7 +322,8 @@ TEST(SavedCopies, OfAPictureThatTheHostGaveStateNoResolutionInAnyFormat)
         const auto copy = [&](const std::string& extension, const std::string& read = kResolutionTags) {
             return metadata ? withMetadata(extension, read) : SavedWithoutMetadata(given, extension, read);
         };
-        EXPECT_THAT(copy("jpg"), testing::AnyOf(squarePixels, aspect + squarePixels));
+        // Without metadata a JPEG copy has no EXIF.
+        EXPECT_EQ(copy("jpg"), metadata ? aspect + squarePixels : squarePixels);
         EXPECT_EQ(copy("png"), "");
         EXPECT_THAT(copy("tif"), testing::AnyOf("", aspect));
         EXPECT_EQ(copy("bmp", readBmp), bmp);
