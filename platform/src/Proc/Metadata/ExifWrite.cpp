@@ -160,18 +160,34 @@ private:
         return Place(bytes + Int(next, 4), toEnd);
     }
 
+    /// One value of the tag's own type in the first directory, or null.
+    const Field* StatedInImage(const ExifTag& tag) const
+    {
+        const auto found = m_exif.m_fields.find(tag);
+        const bool single = found != m_exif.m_fields.end() && found->second.Type == tag.Type &&
+                            found->second.Value.size() == LayoutOf(tag.Type).ItemSize();
+        return single ? &found->second : nullptr;
+    }
+
+    /// The thumbnail's directory must state a resolution: it states the first directory's, and where that has none,
+    /// square pixels without a unit, as the first directory of a picture that states none does.
     std::size_t WriteThumbnail(Bytes thumbnail)
     {
-        constexpr std::uint32_t kNominalDpi = 72;
-        constexpr std::uint32_t kInches = 2;
-        const Field resolution{FieldType::Rational, Int(kNominalDpi, 4) + Int(1, 4)};
+        constexpr std::uint32_t kNoUnit = 1;
+        constexpr std::uint32_t kInches = 2; // What a resolution without the unit's tag is in.
+        const Field squarePixels{FieldType::Rational, Int(1, 4) + Int(1, 4)};
+        const Field* x = StatedInImage(Tags::kXResolution);
+        const Field* y = StatedInImage(Tags::kYResolution);
+        const Field* unit = StatedInImage(Tags::kResolutionUnit);
+        const bool stated = x && y;
+        const Field statedUnit = stated && unit ? *unit : Field{FieldType::Short, Int(stated ? kInches : kNoUnit, 2)};
 
         m_toEnd = true;
         Entries entries;
         Add(entries, Tags::kCompression, {FieldType::Short, Int(kJpegCompression, 2)});
-        Add(entries, Tags::kXResolution, resolution);
-        Add(entries, Tags::kYResolution, resolution);
-        Add(entries, Tags::kResolutionUnit, {FieldType::Short, Int(kInches, 2)});
+        Add(entries, Tags::kXResolution, stated ? *x : squarePixels);
+        Add(entries, Tags::kYResolution, stated ? *y : squarePixels);
+        Add(entries, Tags::kResolutionUnit, statedUnit);
         Add(entries, {Directory::Image, kThumbnailOffset}, {FieldType::Long, Int(Place(thumbnail, true), 4)});
         Add(entries, {Directory::Image, kThumbnailLength}, {FieldType::Long, Int(thumbnail.size(), 4)});
         return WriteDirectory(entries, 0);
