@@ -101,7 +101,7 @@ void CheckResolution(SettingsCore& step, const ioPath& path, const std::string& 
                      const Ptr<Proc::IImageMetadata>& metadata)
 {
     // The metadata hold what the file states, in its unit: a PNG file's pHYs, a TIFF file's tags, the EXIF, else a
-    // JPEG file's JFIF header. Only a bitmap's header is read here.
+    // JPEG file's JFIF header. Of the headers that the helpers read, only a bitmap's is not among them.
     std::pair<double, double> stated{GetDensity(*metadata, Metadata::TAG_XRESOLUTION),
                                      GetDensity(*metadata, Metadata::TAG_YRESOLUTION)};
     const auto isComplete = [&stated] { return stated.first != 0 && stated.second != 0; };
