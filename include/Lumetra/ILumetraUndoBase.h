@@ -118,7 +118,7 @@ public:
 
     /// Goes back to an earlier picture by adding a step that shows it, so a reset can itself be undone. A reset to the
     /// current step, or with `kNoIndex` at the opened image's step 0, makes no new step: it records only a mask step
-    /// that clears the selection (unless a mask is kept), or the hiding of the shapes that ResetSettings names, and
+    /// that clears the selection (unless a mask is kept) and the hiding of the shapes that ResetSettings names, and
     /// nothing when there is nothing to clear or hide.
     virtual void Reset(const ResetSettings& settings) = 0;
 
