@@ -489,7 +489,7 @@ std::string Host::CallText(std::string statement, const std::vector<Written>& va
 void Host::Make(const HostCall& call)
 {
     static constexpr void (Host::*kCalls[kKinds])(const HostCall&) = {
-#define LUMETRA_HOST_FUNCTION(kind, weight, function) &Host::function,
+#define LUMETRA_HOST_FUNCTION(kind, weight, function, thread) &Host::function,
         LUMETRA_HOST_CALLS(LUMETRA_HOST_FUNCTION)
 #undef LUMETRA_HOST_FUNCTION
     };

@@ -64,8 +64,9 @@ Step Driver::StepOf(const NewStep& made, Tool tool)
     return step;
 }
 
-void Driver::AddStep(const HistoryCall& call, bool replace)
+void Driver::AddStep(const HistoryCall& call)
 {
+    const bool replace = call.Kind == kReplaceCurrent;
     // A step whose mask steps a replacement would drop or make again on the new mask: the header leaves open
     // what becomes of them.
     if (replace && m_model.Current().Masks.size() > 1)
@@ -213,8 +214,9 @@ void Driver::ResetMask(const HistoryCall& call)
     CheckAll("ResetMask");
 }
 
-void Driver::Move(const HistoryCall& call, bool back)
+void Driver::Move(const HistoryCall& call)
 {
+    const bool back = call.Kind == kUndo;
     const bool atEnd = back ? !m_model.CanUndo() : !m_model.CanRedo();
     const bool manager = call.A % 3 == 0;
     Say(std::string(manager ? "history->GetUndoManager()->" : "history->") + (back ? "Undo();" : "Redo();"));

@@ -43,6 +43,17 @@ Core::Property Driver::SaveHistory()
 /// driver's records from the first failure on, so that until then it writes as a host's does. Outside a
 /// transaction a stretch of failures starts from a saved session, if there is none yet, and ends with a save that
 /// fails and then, healed, with one that succeeds.
+void Driver::ReloadCall(const HistoryCall&)
+{
+    if (!InTransaction())
+        Reload();
+}
+
+void Driver::FailWritesCall(const HistoryCall&)
+{
+    FailWrites();
+}
+
 void Driver::FailWrites()
 {
     if (!m_options.SwapThreshold)
@@ -97,7 +108,7 @@ void Driver::RefusedSave()
 
 /// With frames swapped out on this thread, everything but the current picture has left memory once the
 /// threshold is reached.
-void Driver::CheckMemory()
+void Driver::CheckMemory(const HistoryCall&)
 {
     Say("history->CheckMemory();");
     const std::uint64_t before = m_history->GetDataSize();
