@@ -47,7 +47,6 @@ Ptr<ILumetraUndo> Driver::MakeHistory()
     return history;
 }
 
-/// On the thread that swaps frames out, with the history's lock held.
 void Driver::Hear(const std::exception_ptr& error)
 {
     const std::optional<std::string> told = StorageErrorOf([&] { std::rethrow_exception(error); });
@@ -58,7 +57,6 @@ void Driver::Hear(const std::exception_ptr& error)
         m_faults.WrongTell = told.value_or("not a storage failure");
 }
 
-/// Transactions are asked of the history or of its manager, which hand out the same.
 IUndoTransactionManager& Driver::Transactions(std::uint32_t choice)
 {
     return choice % 2 ? m_history->GetUndoManager()->GetUndoTransactionManager()
@@ -71,7 +69,6 @@ std::string Driver::TransactionsCode(std::uint32_t choice)
                       : "history->GetUndoTransactionManager().";
 }
 
-/// Undo and redo are asked of the history or of its manager, which promise the same.
 ILumetraUndoBase& Driver::Mover(std::uint32_t choice) const
 {
     return choice % 3 == 0 ? static_cast<ILumetraUndoBase&>(*m_history->GetUndoManager()) : *m_history;

@@ -51,6 +51,15 @@ TEST(RandomHost, KeepsThePromisesOfTheHeadersOverManySequences)
     std::cout << "Ran " << ran << " seeds from " << first << ", " << calls << " calls; " << failed << " failed\n";
 }
 
+/// Seeds beyond CI's whose sequences once broke a check that the model got wrong: a reset that takes over the mask
+/// history of its source leaves its step, once undone, at a mask state that no position shows.
+TEST(RandomHost, KeepsThePromisesOverTheSequencesThatFoundFaults)
+{
+    std::uint64_t calls = 0;
+    for (const std::uint64_t seed : {170U, 204U})
+        RunHostSeed(seed, kFewest, kMost, true, calls);
+}
+
 /// A new kind goes at the end of the table: then every seed still makes the calls that it made, and the new kind's
 /// calls come in between them, whatever their share.
 TEST(RandomHost, AKindAppendedToTheTableLeavesTheCallsThatTheSeedsMake)

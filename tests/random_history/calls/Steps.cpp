@@ -100,8 +100,6 @@ void Driver::AddStep(const HistoryCall& call)
     CheckAll(name);
 }
 
-/// A mask step: a block set on the present mask, a whole new mask, or a clear, each with a rectangle that covers
-/// what it changes; an empty rectangle, which records nothing; or a mask that the history refuses.
 void Driver::AddMask(const HistoryCall& call)
 {
     const Step& current = m_model.Current();
@@ -172,8 +170,6 @@ void Driver::RecordMask(const MaskState& state)
     m_model.Record({{Part::Mask}}, Joins());
 }
 
-/// A whole new mask that differs from the present one and selects something, which leaves no doubt about the
-/// rectangle worked out from it.
 void Driver::AddMaskVideo(const HistoryCall& call)
 {
     const Step& current = m_model.Current();
@@ -190,8 +186,6 @@ void Driver::AddMaskVideo(const HistoryCall& call)
     CheckAll("AddMaskVideo");
 }
 
-/// Brings back a state up to the current one, or 0 for none, where that changes the mask; a state that does not
-/// exist is refused.
 void Driver::ResetMask(const HistoryCall& call)
 {
     const Step& current = m_model.Current();
@@ -228,9 +222,6 @@ void Driver::Move(const HistoryCall& call)
     CheckAll(back ? "Undo" : "Redo");
 }
 
-/// A reset to a step other than the current one, or to the opened image, or to a step that does not exist. The
-/// model does not say how many undo steps the shapes that a reset of everything hides make, so such a reset runs
-/// in a transaction of the driver's.
 void Driver::Reset(const HistoryCall& call)
 {
     const auto count = static_cast<std::uint32_t>(m_model.Steps.size());
@@ -301,8 +292,6 @@ void Driver::SetTool(const HistoryCall& call)
     CheckAll("SetCurrentTool");
 }
 
-/// A getter or a call with an index that does not exist: each throws InvalidInput with the index in the
-/// description, and changes nothing.
 void Driver::Refused(const HistoryCall& call)
 {
     const auto steps = static_cast<std::uint32_t>(m_model.Steps.size());

@@ -12,8 +12,6 @@ void Driver::Begin(std::uint32_t choice)
     CheckAll("BeginTransaction");
 }
 
-/// The outermost rollback gives back the whole history as it was at the begin, what could be redone included,
-/// which a walk both ways checks.
 void Driver::BeginCall(const HistoryCall& call)
 {
     Begin(call.A);

@@ -4,8 +4,6 @@
 
 namespace Dravik::Test::Random {
 
-/// A handler that asks the getters when a run is applied and may start the next effect, which is then not waited
-/// for: it sees the new step and its picture, and the effect it starts runs on that picture as a step of its own.
 void Host::FromHandler(const HostCall& call)
 {
     if (m_depth > 0)
