@@ -8,7 +8,8 @@ namespace Dravik::Lumetra::RandomHistory {
 
 /// Every kind of call that the driver draws, with how often it is drawn (`DrawCalls`, support/Seeds.h) and the
 /// function that makes it. A new kind goes at the end: what a row draws depends on the seed and its place alone, so the
-/// calls that the seeds draw stay, and the new kind's calls come in between them.
+/// calls that the seeds draw stay, and the new kind's calls come in between them, up to the length that each seed
+/// draws.
 #define LUMETRA_HISTORY_CALLS(X)                                                                                       \
     X(AddSettings, 10, AddStep)                                                                                        \
     X(ReplaceCurrent, 4, AddStep)                                                                                      \

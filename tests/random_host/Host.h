@@ -59,7 +59,8 @@ enum class Thread
 /// Every kind of call that the host draws, with how often it is drawn (`DrawCalls`, support/Seeds.h), the function
 /// that makes it, and whether a second thread may make it. The last ones, from kFileInfo on, are calls that a host
 /// makes now and then, each with a small share of its own. A new kind goes at the end: what a row draws depends on the
-/// seed and its place alone, so the calls that the seeds draw stay, and the new kind's calls come in between them.
+/// seed and its place alone, so the calls that the seeds draw stay, and the new kind's calls come in between them, up
+/// to the length that each seed draws.
 #define LUMETRA_HOST_CALLS(X)                                                                                          \
     X(ApplyEffect, 12, ApplyEffectCall, AnyThread)                                                                     \
     X(Undo, 10, UndoRedoCall, AnyThread)                                                                               \
