@@ -44,6 +44,14 @@ LumetraImpl::LumetraImpl(const Initializer& initializer)
     m_events->StatisticsHandlers().RegisterEventHandler(initializer.StatisticsHandler);
     m_saver.emplace([this](const ICoreEventHandler::SavedEvent& event) { m_events->PublishSaved(event); },
                     [this](const std::exception_ptr& error) { ReportSaveFailure(error); });
+    m_painting.emplace(Painting::Initializer{.Saved = m_document,
+                                             .Drawer = *this,
+                                             .Host = *this,
+                                             .Tracker = *this,
+                                             .Events = *m_events,
+                                             .Converter = m_converter,
+                                             .Blenders = m_blenders,
+                                             .Runner = *m_runner});
 }
 
 LumetraImpl::~LumetraImpl()
@@ -78,8 +86,7 @@ void LumetraImpl::Destroy() const
 void LumetraImpl::Shutdown()
 {
     m_runner->Close();
-    DropPainter();
-    WaitForBackgroundJob();
+    m_painting->Close();
     m_saver.reset();
     // The history may outlive this object, in a handler's hands.
     m_undo->SetStorageFailureHandler(nullptr);

@@ -52,7 +52,7 @@ FramePtr LumetraImpl::GetCurrentVideo(bool withMask)
         return nullptr;
     ++m_videoRequestCount;
     try {
-        FramePtr frame = GetPainterVideo();
+        FramePtr frame = m_painting->GetVideo();
         if (!frame && withMask)
             frame = BlendSelection();
         return frame ? frame : m_undo->GetVideo(kNoIndex);

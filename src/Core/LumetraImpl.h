@@ -2,6 +2,7 @@
 
 #include "Core/ApplyRunner.h"
 #include "Core/HostEvents.h"
+#include "Core/Painting.h"
 #include "Core/Session.h"
 #include "CoreUtil/DrawableItemHandler.h"
 #include "CoreUtil/FrameConverter.h"
@@ -14,9 +15,7 @@
 #include <Lumetra/Exceptions.h>
 #include <Lumetra/ILumetra.h>
 
-#include <future>
 #include <optional>
-#include <set>
 
 namespace Dravik::Lumetra {
 
@@ -154,21 +153,29 @@ public:
     AlphaStatistics GetAlphaHelperResult(const FramePtr& frame) const override;
     Proc::Color GetPixelColor(std::uint32_t x, std::uint32_t y) const override;
 
-    // LumetraPaint.cpp
-    void ResetBrush(const FramePtr& stamp) override;
-    void SetBrushSettings(const SettingsBrush& settings) override;
-    Ptr<ILumetraBrush>& GetBrush() override { return m_brush; }
+    // Painting.cpp: the strokes, which the painting makes.
+    void ResetBrush(const FramePtr& stamp) override { m_painting->ResetBrush(stamp); }
+    void SetBrushSettings(const SettingsBrush& settings) override { m_painting->SetBrushSettings(settings); }
+    Ptr<ILumetraBrush>& GetBrush() override { return m_painting->Brush(); }
     Ptr<SettingsBrush> GetBrushSettings() const override { return m_document.BrushSettings; }
-    void SetPainterSettings(const Ptr<ISettingsPainter>& settings, FramePtr preparedMask) override;
+    /// Ignored from a restore until the host has finished it.
+    void SetPainterSettings(const Ptr<ISettingsPainter>& settings, FramePtr preparedMask) override
+    {
+        if (!m_restoring)
+            m_painting->SetPainterSettings(settings, std::move(preparedMask));
+    }
     Ptr<ISettingsPainter>& GetPainterSettings() override { return m_document.PainterSettings; }
-    PaintPatch PaintStart(int x, int y) override;
-    PaintPatch Paint(int x, int y) override;
-    bool PaintStop(int x, int y, bool apply) override;
-    void PaintCancel(bool silent) override;
-    void SetPainterEffect(const EffectsSettings& effects, bool storeOnly) override;
-    void InvertMask() override;
-    void ClearMask() override;
-    bool IsEffectPainter() const override;
+    PaintPatch PaintStart(int x, int y) override { return m_painting->PaintStart(x, y); }
+    PaintPatch Paint(int x, int y) override { return m_painting->Paint(x, y); }
+    bool PaintStop(int x, int y, bool apply) override { return m_painting->PaintStop(x, y, apply); }
+    void PaintCancel(bool silent) override { m_painting->PaintCancel(silent); }
+    void SetPainterEffect(const EffectsSettings& effects, bool storeOnly) override
+    {
+        m_painting->SetPainterEffect(effects, storeOnly);
+    }
+    void InvertMask() override { m_painting->InvertMask(); }
+    void ClearMask() override { m_painting->ClearMask(); }
+    bool IsEffectPainter() const override { return m_painting->IsEffectPainter(); }
 
     // LumetraIO.cpp
     const ioPath& GetFilePath() const override { return m_document.File; }
@@ -268,19 +275,9 @@ private:
     FramePtr BlendSelection();
     FramePtr GetVideoFullTry(const Proc::CropInfo& margins);
 
-    // LumetraPaint.cpp
-    void RunInBackground(std::function<void()> job) override;
+    // What the painters ask of this object.
+    void RunInBackground(std::function<void()> job) override { m_painting->RunInBackground(std::move(job)); }
     FramePtr ForDisplay(const FramePtr& frame) const override { return m_converter.Convert(frame); }
-    void WaitForBackgroundJob();
-    /// Null when there is no stroke, or when another thread is inside the painter.
-    FramePtr GetPainterVideo();
-    /// Calls `use(painter)` if there is one.
-    template <class Use>
-    void WithPainter(const Use& use);
-    void DropPainter();
-    void CommitStroke(ILumetraPainter& painter);
-    void ReportPaintError(const char* logText, const char* name, const StatisticSettings& statistics);
-    void SendPainterStatistics(const StatisticSettings& statistics);
 
     // LumetraIO.cpp
     bool SaveImpl(const SettingsSave& settings);
@@ -316,18 +313,8 @@ private:
     std::uint64_t m_resultCount = 0; ///< Effects applied and files saved.
     std::uint64_t m_videoRequestCount = 0;
 
-    /// Guards m_painter and every call into it. It comes before the history's lock; who holds that may only try it.
-    mutable std::recursive_mutex m_painterMutex;
-    std::shared_ptr<ILumetraPainter> m_painter;
-    std::atomic<bool> m_isEffectPainter{false};
-
-    // For the host's thread alone.
-    Ptr<ILumetraBrush> m_brush;
-    FramePtr m_preparedMask;
-    Conf::FrameInfo m_strokePicture; ///< The size of the current picture when the stroke started.
-    std::shared_ptr<ICacheInfo> m_painterCache;
-    std::set<std::string> m_reportedPainterEvents;
-    std::future<void> m_backgroundJob;
+    /// Made after the events. Its painter lock comes before the history's lock.
+    std::optional<Painting> m_painting;
 };
 
 } // namespace Dravik::Lumetra

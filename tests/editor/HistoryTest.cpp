@@ -192,6 +192,32 @@ TEST(HistorySteps, ARedoneResetShowsThePictureOfTheStepThatItNames)
     EXPECT_FALSE(editor->IsModified() && named == 0);
 }
 
+// A reset that takes over the selection history of the step that it goes back to brings that selection back on a
+// redo, also once that step has been replaced without one: what could be redone stays.
+TEST(HistorySteps, AResetThatTakesOverTheSelectionBringsItBackOnRedo)
+{
+    Editor editor(Picture());
+    editor->AddSettings(Edit(), Picture(2), nullptr, {});
+    editor->AddMask(MakeMask(kWidth, kHeight, {5, 20, 5, 20}, 128), MaskInfo({5, 20, 5, 20}, SoftBrush()));
+    editor->AddSettings(Edit(), Picture(3), nullptr, {});
+    ResetSettings settings(1);
+    settings.SetKeepSrcMask(true);
+    editor->Reset(settings);
+    ASSERT_EQ(editor->GetCurrentMaskIndex(), 1U);
+    const FramePtr kept = editor->GetMaskVideo(kNoIndex);
+    ASSERT_TRUE(kept);
+
+    editor->Undo();
+    editor->Undo();
+    ASSERT_EQ(editor->GetCurrentIndex(), 1U);
+    editor->ReplaceCurrent(Edit(), Picture(4), nullptr, {});
+    while (editor->CanRedo())
+        editor->Redo();
+    ASSERT_EQ(editor->GetCurrentIndex(), 3U);
+    EXPECT_EQ(editor->GetCurrentMaskIndex(), 1U);
+    EXPECT_TRUE(SameFrame(editor->GetMaskVideo(kNoIndex), kept));
+}
+
 // An effect that keeps the selection keeps what it is: the painter that made it and the blender that shows it.
 TEST(HistorySteps, AnEffectKeepsThePainterAndBlenderOfTheSelectionThatItKeeps)
 {

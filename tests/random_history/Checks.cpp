@@ -41,8 +41,6 @@ void Driver::CheckAll(const std::string& after)
     CheckTells(where);
 }
 
-/// Frames that cannot be swapped out stay in memory, which the pictures show; the failure handler hears of it.
-/// In the background it may hear of it later, or of two stretches of failures once.
 void Driver::CheckTells(const std::string& where)
 {
     if (!m_options.SwapThreshold)
@@ -76,9 +74,6 @@ void Driver::CheckPosition(const std::string& where) const
            "CanRedo tells whether an undo step is undone" + where, std::to_string(m_model.CanRedo()));
 }
 
-/// The revision of a step's picture or mask: never 0, the same while the model's stamp is, another when the pixels
-/// differ from those it was last seen with, and never given to other pixels. Pixels that come back, by a rollback,
-/// may bring their number along: as a key for caches it still names them alone.
 void Driver::CheckRevision(std::uint64_t revision, std::uint64_t key, std::uint64_t stamp,
                            const Proc::ConstFramePtr& pixels, const std::string& what)
 {
@@ -207,7 +202,6 @@ void Driver::CheckShape(std::uint32_t index, const std::string& where) const
                "GetShapeVideo(kNoIndex) gives the current state's pixels" + of);
 }
 
-/// What follows from the whole position: saved, modified, the newest edit, the tool, the drawable area.
 void Driver::CheckState(const std::string& where) const
 {
     const ILumetraUndo& h = *m_history;
@@ -247,8 +241,6 @@ void Driver::CheckState(const std::string& where) const
     Expect(h.GetDataSize() > 0, "the history holds the bytes of the current picture" + where);
 }
 
-/// Closes the transactions left open, walks the whole history both ways, and does so again on the history
-/// loaded from what it saved.
 void Driver::Finish(std::size_t length)
 {
     if (m_faults.IsFailing())
@@ -261,7 +253,6 @@ void Driver::Finish(std::size_t length)
     Walk("the end, reloaded");
 }
 
-/// Undoes to the opened image and redoes to the newest step, checking every position, then comes back.
 void Driver::Walk(const std::string& after)
 {
     const std::string walk = " of the walk after " + after;

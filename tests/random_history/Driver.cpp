@@ -47,7 +47,6 @@ Ptr<ILumetraUndo> Driver::MakeHistory()
     return history;
 }
 
-/// On the thread that swaps frames out, with the history's lock held.
 void Driver::Hear(const std::exception_ptr& error)
 {
     const std::optional<std::string> told = StorageErrorOf([&] { std::rethrow_exception(error); });
@@ -58,7 +57,6 @@ void Driver::Hear(const std::exception_ptr& error)
         m_faults.WrongTell = told.value_or("not a storage failure");
 }
 
-/// Transactions are asked of the history or of its manager, which hand out the same.
 IUndoTransactionManager& Driver::Transactions(std::uint32_t choice)
 {
     return choice % 2 ? m_history->GetUndoManager()->GetUndoTransactionManager()
@@ -71,7 +69,6 @@ std::string Driver::TransactionsCode(std::uint32_t choice)
                       : "history->GetUndoTransactionManager().";
 }
 
-/// Undo and redo are asked of the history or of its manager, which promise the same.
 ILumetraUndoBase& Driver::Mover(std::uint32_t choice) const
 {
     return choice % 3 == 0 ? static_cast<ILumetraUndoBase&>(*m_history->GetUndoManager()) : *m_history;
@@ -79,55 +76,14 @@ ILumetraUndoBase& Driver::Mover(std::uint32_t choice) const
 
 void Driver::Make(const HistoryCall& call)
 {
+    static constexpr void (Driver::*kCalls[kKinds])(const HistoryCall&) = {
+#define LUMETRA_HISTORY_FUNCTION(kind, weight, function) &Driver::function,
+        LUMETRA_HISTORY_CALLS(LUMETRA_HISTORY_FUNCTION)
+#undef LUMETRA_HISTORY_FUNCTION
+    };
     m_events.Take();
-    switch (call.Kind) {
-    case kAddSettings:
-        return AddStep(call, false);
-    case kReplaceCurrent:
-        return AddStep(call, true);
-    case kAddMask:
-        return AddMask(call);
-    case kAddMaskVideo:
-        return AddMaskVideo(call);
-    case kResetMask:
-        return ResetMask(call);
-    case kUndo:
-        return Move(call, true);
-    case kRedo:
-        return Move(call, false);
-    case kReset:
-        return Reset(call);
-    case kAddShape:
-        return AddShape(call);
-    case kAddShapes:
-        return AddShapes(call);
-    case kChangeShape:
-        return ChangeShape(call);
-    case kRemoveShapes:
-        return RemoveShapes(call);
-    case kBegin:
-        return Begin(call.A);
-    case kCommit:
-        return InTransaction() ? End(true, call.A) : void();
-    case kRollback:
-        return InTransaction() ? End(false, call.A) : void();
-    case kSetSaved:
-        return SetSaved(call.A % 3 != 0);
-    case kClearRedo:
-        return ClearRedo();
-    case kReload:
-        return InTransaction() ? void() : Reload();
-    case kCheckMemory:
-        return CheckMemory();
-    case kSetTool:
-        return SetTool(call);
-    case kRefused:
-        return Refused(call);
-    case kFailWrites:
-        return FailWrites();
-    default:
-        break;
-    }
+    if (call.Kind < kKinds)
+        (this->*kCalls[call.Kind])(call);
 }
 
 } // namespace Dravik::Lumetra::RandomHistory

@@ -6,35 +6,48 @@
 
 namespace Dravik::Lumetra::RandomHistory {
 
+/// Every kind of call that the driver draws, with how often it is drawn (`DrawCalls`, support/Seeds.h) and the
+/// function that makes it. A new kind goes at the end: what a row draws depends on the seed and its place alone, so the
+/// calls that the seeds draw stay, and the new kind's calls come in between them, up to the length that each seed
+/// draws.
+#define LUMETRA_HISTORY_CALLS(X)                                                                                       \
+    X(AddSettings, 10, AddStep)                                                                                        \
+    X(ReplaceCurrent, 4, AddStep)                                                                                      \
+    X(AddMask, 8, AddMask)                                                                                             \
+    X(AddMaskVideo, 3, AddMaskVideo)                                                                                   \
+    X(ResetMask, 3, ResetMask)                                                                                         \
+    X(Undo, 11, Move)                                                                                                  \
+    X(Redo, 7, Move)                                                                                                   \
+    X(Reset, 4, Reset)                                                                                                 \
+    X(AddShape, 6, AddShape)                                                                                           \
+    X(AddShapes, 3, AddShapes)                                                                                         \
+    X(ChangeShape, 3, ChangeShape)                                                                                     \
+    X(RemoveShapes, 3, RemoveShapes)                                                                                   \
+    X(Begin, 5, BeginCall)                                                                                             \
+    X(Commit, 3, EndCall)                                                                                              \
+    X(Rollback, 3, EndCall)                                                                                            \
+    X(SetSaved, 3, SetSaved)                                                                                           \
+    X(ClearRedo, 2, ClearRedo)                                                                                         \
+    X(Reload, 2, ReloadCall)                                                                                           \
+    X(CheckMemory, 2, CheckMemory)                                                                                     \
+    X(SetTool, 1, SetTool)                                                                                             \
+    X(Refused, 7, Refused)                                                                                             \
+    X(FailWrites, 2, FailWritesCall)
+
 enum Kind : std::uint32_t
 {
-    kAddSettings,
-    kReplaceCurrent,
-    kAddMask,
-    kAddMaskVideo,
-    kResetMask,
-    kUndo,
-    kRedo,
-    kReset,
-    kAddShape,
-    kAddShapes,
-    kChangeShape,
-    kRemoveShapes,
-    kBegin,
-    kCommit,
-    kRollback,
-    kSetSaved,
-    kClearRedo,
-    kReload,
-    kCheckMemory,
-    kSetTool,
-    kRefused,
-    kFailWrites,
+#define LUMETRA_HISTORY_KIND(kind, weight, function) k##kind,
+    LUMETRA_HISTORY_CALLS(LUMETRA_HISTORY_KIND)
+#undef LUMETRA_HISTORY_KIND
     kKinds,
 };
 
-/// How often each kind is drawn, out of the sum.
-constexpr std::uint32_t kWeights[kKinds] = {10, 4, 8, 3, 3, 11, 7, 4, 6, 3, 3, 3, 5, 3, 3, 3, 2, 2, 2, 1, 7, 2};
+/// How often each kind is drawn.
+constexpr std::uint32_t kWeights[kKinds] = {
+#define LUMETRA_HISTORY_WEIGHT(kind, weight, function) weight,
+    LUMETRA_HISTORY_CALLS(LUMETRA_HISTORY_WEIGHT)
+#undef LUMETRA_HISTORY_WEIGHT
+};
 
 /// Raised by a check; it ends the run.
 struct Broken
@@ -147,7 +160,8 @@ private:
     // then brings the model along and compares. Steps, masks, undo and reset (calls/Steps.cpp).
     NewStep MakeStep(const HistoryCall& call);
     Step StepOf(const NewStep& made, Tool tool);
-    void AddStep(const HistoryCall& call, bool replace);
+    /// A new step, or the current one replaced.
+    void AddStep(const HistoryCall& call);
     /// A mask step: a block set on the present mask, a whole new mask, or a clear, each with a rectangle that covers
     /// what it changes; an empty rectangle, which records nothing; or a mask that the history refuses.
     void AddMask(const HistoryCall& call);
@@ -158,7 +172,8 @@ private:
     /// Brings back a state up to the current one, or 0 for none, where that changes the mask; a state that does not
     /// exist is refused.
     void ResetMask(const HistoryCall& call);
-    void Move(const HistoryCall& call, bool back);
+    /// An undo or a redo.
+    void Move(const HistoryCall& call);
     /// A reset to a step, or to the opened image, or to a step that does not exist. The
     /// model does not say how many undo steps the shapes that a reset of everything hides make, so such a reset runs
     /// in a transaction of the driver's.
@@ -191,26 +206,32 @@ private:
 
     // Transactions and what counts as saved (calls/Transactions.cpp).
     void Begin(std::uint32_t choice);
+    void BeginCall(const HistoryCall& call);
     /// The outermost rollback gives back the whole history as it was at the begin, what could be redone included,
     /// which a walk both ways checks.
     void End(bool commit, std::uint32_t choice);
-    void SetSaved(bool saved);
-    void ClearRedo();
+    /// A commit or a rollback, where a transaction is open.
+    void EndCall(const HistoryCall& call);
+    void SetSaved(const HistoryCall& call);
+    void ClearRedo(const HistoryCall& call);
 
     // Saving, reloading, and the storage folder (calls/Storage.cpp).
     /// Saves the history, lets it go, and loads a new one on the same folder from what was saved.
     void Reload();
+    /// A reload, outside of a transaction.
+    void ReloadCall(const HistoryCall& call);
     Core::Property SaveHistory();
     /// Makes every write to the storage folder fail from here on, or heals the folder. A history writes through the
     /// driver's records from the first failure on, so that until then it writes as a host's does. Outside a
     /// transaction a stretch of failures starts from a saved session, if there is none yet, and ends with a save that
     /// fails and then, healed, with one that succeeds.
     void FailWrites();
+    void FailWritesCall(const HistoryCall& call);
     /// While writes fail, a save throws StorageFailed and changes nothing, and what was saved last still loads whole.
     void RefusedSave();
     /// With frames swapped out on this thread, everything but the current picture has left memory once the
     /// threshold is reached.
-    void CheckMemory();
+    void CheckMemory(const HistoryCall& call);
 
     // The checks after each call (Checks.cpp).
     void ExpectRefusal(LumetraError code, const std::string& index, const std::function<void()>& action,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct HistoryCall
 {
     std::uint32_t Kind = 0;
     std::uint32_t A = 0, B = 0, C = 0, D = 0;
+
+    bool operator==(const HistoryCall&) const = default;
 };
 
 struct HistoryOptions
@@ -32,8 +35,13 @@ struct HistoryFailure
     std::string Code;
 };
 
-/// The calls that one seed makes, between `fewest` and `most` of them.
+/// How often each kind of call is drawn, in the order of the driver's table.
+std::vector<std::uint32_t> HistoryWeights();
+
+/// The calls that one seed makes, between `fewest` and `most` of them, drawn by the driver's table or by `weights`.
 std::vector<HistoryCall> HistoryCallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most);
+std::vector<HistoryCall> HistoryCallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most,
+                                        std::span<const std::uint32_t> weights);
 
 /// Makes the calls on a new history and checks after each one what the headers promise. Empty if all held.
 std::optional<HistoryFailure> RunHistory(const std::vector<HistoryCall>& calls, const HistoryOptions& options);

@@ -24,6 +24,11 @@ HistoryOptions OptionsOf(std::uint64_t seed)
     return {.SwapThreshold = kSmallThreshold, .Synchronous = seed % 4 == 1};
 }
 
+/// The seeds that CI runs, and how many calls each seed makes at least and at most.
+constexpr std::uint64_t kCiSeeds = 16;
+constexpr std::size_t kFewest = 150;
+constexpr std::size_t kMost = 300;
+
 /// Runs one seed and counts its calls. Returns whether the seed passed.
 bool RunHistorySeed(std::uint64_t seed, std::size_t fewest, std::size_t most, bool shrink, std::uint64_t& calls)
 {
@@ -40,9 +45,9 @@ bool RunHistorySeed(std::uint64_t seed, std::size_t fewest, std::size_t most, bo
 TEST(RandomHistory, KeepsThePromisesOfTheHeadersOverManySequences)
 {
     const std::uint64_t first = Knob("RANDOM_HISTORY_FIRST", 1);
-    const std::uint64_t seeds = Knob("RANDOM_HISTORY_SEEDS", 16);
-    const std::size_t fewest = Knob("RANDOM_HISTORY_FEWEST", 150);
-    const std::size_t most = std::max<std::size_t>(fewest, Knob("RANDOM_HISTORY_MOST", 300));
+    const std::uint64_t seeds = Knob("RANDOM_HISTORY_SEEDS", kCiSeeds);
+    const std::size_t fewest = Knob("RANDOM_HISTORY_FEWEST", kFewest);
+    const std::size_t most = std::max<std::size_t>(fewest, Knob("RANDOM_HISTORY_MOST", kMost));
     const bool shrink = Knob("RANDOM_HISTORY_SHRINK", 1) != 0;
 
     std::uint64_t calls = 0, failed = 0;
@@ -50,6 +55,26 @@ TEST(RandomHistory, KeepsThePromisesOfTheHeadersOverManySequences)
         failed += RunHistorySeed(seed, fewest, most, shrink, calls) ? 0 : 1;
     std::cout << "Ran " << seeds << " history seeds from " << first << ", " << calls << " calls; " << failed
               << " failed\n";
+}
+
+/// A new kind goes at the end of the table: then every seed still makes the calls that it made, and the new kind's
+/// calls come in between them, whatever their share.
+TEST(RandomHistory, AKindAppendedToTheTableLeavesTheCallsThatTheSeedsMake)
+{
+    const std::vector<std::uint32_t> table = HistoryWeights();
+    const auto added = static_cast<std::uint32_t>(table.size());
+    for (const std::uint32_t weight : {1U, 2U, 12U, 60U}) {
+        std::vector<std::uint32_t> longer = table;
+        longer.push_back(weight);
+        std::size_t drawn = 0;
+        for (std::uint64_t seed = 1; seed <= kCiSeeds; ++seed) {
+            const std::vector calls = HistoryCallsOf(seed, kFewest, kMost, longer);
+            drawn += static_cast<std::size_t>(std::ranges::count(calls, added, &decltype(calls)::value_type::Kind));
+            EXPECT_TRUE(KeepsTheCallsOf(HistoryCallsOf(seed, kFewest, kMost, table), calls, added))
+                << "seed " << seed << ", a new kind of weight " << weight;
+        }
+        EXPECT_GT(drawn, 0U) << "a new kind of weight " << weight << " is never drawn";
+    }
 }
 
 } // namespace

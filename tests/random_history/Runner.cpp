@@ -4,25 +4,25 @@
 
 #include "support/Seeds.h"
 
-#include <random>
-
 namespace Dravik::Test {
+
+std::vector<std::uint32_t> HistoryWeights()
+{
+    return {std::begin(Lumetra::RandomHistory::kWeights), std::end(Lumetra::RandomHistory::kWeights)};
+}
 
 std::vector<HistoryCall> HistoryCallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most)
 {
-    std::mt19937_64 random(seed);
-    std::discrete_distribution<std::uint32_t> kinds(std::begin(Lumetra::RandomHistory::kWeights),
-                                                    std::end(Lumetra::RandomHistory::kWeights));
-    const std::size_t count = fewest + random() % (most - fewest + 1);
-    std::vector<HistoryCall> calls(count);
-    for (HistoryCall& call : calls) {
-        call.Kind = kinds(random);
-        call.A = static_cast<std::uint32_t>(random());
-        call.B = static_cast<std::uint32_t>(random());
-        call.C = static_cast<std::uint32_t>(random());
-        call.D = static_cast<std::uint32_t>(random());
-    }
-    return calls;
+    return HistoryCallsOf(seed, fewest, most, Lumetra::RandomHistory::kWeights);
+}
+
+std::vector<HistoryCall> HistoryCallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most,
+                                        std::span<const std::uint32_t> weights)
+{
+    return DrawCalls<HistoryCall>(seed, weights, fewest, most, [](HistoryCall& call, const auto& next) {
+        for (std::uint32_t* number : {&call.A, &call.B, &call.C, &call.D})
+            *number = static_cast<std::uint32_t>(next());
+    });
 }
 
 std::optional<HistoryFailure> RunHistory(const std::vector<HistoryCall>& calls, const HistoryOptions& options)

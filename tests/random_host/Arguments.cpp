@@ -4,7 +4,6 @@
 
 namespace Dravik::Test::Random {
 
-/// A painter and blender for a new mask: none, a tool's, or a tool's with a coloured frame blender.
 std::pair<MaskInfo::MaskInfoEx, std::string> Host::MakerFor(std::uint32_t value)
 {
     if (value % 3 == 0)
@@ -45,8 +44,6 @@ int Host::Coordinate(std::uint32_t side, std::uint32_t value) const
     return static_cast<int>(value % (side + 20)) - 10;
 }
 
-/// The effects of a request: several kinds, some with settings that their effect refuses.
-/// `predict`, where given, gets what the effects make of a picture when the model can compute it.
 std::pair<EffectsSettings, std::string> Host::EffectsFor(std::uint32_t choice, std::uint32_t value,
                                                          Prediction* predict) const
 {
@@ -118,7 +115,6 @@ std::pair<EffectsSettings, std::string> Host::EffectsFor(std::uint32_t choice, s
     }
 }
 
-/// An effect whose every pixel the model computes: a negative, a grey, or a flip.
 std::pair<EffectsSettings, std::string> Host::SimpleEffect(std::uint32_t value, Prediction& prediction)
 {
     switch (value % 5) {
@@ -142,7 +138,6 @@ std::pair<EffectsSettings, std::string> Host::SimpleEffect(std::uint32_t value, 
     }
 }
 
-/// The mask of a rectangle, sometimes of another size than the picture.
 std::pair<FramePtr, std::string> Host::MaskFor(const HostCall& call, Proc::CropInfo& rect) const
 {
     Conf::FrameInfo size = Size();
@@ -196,7 +191,6 @@ std::string Host::KindsCode(std::uint32_t value)
     return kinds[value % std::size(kinds)];
 }
 
-/// Chooses a tool, and the effects that its stroke is given.
 std::pair<EffectsSettings, std::string> Host::ChooseTool(std::uint32_t choice)
 {
     const char* key = kTools[choice % std::size(kTools)];
@@ -227,7 +221,6 @@ std::pair<EffectsSettings, std::string> Host::ChooseTool(std::uint32_t choice)
     return {effects, effectsCode};
 }
 
-/// A grey picture of noise, as the host writes a background file by hand.
 std::string Host::GreyNoise(std::uint32_t width, std::uint32_t height, std::uint32_t seed)
 {
     std::string bytes(static_cast<std::size_t>(width) * height, '\0');

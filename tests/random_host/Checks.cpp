@@ -30,7 +30,6 @@ std::string Host::OneLine(std::string text)
     return text.substr(0, 300);
 }
 
-/// After an AddMask that was not refused: the selection is the mask given, made by the painter and blender given.
 void Host::ExpectMask(const Outcome& outcome, const FramePtr& mask, const MaskInfo::MaskInfoEx& maker) const
 {
     if (outcome.Refused() || !mask || m_depth > 0)
@@ -42,8 +41,6 @@ void Host::ExpectMask(const Outcome& outcome, const FramePtr& mask, const MaskIn
            "expected mask " + std::to_string(expected) + " made by " + MakerOf(maker) + "\ngot " + now.Describe());
 }
 
-/// After a call whose picture the model computed: it ran, and shows exactly that picture, which the model now
-/// holds for the new step, so that every later undo, redo, reset or rollback to it is checked against it.
 void Host::ExpectPicture(const Outcome& outcome, const Proc::ConstFramePtr& expected)
 {
     if (!expected)
@@ -56,7 +53,6 @@ void Host::ExpectPicture(const Outcome& outcome, const Proc::ConstFramePtr& expe
     m_pictures[HashOf(expected)] = expected;
 }
 
-/// A call refused by an exception of `code`, whose description names `name`, and no error event.
 void Host::ExpectNamedRefusal(const Outcome& outcome, LumetraError code, const std::string& name,
                               const std::string& check)
 {
@@ -65,23 +61,18 @@ void Host::ExpectNamedRefusal(const Outcome& outcome, LumetraError code, const s
            check, outcome.What);
 }
 
-/// A call refused, not thrown, by one error event of this name.
 void Host::ExpectEvent(const Outcome& outcome, const std::string& name, const std::string& check)
 {
     Expect(!outcome.Threw && outcome.Errors.size() == 1 && outcome.Errors[0].starts_with(name), check,
            outcome.Errors.empty() ? outcome.What : outcome.Errors[0]);
 }
 
-/// A call refused as the headers say: thrown, with LumetraError::InvalidInput, and no error event.
 void Host::ExpectInvalidInput(const Outcome& outcome, const std::string& check)
 {
     Expect(outcome.Threw && outcome.ThrownCode == LumetraError::InvalidInput && outcome.Errors.empty(), check,
            outcome.What);
 }
 
-/// After a Reset outside a transaction: a step that does not exist is refused with a "RESET" event; another adds a
-/// step that shows the picture of the step gone back to; the current step gets none, and keeps its selection where
-/// either of the reset's masks is kept.
 void Host::ExpectReset(const Outcome& outcome, std::uint32_t index, bool keepsMask)
 {
     const std::uint32_t count = StepCount();
@@ -197,9 +188,6 @@ void Host::CheckSessionInTransaction()
     CheckHistoryOf(*restored, expected, current);
 }
 
-/// Asks for the pixels of every state of every shape, as a host that draws them all does. After a restore they are
-/// read from their records, and then stay in memory until the history holds far more than this host makes, so
-/// that, like the pictures of the steps that the walk through the history read, they outlive the session folder.
 void Host::LoadShapePixels()
 {
     Say("// Every state of every shape: editor->GetShapeVideo(shape, state).");
@@ -214,9 +202,6 @@ void Host::LoadShapePixels()
         }
 }
 
-/// The file getters against the model: the opened file and what it was encoded with, the settings of the last save
-/// that wrote an image, whether they name a format that can be read but not written, and the opened file's
-/// metadata, which nothing that the host does afterwards changes.
 void Host::CheckFileInfo() const
 {
     const ILumetraIO& io = static_cast<const ILumetra&>(Object()).GetIO();
@@ -240,7 +225,6 @@ void Host::CheckFileInfo() const
     Expect(MetadataOf(metadata) == m_metadata, "the opened file's metadata stay as they were opened");
 }
 
-/// The picture of a background file shows the file's greys; it is kept once decoded, even when the file has gone.
 void Host::ExpectBackground(const ioPath& file, const std::string& check)
 {
     const Background& expected = m_backgrounds.at(file.utf8string());
@@ -266,7 +250,6 @@ void Host::CheckBackgrounds(const std::string& check)
         ExpectBackground(ioPath(file), check);
 }
 
-/// Whether the host's settings hold what it wrote into them.
 void Host::CheckUISettings(ILumetra& object, const std::string& check) const
 {
     const Tavrin::WriterPtr settings = object.GetUISettings();

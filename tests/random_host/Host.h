@@ -47,82 +47,99 @@ inline constexpr std::uint32_t kLeastPreviewSide = 16;
 /// How far apart two scalings of the same picture in different pixel formats may round a byte.
 inline constexpr int kRoundingTolerance = 3;
 
-/// Every kind of call that the host draws, in the order whose weights the seeds draw from, with how often it is
-/// drawn out of the sum and the function that makes it. The last ones, from kFileInfo on, are calls that a host
-/// makes now and then, each with a small share of its own. A new kind goes at the end, so that the calls that the
-/// seeds draw stay.
+/// Where a kind of call may be made: on the host's thread alone, or also on a second host thread while the first waits.
+/// A session save is the first thread's alone, since its check restores the session into a new object, which that
+/// thread's caller holds; the call from a second thread is not made from a third.
+enum class Thread
+{
+    OwnThread,
+    AnyThread,
+};
+
+/// Every kind of call that the host draws, with how often it is drawn (`DrawCalls`, support/Seeds.h), the function
+/// that makes it, and whether a second thread may make it. The last ones, from kFileInfo on, are calls that a host
+/// makes now and then, each with a small share of its own. A new kind goes at the end: what a row draws depends on the
+/// seed and its place alone, so the calls that the seeds draw stay, and the new kind's calls come in between them, up
+/// to the length that each seed draws.
 #define LUMETRA_HOST_CALLS(X)                                                                                          \
-    X(ApplyEffect, 12, ApplyEffectCall)                                                                                \
-    X(Undo, 10, UndoRedoCall)                                                                                          \
-    X(Redo, 7, UndoRedoCall)                                                                                           \
-    X(UndoAll, 1, UndoAllCall)                                                                                         \
-    X(Reset, 3, ResetCall)                                                                                             \
-    X(AddMask, 6, AddMaskCall)                                                                                         \
-    X(AddEmptyMask, 3, AddEmptyMaskCall)                                                                               \
-    X(ResetMask, 3, ResetMaskCall)                                                                                     \
-    X(InvertMask, 2, InvertMaskCall)                                                                                   \
-    X(ResizePaintedArea, 2, ResizePaintedAreaCall)                                                                     \
-    X(LoadMask, 3, LoadMaskCall)                                                                                       \
-    X(AddShape, 5, AddShapeCall)                                                                                       \
-    X(AddShapeState, 4, ChangeShapeCall)                                                                               \
-    X(ChangeShape, 2, ChangeShapeCall)                                                                                 \
-    X(AddShapes, 2, AddShapesCall)                                                                                     \
-    X(RemoveShapes, 2, RemoveShapesCall)                                                                               \
-    X(Begin, 3, BeginCall)                                                                                             \
-    X(Commit, 2, EndTransactionCall)                                                                                   \
-    X(Rollback, 2, EndTransactionCall)                                                                                 \
-    X(Stroke, 12, StrokeCall)                                                                                          \
-    X(RestartedStroke, 3, StrokeCall)                                                                                  \
-    X(StrayStroke, 3, StrayStrokeCall)                                                                                 \
-    X(Recipe, 4, RecipeCall)                                                                                           \
-    X(AddSettings, 2, AddSettingsCall)                                                                                 \
-    X(ReplaceCurrent, 2, AddSettingsCall)                                                                              \
-    X(SaveSession, 3, SaveSessionCall)                                                                                 \
-    X(SaveProject, 2, SaveProjectCall)                                                                                 \
-    X(SaveImage, 2, SaveImageCall)                                                                                     \
-    X(Getters, 3, GettersCall)                                                                                         \
-    X(Paste, 2, PasteCall)                                                                                             \
-    X(ApplyShapes, 4, ApplyShapesCall)                                                                                 \
-    X(CopyPaste, 2, CopyPasteCall)                                                                                     \
-    X(Trial, 3, TrialCall)                                                                                             \
-    X(AskSteps, 3, AskSteps)                                                                                           \
-    X(SetSaved, 2, SetSavedCall)                                                                                       \
-    X(AskMore, 2, AskMore)                                                                                             \
-    X(RunOnFrames, 3, RunOnFrames)                                                                                     \
-    X(NoWait, 4, NoWait)                                                                                               \
-    X(Progress, 3, Progress)                                                                                           \
-    X(FromHandler, 3, FromHandler)                                                                                     \
-    X(Colorspace, 2, Colorspace)                                                                                       \
-    X(OtherThread, 4, OtherThreadCall)                                                                                 \
-    X(FileInfo, 2, FileInfoCall)                                                                                       \
-    X(CoreHandlers, 2, CoreHandlers)                                                                                   \
-    X(Previews, 2, Previews)                                                                                           \
-    X(Background, 2, BackgroundCall)                                                                                   \
-    X(Brush, 2, BrushCall)                                                                                             \
-    X(Lasso, 2, LassoCall)                                                                                             \
-    X(Drawable, 2, Drawable)                                                                                           \
-    X(ToolCalls, 2, Tools)                                                                                             \
-    X(UISettings, 2, UISettings)                                                                                       \
-    X(Tracker, 2, Tracker)                                                                                             \
-    X(RefreshShapes, 2, RefreshShapes)                                                                                 \
-    X(PrepareFrameInfo, 1, PrepareFrame)                                                                               \
-    X(ApplyStatistics, 2, ApplyStatisticsCall)                                                                         \
-    X(Debug, 2, DebugCall)                                                                                             \
-    X(FullVideo, 2, FullVideo)
+    X(ApplyEffect, 12, ApplyEffectCall, AnyThread)                                                                     \
+    X(Undo, 10, UndoRedoCall, AnyThread)                                                                               \
+    X(Redo, 7, UndoRedoCall, AnyThread)                                                                                \
+    X(UndoAll, 1, UndoAllCall, AnyThread)                                                                              \
+    X(Reset, 3, ResetCall, AnyThread)                                                                                  \
+    X(AddMask, 6, AddMaskCall, AnyThread)                                                                              \
+    X(AddEmptyMask, 3, AddEmptyMaskCall, AnyThread)                                                                    \
+    X(ResetMask, 3, ResetMaskCall, AnyThread)                                                                          \
+    X(InvertMask, 2, InvertMaskCall, AnyThread)                                                                        \
+    X(ResizePaintedArea, 2, ResizePaintedAreaCall, AnyThread)                                                          \
+    X(LoadMask, 3, LoadMaskCall, AnyThread)                                                                            \
+    X(AddShape, 5, AddShapeCall, AnyThread)                                                                            \
+    X(AddShapeState, 4, ChangeShapeCall, AnyThread)                                                                    \
+    X(ChangeShape, 2, ChangeShapeCall, AnyThread)                                                                      \
+    X(AddShapes, 2, AddShapesCall, AnyThread)                                                                          \
+    X(RemoveShapes, 2, RemoveShapesCall, AnyThread)                                                                    \
+    X(Begin, 3, BeginCall, AnyThread)                                                                                  \
+    X(Commit, 2, EndTransactionCall, AnyThread)                                                                        \
+    X(Rollback, 2, EndTransactionCall, AnyThread)                                                                      \
+    X(Stroke, 12, StrokeCall, AnyThread)                                                                               \
+    X(RestartedStroke, 3, StrokeCall, AnyThread)                                                                       \
+    X(StrayStroke, 3, StrayStrokeCall, AnyThread)                                                                      \
+    X(Recipe, 4, RecipeCall, AnyThread)                                                                                \
+    X(AddSettings, 2, AddSettingsCall, AnyThread)                                                                      \
+    X(ReplaceCurrent, 2, AddSettingsCall, AnyThread)                                                                   \
+    X(SaveSession, 3, SaveSessionCall, OwnThread)                                                                      \
+    X(SaveProject, 2, SaveProjectCall, AnyThread)                                                                      \
+    X(SaveImage, 2, SaveImageCall, AnyThread)                                                                          \
+    X(Getters, 3, GettersCall, AnyThread)                                                                              \
+    X(Paste, 2, PasteCall, AnyThread)                                                                                  \
+    X(ApplyShapes, 4, ApplyShapesCall, AnyThread)                                                                      \
+    X(CopyPaste, 2, CopyPasteCall, AnyThread)                                                                          \
+    X(Trial, 3, TrialCall, AnyThread)                                                                                  \
+    X(AskSteps, 3, AskSteps, AnyThread)                                                                                \
+    X(SetSaved, 2, SetSavedCall, AnyThread)                                                                            \
+    X(AskMore, 2, AskMore, AnyThread)                                                                                  \
+    X(RunOnFrames, 3, RunOnFrames, AnyThread)                                                                          \
+    X(NoWait, 4, NoWait, AnyThread)                                                                                    \
+    X(Progress, 3, Progress, AnyThread)                                                                                \
+    X(FromHandler, 3, FromHandler, AnyThread)                                                                          \
+    X(Colorspace, 2, Colorspace, AnyThread)                                                                            \
+    X(OtherThread, 4, OtherThreadCall, OwnThread)                                                                      \
+    X(FileInfo, 2, FileInfoCall, AnyThread)                                                                            \
+    X(CoreHandlers, 2, CoreHandlers, AnyThread)                                                                        \
+    X(Previews, 2, Previews, AnyThread)                                                                                \
+    X(Background, 2, BackgroundCall, AnyThread)                                                                        \
+    X(Brush, 2, BrushCall, AnyThread)                                                                                  \
+    X(Lasso, 2, LassoCall, AnyThread)                                                                                  \
+    X(Drawable, 2, Drawable, AnyThread)                                                                                \
+    X(ToolCalls, 2, Tools, AnyThread)                                                                                  \
+    X(UISettings, 2, UISettings, AnyThread)                                                                            \
+    X(Tracker, 2, Tracker, AnyThread)                                                                                  \
+    X(RefreshShapes, 2, RefreshShapes, AnyThread)                                                                      \
+    X(PrepareFrameInfo, 1, PrepareFrame, AnyThread)                                                                    \
+    X(ApplyStatistics, 2, ApplyStatisticsCall, AnyThread)                                                              \
+    X(Debug, 2, DebugCall, AnyThread)                                                                                  \
+    X(FullVideo, 2, FullVideo, AnyThread)
 
 enum Kind : std::uint32_t
 {
-#define LUMETRA_HOST_KIND(kind, weight, function) k##kind,
+#define LUMETRA_HOST_KIND(kind, weight, function, thread) k##kind,
     LUMETRA_HOST_CALLS(LUMETRA_HOST_KIND)
 #undef LUMETRA_HOST_KIND
     kKinds,
 };
 
-/// How often each kind is drawn, out of the sum.
+/// How often each kind is drawn.
 inline constexpr std::uint32_t kWeights[kKinds] = {
-#define LUMETRA_HOST_WEIGHT(kind, weight, function) weight,
+#define LUMETRA_HOST_WEIGHT(kind, weight, function, thread) weight,
     LUMETRA_HOST_CALLS(LUMETRA_HOST_WEIGHT)
 #undef LUMETRA_HOST_WEIGHT
+};
+
+/// Where each kind may be made.
+inline constexpr Thread kThreads[kKinds] = {
+#define LUMETRA_HOST_THREAD(kind, weight, function, thread) Thread::thread,
+    LUMETRA_HOST_CALLS(LUMETRA_HOST_THREAD)
+#undef LUMETRA_HOST_THREAD
 };
 
 inline constexpr const char* kTools[] = {

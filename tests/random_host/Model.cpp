@@ -148,23 +148,17 @@ std::optional<HostFailure> Host::Run(const std::vector<HostCall>& calls)
     return std::nullopt;
 }
 
-/// Ends the transactions left open, by commits or rollbacks drawn from the length of the sequence, so that the
-/// final walk and session restore look at a history that is whole.
 void Host::CloseTransactions(std::size_t length)
 {
     for (std::size_t i = 0; m_depth > 0; ++i)
         Make(HostCall{.Kind = (length >> i) % 2 == 0 ? kCommit : kRollback});
 }
 
-/// An exception that got past the checks, from a query the model makes between calls or from its own
-/// bookkeeping: a failure like any other, so that the seed and the calls that led to it are printed.
 HostFailure Host::Escaped(const std::exception& error, std::size_t call) const
 {
     return HostFailure{"no exception escapes the calls and checks", call, OneLine(error.what()), m_code.str()};
 }
 
-/// What the object shows now. A picture that the model has not computed itself is kept as it was seen, so that
-/// later calls that the model can compute start from it.
 Snapshot Host::Observe() const
 {
     FramePtr picture;
@@ -174,7 +168,6 @@ Snapshot Host::Observe() const
     return seen;
 }
 
-/// The model's picture of a position: computed by the model where it could, else as it was seen.
 Proc::ConstFramePtr Host::PictureOf(const Snapshot& position) const
 {
     const auto found = m_pictures.find(position.Picture);
@@ -214,8 +207,6 @@ Snapshot Host::ObserveIn(ILumetra& object, FramePtr* shown)
     return seen;
 }
 
-/// After a call: a refused one changes nothing; one that changed the history added steps that undo back to where
-/// it was, and redo to the same pictures.
 void Host::Settle(const Outcome& outcome, bool mayChange, int steps)
 {
     const Snapshot now = Observe();
@@ -251,8 +242,6 @@ void Host::Settle(const Outcome& outcome, bool mayChange, int steps)
     LearnNewSteps(before, steps);
 }
 
-/// Undoes until the history is back at `before`, then redoes to where it was, and takes the positions passed into
-/// the model. `before` is a copy, since it is often a position of the model, which the new positions move.
 void Host::LearnNewSteps(const Snapshot before, int most)
 {
     std::vector<Snapshot> seen{Observe()};
@@ -285,9 +274,14 @@ void Host::LearnNewSteps(const Snapshot before, int most)
     // An undo step that spans history steps, as a stroke may, leaves steps whose last mask no position shows.
     for (std::uint32_t step = before.Step; step + 1 < m_last.Step; ++step)
         m_unknownMasks.insert(step);
+    // One that makes a step together with mask states of it, as a reset that takes over the mask history of its
+    // source does, leaves that step, once undone, at a mask state that no position shows.
+    std::uint32_t reached = before.Step;
+    for (std::size_t i = seen.size(); i-- > 0; reached = seen[i].Step)
+        if (seen[i].Step > reached && seen[i].MaskStep > 0)
+            m_unknownMasks.insert(seen[i].Step);
 }
 
-/// Walks the object's whole history, from its current position to the start and to the end, against the model.
 void Host::CheckWholeHistory(ILumetra& object) const
 {
     CheckHistoryOf(object, m_positions, m_current);
@@ -318,8 +312,6 @@ void Host::CheckHistoryOf(ILumetra& object, const std::vector<Snapshot>& positio
     Expect(ObserveIn(object) == positions[current], "the walk ends where it began");
 }
 
-/// After a call that changed positions in place and added no step (`check`): the history is learnt afresh, or,
-/// within a transaction that may still be rolled back, only where it stands, and the rest is no longer known.
 void Host::RelearnInPlace(const char* check)
 {
     Expect(Object().GetCurrentIndex() == m_last.Step, check);
@@ -345,7 +337,6 @@ void Host::RelearnInPlace(const char* check)
                std::to_string(m_positions.size() - m_current - 1));
 }
 
-/// Learns the history afresh by walking it, where a call may change positions other than the current one.
 void Host::Relearn()
 {
     std::vector<Snapshot> back{Observe()};
@@ -376,8 +367,6 @@ void Host::Relearn()
     m_drawable.reset();
 }
 
-/// What a call that the model can compute must show next, from the model's picture of where the history stands;
-/// null where it cannot say. Effects act only inside a selection, which the model does not blend.
 Proc::ConstFramePtr Host::Expected(const Prediction& predict) const
 {
     const Snapshot& shown = Shown();
@@ -385,7 +374,6 @@ Proc::ConstFramePtr Host::Expected(const Prediction& predict) const
     return predict && from && shown.Mask == 0 ? predict(from) : nullptr;
 }
 
-/// How many steps the history has, as the model knows it.
 std::uint32_t Host::StepCount() const
 {
     std::uint32_t count = 0;
@@ -394,8 +382,6 @@ std::uint32_t Host::StepCount() const
     return count;
 }
 
-/// The first position that shows a step: every position of a step shows its picture. A step inside an undo step
-/// that holds several, as a stroke may, is no position.
 const Snapshot* Host::PositionOf(std::uint32_t step) const
 {
     for (const Snapshot& position : m_positions)
@@ -404,8 +390,6 @@ const Snapshot* Host::PositionOf(std::uint32_t step) const
     return nullptr;
 }
 
-/// The position whose mask a step keeps when the history stands elsewhere: the last one reached before the
-/// current position, or the first one after it, where undoing left the step.
 const Snapshot& Host::MaskPositionOf(std::uint32_t step) const
 {
     const Snapshot& current = m_positions[m_current];
@@ -419,8 +403,6 @@ const Snapshot& Host::MaskPositionOf(std::uint32_t step) const
     return *PositionOf(step);
 }
 
-/// What the current step's mask history showed at `maskIndex`, where the model knows it: the positions of the
-/// current step that lead up to the current one hold that history. State 0 selects nothing.
 std::optional<Snapshot> Host::MaskStateOf(std::uint32_t maskIndex) const
 {
     if (m_depth > 0 || maskIndex >= m_positions[m_current].MaskStep)
@@ -489,7 +471,7 @@ std::string Host::CallText(std::string statement, const std::vector<Written>& va
 void Host::Make(const HostCall& call)
 {
     static constexpr void (Host::*kCalls[kKinds])(const HostCall&) = {
-#define LUMETRA_HOST_FUNCTION(kind, weight, function) &Host::function,
+#define LUMETRA_HOST_FUNCTION(kind, weight, function, thread) &Host::function,
         LUMETRA_HOST_CALLS(LUMETRA_HOST_FUNCTION)
 #undef LUMETRA_HOST_FUNCTION
     };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct HostCall
 {
     std::uint32_t Kind = 0;
     std::uint32_t A = 0, B = 0, C = 0, D = 0, E = 0;
+
+    bool operator==(const HostCall&) const = default;
 };
 
 /// What went wrong: which promise was broken, after which call, and the calls that were made, as C++ statements.
@@ -35,8 +38,13 @@ struct HostOptions
     bool CheckSessions = true;
 };
 
-/// The calls that one seed makes, between `fewest` and `most` of them.
+/// How often each kind of call is drawn, in the order of the host's table.
+std::vector<std::uint32_t> HostWeights();
+
+/// The calls that one seed makes, between `fewest` and `most` of them, drawn by the host's table or by `weights`.
 std::vector<HostCall> CallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most);
+std::vector<HostCall> CallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most,
+                              std::span<const std::uint32_t> weights);
 
 /// Makes the calls on a new editing object and checks after each one what the headers promise. Empty if all held.
 std::optional<HostFailure> RunHost(const std::vector<HostCall>& calls, const HostOptions& options);

@@ -12,6 +12,11 @@
 namespace Dravik::Test {
 namespace {
 
+/// The seeds that CI's entries share out among them, and how many calls each seed makes at least and at most.
+constexpr std::uint64_t kCiSeeds = 36;
+constexpr std::size_t kFewest = 200;
+constexpr std::size_t kMost = 500;
+
 /// Runs one seed and counts its calls. Returns whether the seed passed.
 bool RunHostSeed(std::uint64_t seed, std::size_t fewest, std::size_t most, bool shrink, std::uint64_t& calls)
 {
@@ -31,8 +36,8 @@ TEST(RandomHost, KeepsThePromisesOfTheHeadersOverManySequences)
     const std::uint64_t first = Knob("RANDOM_HOST_FIRST", 1);
     const std::uint64_t seeds = Knob("RANDOM_HOST_SEEDS", 12);
     const std::uint64_t seconds = Knob("RANDOM_HOST_SECONDS", 0);
-    const std::size_t fewest = Knob("RANDOM_HOST_FEWEST", 200);
-    const std::size_t most = std::max<std::size_t>(fewest, Knob("RANDOM_HOST_MOST", 500));
+    const std::size_t fewest = Knob("RANDOM_HOST_FEWEST", kFewest);
+    const std::size_t most = std::max<std::size_t>(fewest, Knob("RANDOM_HOST_MOST", kMost));
     const bool shrink = Knob("RANDOM_HOST_SHRINK", 1) != 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 
@@ -44,6 +49,35 @@ TEST(RandomHost, KeepsThePromisesOfTheHeadersOverManySequences)
         ++ran;
     }
     std::cout << "Ran " << ran << " seeds from " << first << ", " << calls << " calls; " << failed << " failed\n";
+}
+
+/// Seeds beyond CI's whose sequences once broke a check that the model got wrong: a reset that takes over the mask
+/// history of its source leaves its step, once undone, at a mask state that no position shows.
+TEST(RandomHost, KeepsThePromisesOverTheSequencesThatFoundFaults)
+{
+    std::uint64_t calls = 0;
+    for (const std::uint64_t seed : {170U, 204U})
+        RunHostSeed(seed, kFewest, kMost, true, calls);
+}
+
+/// A new kind goes at the end of the table: then every seed still makes the calls that it made, and the new kind's
+/// calls come in between them, whatever their share.
+TEST(RandomHost, AKindAppendedToTheTableLeavesTheCallsThatTheSeedsMake)
+{
+    const std::vector<std::uint32_t> table = HostWeights();
+    const auto added = static_cast<std::uint32_t>(table.size());
+    for (const std::uint32_t weight : {1U, 2U, 12U, 60U}) {
+        std::vector<std::uint32_t> longer = table;
+        longer.push_back(weight);
+        std::size_t drawn = 0;
+        for (std::uint64_t seed = 1; seed <= kCiSeeds; ++seed) {
+            const std::vector calls = CallsOf(seed, kFewest, kMost, longer);
+            drawn += static_cast<std::size_t>(std::ranges::count(calls, added, &decltype(calls)::value_type::Kind));
+            EXPECT_TRUE(KeepsTheCallsOf(CallsOf(seed, kFewest, kMost, table), calls, added))
+                << "seed " << seed << ", a new kind of weight " << weight;
+        }
+        EXPECT_GT(drawn, 0U) << "a new kind of weight " << weight << " is never drawn";
+    }
 }
 
 } // namespace

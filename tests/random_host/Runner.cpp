@@ -4,33 +4,35 @@
 
 #include "support/Seeds.h"
 
-#include <random>
-
 namespace Dravik::Test {
+namespace {
+
+/// The numbers of a call are below this prime, which the calls read by remainders.
+constexpr std::uint64_t kNumbers = 10007;
+
+} // namespace
 
 using Random::Host;
 using Random::kKinds;
 using Random::kWeights;
 
+std::vector<std::uint32_t> HostWeights()
+{
+    return {std::begin(kWeights), std::end(kWeights)};
+}
+
 std::vector<HostCall> CallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most)
 {
-    std::mt19937_64 random(seed);
-    std::uint32_t total = 0;
-    for (const std::uint32_t weight : kWeights)
-        total += weight;
-    const std::size_t count = fewest + random() % (most - fewest + 1);
-    std::vector<HostCall> calls(count);
-    for (HostCall& call : calls) {
-        std::uint32_t pick = static_cast<std::uint32_t>(random() % total);
-        while (pick >= kWeights[call.Kind])
-            pick -= kWeights[call.Kind++];
-        call.A = static_cast<std::uint32_t>(random() % 10007);
-        call.B = static_cast<std::uint32_t>(random() % 10007);
-        call.C = static_cast<std::uint32_t>(random() % 10007);
-        call.D = static_cast<std::uint32_t>(random() % 10007);
-        call.E = static_cast<std::uint32_t>(random() % 10007);
-    }
-    return calls;
+    return CallsOf(seed, fewest, most, kWeights);
+}
+
+std::vector<HostCall> CallsOf(std::uint64_t seed, std::size_t fewest, std::size_t most,
+                              std::span<const std::uint32_t> weights)
+{
+    return DrawCalls<HostCall>(seed, weights, fewest, most, [](HostCall& call, const auto& next) {
+        for (std::uint32_t* number : {&call.A, &call.B, &call.C, &call.D, &call.E})
+            *number = static_cast<std::uint32_t>(next() % kNumbers);
+    });
 }
 
 std::optional<HostFailure> RunHost(const std::vector<HostCall>& calls, const HostOptions& options)

@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,48 @@ inline std::uint64_t Knob(const char* name, std::uint64_t otherwise)
 {
     const char* value = std::getenv(name);
     return value && *value ? std::strtoull(value, nullptr, 10) : otherwise;
+}
+
+/// A number drawn for `seed` that depends on nothing else that is drawn: `row` and `tick` say for which row of a table
+/// of calls and when, `field` which of its numbers. Each step is splitmix64's.
+inline std::uint64_t Drawn(std::uint64_t seed, std::uint64_t row, std::uint64_t tick, std::uint64_t field)
+{
+    const auto mix = [](std::uint64_t x) {
+        x += 0x9e3779b97f4a7c15ULL;
+        x = (x ^ (x >> 30U)) * 0xbf58476d1ce4e5b9ULL;
+        x = (x ^ (x >> 27U)) * 0x94d049bb133111ebULL;
+        return x ^ (x >> 31U);
+    };
+    return mix(mix(mix(mix(seed) ^ row) ^ tick) ^ field);
+}
+
+/// A row of weight w is drawn at a tick with a chance of w in this many.
+inline constexpr std::uint64_t kDrawShares = 1000;
+
+/// The calls of a seed, between `fewest` and `most` of them, from a table of kinds of call with their `weights`: at
+/// each tick, every row of the table is drawn or not, by itself, with a chance of its weight, and each row drawn makes
+/// a call, in the order of the table, whose numbers `fill(call, next)` takes from `next()`. What a row draws depends
+/// on the seed, the row and the tick alone, so a row appended to the table leaves the calls of the others as they
+/// were, numbers and order, and puts its own in between them; the sequence ends at the length that the seed draws.
+template <class Call, class Fill>
+std::vector<Call> DrawCalls(std::uint64_t seed, std::span<const std::uint32_t> weights, std::size_t fewest,
+                            std::size_t most, const Fill& fill)
+{
+    if (std::ranges::none_of(weights, [](std::uint32_t weight) { return weight > 0; }))
+        throw std::invalid_argument("A table of calls without weights draws no call");
+    constexpr std::uint64_t kLengthRow = ~std::uint64_t{0}; // No table has it.
+    const std::size_t length = fewest + Drawn(seed, kLengthRow, 0, 0) % (most - fewest + 1);
+    std::vector<Call> calls;
+    for (std::uint64_t tick = 0; calls.size() < length; ++tick)
+        for (std::uint32_t row = 0; row < weights.size() && calls.size() < length; ++row) {
+            if (Drawn(seed, row, tick, 0) % kDrawShares >= weights[row])
+                continue;
+            Call& call = calls.emplace_back();
+            call.Kind = row;
+            std::uint64_t field = 0;
+            fill(call, [&] { return Drawn(seed, row, tick, ++field); });
+        }
+    return calls;
 }
 
 /// Makes the calls that one seed drew by `run`, which answers a failure with its `Check`, `Call`, `Details` and
@@ -43,6 +88,25 @@ bool RunSeed(std::uint64_t seed, const Calls& calls, bool shrink, const Run& run
     }
     ADD_FAILURE() << report.str();
     return false;
+}
+
+/// Whether `after`, which a seed drew by a table with one row more than the one that drew `before`, makes the calls of
+/// `before`: leaving out the calls of the new row, `kind`, the same calls with the same numbers in the same order, up
+/// to where the new row's calls pushed the rest out of a sequence as long.
+template <class Call>
+testing::AssertionResult KeepsTheCallsOf(const std::vector<Call>& before, const std::vector<Call>& after,
+                                         std::uint32_t kind)
+{
+    std::vector<Call> kept;
+    std::ranges::copy_if(after, std::back_inserter(kept), [&](const Call& call) { return call.Kind != kind; });
+    if (after.size() != before.size())
+        return testing::AssertionFailure() << after.size() << " calls where there were " << before.size();
+    const auto [differs, _] = std::ranges::mismatch(kept, before);
+    if (differs != kept.end())
+        return testing::AssertionFailure() << "the calls differ from call " << differs - kept.begin() << " of "
+                                           << before.size() << " on, a call of kind " << differs->Kind
+                                           << " where there was one of kind " << before[differs - kept.begin()].Kind;
+    return testing::AssertionSuccess();
 }
 
 /// The shortest part of `calls` that still fails by `run` with the same check as `failure`, and that failure. It drops

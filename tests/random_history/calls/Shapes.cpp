@@ -4,7 +4,6 @@
 
 namespace Dravik::Lumetra::RandomHistory {
 
-/// Gives the shape a new state and records it; pixels null keep those of the state before.
 void Driver::AddShapeState(std::uint32_t index, bool visible, double x, const FramePtr& pixels)
 {
     m_model.PrepareChange();
@@ -39,7 +38,6 @@ std::string Driver::ShapeCode(ShapeType kind, double x) const
            std::to_string(x);
 }
 
-/// The highest place in the stack of the visible shapes, or below the lowest of the range.
 double Driver::TopOfStack() const
 {
     double top = InfoTypeBase::ZValueMin - 1;
@@ -48,7 +46,6 @@ double Driver::TopOfStack() const
     return top;
 }
 
-/// A new shape whose place in the stack was left 0 lies on top of those that were visible before.
 void Driver::ExpectOnTop(std::uint32_t shape, double top) const
 {
     const double z = m_history->GetShapeInfo(shape, kNoIndex)->ZValue;
@@ -56,7 +53,6 @@ void Driver::ExpectOnTop(std::uint32_t shape, double top) const
            "shape " + std::to_string(shape) + " at " + std::to_string(z) + ", the top " + std::to_string(top));
 }
 
-/// A shape that the driver may give a state, or none.
 std::optional<std::uint32_t> Driver::UsableShape(std::uint32_t choice) const
 {
     std::vector<std::uint32_t> usable;
@@ -68,7 +64,6 @@ std::optional<std::uint32_t> Driver::UsableShape(std::uint32_t choice) const
     return usable[choice % usable.size()];
 }
 
-/// The shape's present state from the history, with the model's place and visibility.
 ShapeInfo Driver::StateOf(std::uint32_t index, bool visible, double x) const
 {
     ShapeInfo shape(m_history->GetShapeInfo(index, kNoIndex).GetImpl());
@@ -102,7 +97,6 @@ void Driver::AddShape(const HistoryCall& call)
     CheckAll("AddShape");
 }
 
-/// New shapes and new states of distinct shapes, as one undo step.
 void Driver::AddShapes(const HistoryCall& call)
 {
     std::vector<ShapeInfo> shapes;

@@ -64,8 +64,9 @@ Step Driver::StepOf(const NewStep& made, Tool tool)
     return step;
 }
 
-void Driver::AddStep(const HistoryCall& call, bool replace)
+void Driver::AddStep(const HistoryCall& call)
 {
+    const bool replace = call.Kind == kReplaceCurrent;
     // A step whose mask steps a replacement would drop or make again on the new mask: the header leaves open
     // what becomes of them.
     if (replace && m_model.Current().Masks.size() > 1)
@@ -99,8 +100,6 @@ void Driver::AddStep(const HistoryCall& call, bool replace)
     CheckAll(name);
 }
 
-/// A mask step: a block set on the present mask, a whole new mask, or a clear, each with a rectangle that covers
-/// what it changes; an empty rectangle, which records nothing; or a mask that the history refuses.
 void Driver::AddMask(const HistoryCall& call)
 {
     const Step& current = m_model.Current();
@@ -171,8 +170,6 @@ void Driver::RecordMask(const MaskState& state)
     m_model.Record({{Part::Mask}}, Joins());
 }
 
-/// A whole new mask that differs from the present one and selects something, which leaves no doubt about the
-/// rectangle worked out from it.
 void Driver::AddMaskVideo(const HistoryCall& call)
 {
     const Step& current = m_model.Current();
@@ -189,8 +186,6 @@ void Driver::AddMaskVideo(const HistoryCall& call)
     CheckAll("AddMaskVideo");
 }
 
-/// Brings back a state up to the current one, or 0 for none, where that changes the mask; a state that does not
-/// exist is refused.
 void Driver::ResetMask(const HistoryCall& call)
 {
     const Step& current = m_model.Current();
@@ -213,8 +208,9 @@ void Driver::ResetMask(const HistoryCall& call)
     CheckAll("ResetMask");
 }
 
-void Driver::Move(const HistoryCall& call, bool back)
+void Driver::Move(const HistoryCall& call)
 {
+    const bool back = call.Kind == kUndo;
     const bool atEnd = back ? !m_model.CanUndo() : !m_model.CanRedo();
     const bool manager = call.A % 3 == 0;
     Say(std::string(manager ? "history->GetUndoManager()->" : "history->") + (back ? "Undo();" : "Redo();"));
@@ -226,9 +222,6 @@ void Driver::Move(const HistoryCall& call, bool back)
     CheckAll(back ? "Undo" : "Redo");
 }
 
-/// A reset to a step, or to the opened image, or to a step that does not exist. The
-/// model does not say how many undo steps the shapes that a reset of everything hides make, so such a reset runs
-/// in a transaction of the driver's.
 void Driver::Reset(const HistoryCall& call)
 {
     const auto count = static_cast<std::uint32_t>(m_model.Steps.size());
@@ -313,8 +306,6 @@ void Driver::SetTool(const HistoryCall& call)
     CheckAll("SetCurrentTool");
 }
 
-/// A getter or a call with an index that does not exist: each throws InvalidInput with the index in the
-/// description, and changes nothing.
 void Driver::Refused(const HistoryCall& call)
 {
     const auto steps = static_cast<std::uint32_t>(m_model.Steps.size());

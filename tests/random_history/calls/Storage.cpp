@@ -4,7 +4,6 @@
 
 namespace Dravik::Lumetra::RandomHistory {
 
-/// Saves the history, lets it go, and loads a new one on the same folder from what was saved.
 void Driver::Reload()
 {
     if (m_faults.IsFailing())
@@ -39,10 +38,17 @@ Core::Property Driver::SaveHistory()
     }
 }
 
-/// Makes every write to the storage folder fail from here on, or heals the folder. A history writes through the
-/// driver's records from the first failure on, so that until then it writes as a host's does. Outside a
-/// transaction a stretch of failures starts from a saved session, if there is none yet, and ends with a save that
-/// fails and then, healed, with one that succeeds.
+void Driver::ReloadCall(const HistoryCall&)
+{
+    if (!InTransaction())
+        Reload();
+}
+
+void Driver::FailWritesCall(const HistoryCall&)
+{
+    FailWrites();
+}
+
 void Driver::FailWrites()
 {
     if (!m_options.SwapThreshold)
@@ -65,7 +71,6 @@ void Driver::FailWrites()
         Reload();
 }
 
-/// While writes fail, a save throws StorageFailed and changes nothing, and what was saved last still loads whole.
 void Driver::RefusedSave()
 {
     Say("Save(*history); // Throws StorageFailed.");
@@ -95,9 +100,7 @@ void Driver::RefusedSave()
     exchange();
 }
 
-/// With frames swapped out on this thread, everything but the current picture has left memory once the
-/// threshold is reached.
-void Driver::CheckMemory()
+void Driver::CheckMemory(const HistoryCall&)
 {
     Say("history->CheckMemory();");
     const std::uint64_t before = m_history->GetDataSize();

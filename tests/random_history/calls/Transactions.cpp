@@ -12,8 +12,17 @@ void Driver::Begin(std::uint32_t choice)
     CheckAll("BeginTransaction");
 }
 
-/// The outermost rollback gives back the whole history as it was at the begin, what could be redone included,
-/// which a walk both ways checks.
+void Driver::BeginCall(const HistoryCall& call)
+{
+    Begin(call.A);
+}
+
+void Driver::EndCall(const HistoryCall& call)
+{
+    if (InTransaction())
+        End(call.Kind == kCommit, call.A);
+}
+
 void Driver::End(bool commit, std::uint32_t choice)
 {
     Say(TransactionsCode(choice) + (commit ? "CommitTransaction();" : "RollbackTransaction();"));
@@ -39,8 +48,9 @@ void Driver::End(bool commit, std::uint32_t choice)
         Walk("the outermost rollback");
 }
 
-void Driver::SetSaved(bool saved)
+void Driver::SetSaved(const HistoryCall& call)
 {
+    const bool saved = call.A % 3 != 0;
     Say("history->SetSaved(" + std::to_string(saved) + ");");
     m_history->SetSaved(saved);
     const DocumentKey key = m_model.Key();
@@ -58,7 +68,7 @@ void Driver::SetSaved(bool saved)
     CheckAll("SetSaved");
 }
 
-void Driver::ClearRedo()
+void Driver::ClearRedo(const HistoryCall&)
 {
     Say("history->GetUndoManager()->ClearRedo();");
     m_history->GetUndoManager()->ClearRedo();

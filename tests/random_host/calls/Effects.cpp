@@ -4,8 +4,6 @@
 
 namespace Dravik::Test::Random {
 
-/// The effects run on the host's own frames, on the calling thread: the first frame becomes the result, and the
-/// history does not change. A null effect is thrown at once and leaves the frame.
 void Host::RunOnFrames(const HostCall& call)
 {
     Prediction predict;
@@ -43,9 +41,6 @@ void Host::RunOnFrames(const HostCall& call)
     Settle(outcome, false);
 }
 
-/// An effect that does not wait, and a second request right behind it. The second either finds the first still
-/// running, and is dropped with one Busy error event, or runs after it: one step or two, each of which the model
-/// computes. The object's own wait for a running effect, in the next call, bounds the wait.
 void Host::NoWait(const HostCall& call)
 {
     Prediction first, second;
@@ -82,8 +77,6 @@ void Host::NoWait(const HostCall& call)
     Settle(settled, true, busy ? 1 : 2);
 }
 
-/// A progress controller that hears an effect run begin and end, and may ask it to stop as it begins: it then
-/// either stops, with a Stopped event and no step, or ends as it would have.
 void Host::Progress(const HostCall& call)
 {
     struct Controller final : Core::ProgressController
@@ -131,7 +124,6 @@ void Host::Progress(const HostCall& call)
     Settle(outcome);
 }
 
-/// The largest value of a mask.
 std::uint8_t Host::Brightest(const Proc::ConstFramePtr& mask)
 {
     std::uint8_t most = 0;
@@ -142,8 +134,6 @@ std::uint8_t Host::Brightest(const Proc::ConstFramePtr& mask)
     return most;
 }
 
-/// The brush: a round one of a size, whose stamp holds its index and is rewritten in place for a new index; one
-/// that stamps a host's mask; and none, with which a tool that needs a brush refuses to start.
 void Host::BrushCall(const HostCall& call)
 {
     constexpr std::uint8_t kIndices[] = {ILumetraBrush::INDEX_TRANSPARENT,
@@ -240,8 +230,6 @@ void Host::BrushCall(const HostCall& call)
     Settle({}, false);
 }
 
-/// An effect whose statistics event the library sends itself, or leaves to the host: GetApplyStatistics is then
-/// empty, or that event, and only a sent event reaches the statistics handler.
 void Host::ApplyStatisticsCall(const HostCall& call)
 {
     Prediction predict;

@@ -4,7 +4,6 @@
 
 namespace Dravik::Test::Random {
 
-/// Saves the picture in a format, to a file or in memory, or to a folder that is not there, which fails.
 void Host::SaveImage(const HostCall& call)
 {
     constexpr const char* kFormats[] = {"png", "jpg", "bmp", "tif"};
@@ -46,15 +45,12 @@ std::string Host::MetadataOf(const MetadataSettings& metadata)
     return Core::PropertySerializer::ToJson(Save(metadata));
 }
 
-/// After a save that wrote an image: it is the last save.
 void Host::SavedAs(const ioPath& file, const std::string& extension)
 {
     m_saveAs = {file.utf8string(), extension,
                 Tavrin::FormatHelper::GetFormatDescriptionForExtension(extension, false).CodecID};
 }
 
-/// A second core handler, registered once or twice, hears each error once, and nothing after it is unregistered;
-/// a null handler is ignored. The error is that of reading a mask that is not there, which changes nothing.
 void Host::CoreHandlers(const HostCall& call)
 {
     struct Handler final : ICoreEventHandler
@@ -105,8 +101,6 @@ void Host::UISettings(const HostCall& call)
     Settle({}, false);
 }
 
-/// The tracker: entries that exist stay, the error parameters give the picture's size, an event of the host's
-/// reaches the statistics handler once, and a shape's parameters replace what was there.
 void Host::Tracker(const HostCall& call)
 {
     LUMETRA_HOST_STATEMENT((EditorText()), ILumetraTracker& tracker = m_editor->GetTracker());
@@ -166,7 +160,6 @@ void Host::Tracker(const HostCall& call)
     Settle({}, false);
 }
 
-/// A new object on `file` in a session folder of its own within `folder`, as a second window would open it.
 Ptr<ILumetra> Host::OpenElsewhere(const TempDir& folder, const ioPath& file, const char* session) const
 {
     ILumetra::Initializer setup;

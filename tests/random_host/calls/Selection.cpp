@@ -4,9 +4,6 @@
 
 namespace Dravik::Test::Random {
 
-/// What PaintLassoShapes must answer for a lasso that is one axis-aligned rectangle of points: whether a pixel
-/// lies inside it, or one that is not transparent. Unknown where the rectangle meets the picture only along its
-/// outline, which the model does not say whether it encloses.
 std::optional<bool> Host::LassoEncloses(const ShapeInfo& lasso, bool visibleOnly, const Proc::ConstFramePtr& picture)
 {
     const auto& outlines = lasso->ToLassoInfo().Rendering.LassoItems;
@@ -40,8 +37,6 @@ std::optional<bool> Host::LassoEncloses(const ShapeInfo& lasso, bool visibleOnly
     return std::nullopt;
 }
 
-/// A lasso, a rectangle of points that may reach out of the picture; then whether the first visible lasso encloses
-/// a pixel, or one that is not transparent.
 void Host::LassoCall(const HostCall& call)
 {
     if (call.A % 3 != 0) {
@@ -83,9 +78,6 @@ void Host::LassoCall(const HostCall& call)
     Settle({}, false);
 }
 
-/// The debug menu: the hooks do nothing, SetDebugValue sets the value that GetSettingsDebugInfo gives, and
-/// DebugResetMask brings back the state of the selection that it names. Nothing throws; a failure is an error event
-/// without a name.
 void Host::DebugCall(const HostCall& call)
 {
     LUMETRA_HOST_STATEMENT((EditorText()), IDebug& debug = m_editor->GetDebug());

@@ -4,7 +4,6 @@
 
 namespace Dravik::Test::Random {
 
-/// A background file, decoded and then removed, or one decoded before; or a cut-out merged into the picture.
 void Host::BackgroundCall(const HostCall& call)
 {
     if (call.A % 3 == 0) {
@@ -45,7 +44,6 @@ void Host::BackgroundCall(const HostCall& call)
     Settle({}, false);
 }
 
-/// The area that shapes are drawn on follows the picture of each new step, and is what the host sets.
 void Host::Drawable(const HostCall& call)
 {
     Conf::FrameInfo info = Size();
@@ -76,7 +74,6 @@ void Host::Drawable(const HostCall& call)
     Settle({}, false);
 }
 
-/// The catalogue of tools, by value and by name.
 const std::vector<std::pair<IToolsId::Value, std::string>>& Host::ToolCatalogue()
 {
     static const std::vector<std::pair<IToolsId::Value, std::string>> catalogue = {
@@ -94,8 +91,6 @@ bool Host::IsTiltShift(IToolsId::Value tool)
            tool == Tool::TILTSHIFT_VERTICAL || tool == Tool::TILTSHIFT_CUSTOM;
 }
 
-/// The current tool in its three ways of being set, the catalogue's names, and a shape made after it, which
-/// carries it.
 void Host::Tools(const HostCall& call)
 {
     const auto& [tool, name] = ToolCatalogue()[call.A % ToolCatalogue().size()];
@@ -146,8 +141,6 @@ void Host::Tools(const HostCall& call)
     Settle(added);
 }
 
-/// Sometimes a text, measured or not; then RefreshShapeItems asks the host to measure every text shape that has
-/// no measured size, and changes nothing.
 void Host::RefreshShapes(const HostCall& call)
 {
     if (call.A % 2 == 0) {

@@ -4,8 +4,6 @@
 
 namespace Dravik::Test::Random {
 
-/// Asks about a step, or one past the last, which does not exist: its mask, the mask's painter and blender, the
-/// step whose picture it shows, and a preview of it at its own size, which is its picture.
 void Host::AskSteps(const HostCall& call)
 {
     if (m_depth > 0)
@@ -63,8 +61,6 @@ void Host::AskSteps(const HostCall& call)
     Settle({}, false);
 }
 
-/// The getters of the current position that the model can answer: its size, whether anything is selected, the
-/// selected pixels, the opened image, and a package that no step has.
 void Host::AskCurrent()
 {
     const Snapshot& model = m_depth > 0 ? m_last : m_positions[m_current];
@@ -101,8 +97,6 @@ void Host::AskCurrent()
     Expect(package == kNoIndex, "no step has a package of an unknown name");
 }
 
-/// Getters whose answers follow from what the host set or from the headers alone, each with a valid and an invalid
-/// argument where it takes one.
 void Host::AskMore(const HostCall& call)
 {
     const Snapshot& model = m_depth > 0 ? m_last : m_positions[m_current];
@@ -162,7 +156,6 @@ void Host::AskMore(const HostCall& call)
     Settle({}, false);
 }
 
-/// A polygon inside the picture selects something; one wholly outside it gives null.
 void Host::AskPolygons(const Snapshot& model, const HostCall& call)
 {
     const int w = static_cast<int>(model.Width), h = static_cast<int>(model.Height);
@@ -186,7 +179,6 @@ void Host::AskPolygons(const Snapshot& model, const HostCall& call)
            outcome.What);
 }
 
-/// Whether every pixel is opaque, so that dropping alpha changes no colour.
 bool Host::Opaque(const Proc::ConstFramePtr& frame)
 {
     const PixFmtDescription& format = frame->GetFormatDescription();
@@ -200,7 +192,6 @@ bool Host::Opaque(const Proc::ConstFramePtr& frame)
     return true;
 }
 
-/// Pictures handed out in another format show the same colours, and the display format comes back as it was.
 void Host::Colorspace(const HostCall& call)
 {
     const Proc::ConstFramePtr model = PictureOf(Shown());
@@ -229,7 +220,6 @@ void Host::Colorspace(const HostCall& call)
     Settle(outcome, false);
 }
 
-/// The range of a frame's alpha values, as the model works it out: empty without an alpha channel.
 AlphaStatistics Host::AlphaRangeOf(const Proc::ConstFramePtr& frame)
 {
     AlphaStatistics range;
@@ -251,8 +241,6 @@ std::string Host::Describe(const AlphaStatistics& range)
     return "alpha " + std::to_string(range.Min) + " to " + std::to_string(range.Max);
 }
 
-/// Whether an answer of GetAlphaHelperResult gives the range of the frame, or, for a frame without an alpha
-/// channel or one whose alpha may have been left out on the way into the history, the empty range.
 bool Host::SameAlphaRange(const AlphaStatistics& got, const AlphaStatistics& expected, bool mayLackAlpha)
 {
     const bool empty = got.Min > got.Max;
@@ -260,8 +248,6 @@ bool Host::SameAlphaRange(const AlphaStatistics& got, const AlphaStatistics& exp
            (empty && (expected.Min > expected.Max || (mayLackAlpha && expected.Min == 255)));
 }
 
-/// Previews of a host's frame, the alpha range of frames, the picture that the current step's package was applied
-/// to, and whether there is a mask or a background: none of it changes the history.
 void Host::Previews(const HostCall& call)
 {
     const Snapshot& model = Shown();
@@ -345,8 +331,6 @@ bool Host::SameBackground(const Ptr<const BackgroundSettings>& a, const Ptr<cons
     return a == b || (a && b && *a == *b);
 }
 
-/// The settings of a step that follows another: the request's effects, and its resolution and background where
-/// it has them, the current step's where not.
 void Host::PrepareFrame(const HostCall& call)
 {
     SettingsCore current = Object().GetSettings(kNoIndex);
@@ -385,8 +369,6 @@ void Host::PrepareFrame(const HostCall& call)
     Settle({}, false);
 }
 
-/// The host's renderer of the finished picture: GetVideoFull gives what it renders, for the margins asked, and an
-/// image save writes it; when it renders none, both fail. Without it GetVideoFull is the whole current picture.
 void Host::FullVideo(const HostCall& call)
 {
     struct Provider final : IFullVideoProvider
@@ -445,8 +427,6 @@ void Host::FullVideo(const HostCall& call)
     Settle({}, false);
 }
 
-/// An image save through the host's provider writes what it renders, which a new object opens; a provider that
-/// renders nothing makes it fail with a "SAVE" event.
 void Host::SaveFull(const FramePtr& rendered, PixFmt format)
 {
     LUMETRA_HOST_STATEMENT((EditorText()), const ioPath file = m_editor.Folder / "full.png");

@@ -4,8 +4,6 @@
 
 namespace Dravik::Test::Random {
 
-/// A handler that asks the getters when a run is applied and may start the next effect, which is then not waited
-/// for: it sees the new step and its picture, and the effect it starts runs on that picture as a step of its own.
 void Host::FromHandler(const HostCall& call)
 {
     if (m_depth > 0)
@@ -63,11 +61,17 @@ void Host::FromHandler(const HostCall& call)
 
 void Host::OtherThreadCall(const HostCall& call)
 {
-    // A call from a second host thread while this one waits: one thread at a time, as the object asks.
+    // A call from a second host thread while this one waits: one thread at a time, as the object asks. Its kind is one
+    // of those that the table lets a second thread make.
+    static const std::vector<std::uint32_t> kinds = [] {
+        std::vector<std::uint32_t> any;
+        for (std::uint32_t kind = 0; kind < kKinds; ++kind)
+            if (kThreads[kind] == Thread::AnyThread)
+                any.push_back(kind);
+        return any;
+    }();
     HostCall other = call;
-    other.Kind = call.A % kOtherThread;
-    if (other.Kind == kSaveSession)
-        other.Kind = kSaveProject; // A restore replaces the object, which this thread's caller holds.
+    other.Kind = kinds[call.A % kinds.size()];
     Say("// On a second thread, joined before the next call:");
     std::async(std::launch::async, [&] { Make(other); }).get();
 }

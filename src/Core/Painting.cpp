@@ -1,8 +1,10 @@
-#include "Core/LumetraImpl.h"
+#include "Core/Painting.h"
 
 #include "CoreUtil/LumetraBrush.h"
 #include "Helpers/StatisticsHelper.h"
 #include "Interfaces/EffectLists.h"
+
+#include <Lumetra/Exceptions.h>
 
 #include <Dravik/Proc/Settings/Selection.h>
 
@@ -12,6 +14,7 @@ namespace {
 using PaintPatch = ILumetraDrawerPainter::PaintPatch;
 using Temporary = IDrawerEventHandler::DrawerEventFrameTemporary;
 using Foreground = IDrawerEventHandler::DrawerEventForeground;
+using Parameters = ILumetraTracker::Parameters;
 
 bool IsPoint(int x, int y)
 {
@@ -20,7 +23,7 @@ bool IsPoint(int x, int y)
 
 DrawerEvent Origin(std::int32_t line)
 {
-    return {"LumetraPaint.cpp", "", line};
+    return {"Painting.cpp", "", line};
 }
 
 // The names of the error events, after the call that failed. The tool's statistics go into their parameters.
@@ -35,8 +38,25 @@ StatisticSettings StatisticsOf(const Ptr<ISettingsPainter>& settings)
 
 } // namespace
 
+Painting::Painting(const Initializer& initializer)
+    : m_saved(initializer.Saved),
+      m_drawer(initializer.Drawer),
+      m_host(initializer.Host),
+      m_tracker(initializer.Tracker),
+      m_events(initializer.Events),
+      m_converter(initializer.Converter),
+      m_blenders(initializer.Blenders),
+      m_runner(initializer.Runner)
+{}
+
+void Painting::Close()
+{
+    DropPainter();
+    WaitForBackgroundJob();
+}
+
 template <class Use>
-void LumetraImpl::WithPainter(const Use& use)
+void Painting::WithPainter(const Use& use)
 {
     const std::lock_guard lock(m_painterMutex);
     // A copy, in case a handler on this thread ends the stroke from inside the call.
@@ -44,13 +64,13 @@ void LumetraImpl::WithPainter(const Use& use)
         use(*painter);
 }
 
-Proc::FramePtr LumetraImpl::GetPainterVideo()
+Proc::FramePtr Painting::GetVideo()
 {
     const std::unique_lock lock(m_painterMutex, std::try_to_lock);
     return lock && m_painter ? m_painter->GetVideo() : nullptr;
 }
 
-void LumetraImpl::DropPainter()
+void Painting::DropPainter()
 {
     std::shared_ptr<ILumetraPainter> painter;
     const std::lock_guard lock(m_painterMutex);
@@ -58,58 +78,56 @@ void LumetraImpl::DropPainter()
     m_isEffectPainter = false;
 }
 
-void LumetraImpl::RunInBackground(std::function<void()> job)
+void Painting::RunInBackground(std::function<void()> job)
 {
     WaitForBackgroundJob();
     m_backgroundJob = std::async(std::launch::async, [job = std::move(job)] { RunLogged(job); });
 }
 
-void LumetraImpl::WaitForBackgroundJob()
+void Painting::WaitForBackgroundJob()
 {
     if (m_backgroundJob.valid())
         m_backgroundJob.get();
 }
 
-void LumetraImpl::ResetBrush(const FramePtr& stamp)
+void Painting::ResetBrush(const FramePtr& stamp)
 {
     m_brush = CoreUtil::LumetraBrush::CreateFromFrame(stamp);
 }
 
-void LumetraImpl::SetBrushSettings(const SettingsBrush& settings)
+void Painting::SetBrushSettings(const SettingsBrush& settings)
 {
     m_brush = CoreUtil::LumetraBrush::Create(settings);
-    m_document.BrushSettings = MakeRef<SettingsBrush>(m_brush->GetSettings());
+    m_saved.BrushSettings = MakeRef<SettingsBrush>(m_brush->GetSettings());
 }
 
-void LumetraImpl::SetPainterSettings(const Ptr<ISettingsPainter>& settings, FramePtr preparedMask)
+void Painting::SetPainterSettings(const Ptr<ISettingsPainter>& settings, FramePtr preparedMask)
 {
-    if (m_restoring)
-        return;
-    m_document.PainterSettings = settings;
+    m_saved.PainterSettings = settings;
     m_preparedMask = std::move(preparedMask);
 }
 
-PaintPatch LumetraImpl::PaintStart(int x, int y)
+PaintPatch Painting::PaintStart(int x, int y)
 {
     try {
-        if (!m_document.PainterSettings)
+        if (!m_saved.PainterSettings)
             DRAVIK_THROW(LumetraException() << TagDescription("Painter was not initialized yet"));
 
-        WaitForApply();
+        m_host.WaitForApply();
         // The stroke in progress ends without being applied, and so records nothing.
         WithPainter([&](ILumetraPainter&) {
             DropPainter();
             m_painterCache.reset();
         });
         // The new painter copies the mask, which these may be about to change.
-        WaitForApply();
+        m_host.WaitForApply();
         WaitForBackgroundJob();
 
         const std::lock_guard lock(m_painterMutex);
         m_strokePicture = m_undo->GetVideoInfo(kNoIndex);
         m_painter =
-            Painters::CreatePainter({m_document.PainterSettings, m_brush, m_undo, *this, m_blenders, m_preparedMask,
-                                     m_runner->GetHostController(), m_painterCache, !IsPoint(x, y), *this});
+            Painters::CreatePainter({m_saved.PainterSettings, m_brush, m_undo, m_drawer, m_blenders, m_preparedMask,
+                                     m_runner.GetHostController(), m_painterCache, !IsPoint(x, y), m_host});
         m_isEffectPainter = m_painter->IsEffectPainter();
         try {
             WithPainter([&](ILumetraPainter& painter) { painter.Start(x, y); });
@@ -122,12 +140,12 @@ PaintPatch LumetraImpl::PaintStart(int x, int y)
             throw;
         }
     } catch (...) {
-        ReportPaintError("PaintStart error", kPaintStartError, StatisticsOf(m_document.PainterSettings));
+        ReportPaintError("PaintStart error", kPaintStartError, StatisticsOf(m_saved.PainterSettings));
         throw;
     }
 }
 
-PaintPatch LumetraImpl::Paint(int x, int y)
+PaintPatch Painting::Paint(int x, int y)
 {
     PaintPatch patch;
     WithPainter([&](ILumetraPainter& painter) { patch = painter.Paint(x, y); });
@@ -135,14 +153,14 @@ PaintPatch LumetraImpl::Paint(int x, int y)
     return patch;
 }
 
-bool LumetraImpl::PaintStop(int x, int y, bool apply)
+bool Painting::PaintStop(int x, int y, bool apply)
 {
     bool succeeded = false;
     WithPainter([&](ILumetraPainter& painter) {
         DropPainter(); // A handler that redraws for the commit must get the history's picture, not the stroke's.
         const Core::ScopedFunctionCall endStroke([&] { m_painterCache.reset(); });
         try {
-            WaitForApply();
+            m_host.WaitForApply();
             // A stroke that is not applied is dropped as PaintCancel drops it, with no last point to paint.
             if (apply) {
                 if (IsPoint(x, y))
@@ -161,7 +179,7 @@ bool LumetraImpl::PaintStop(int x, int y, bool apply)
 
 // What the painter records becomes one undo step, or nothing at all if the stroke fails on the way: a failure must not
 // leave half a commit, such as a picture step without the mask step that belongs to it.
-void LumetraImpl::CommitStroke(ILumetraPainter& painter)
+void Painting::CommitStroke(ILumetraPainter& painter)
 {
     // A stroke is painted over the picture of its start. Committed over a picture of another size, it would either
     // fail half-way or take the picture back to the old size behind the host's back.
@@ -180,7 +198,7 @@ void LumetraImpl::CommitStroke(ILumetraPainter& painter)
     transactions.CommitTransaction();
 }
 
-void LumetraImpl::PaintCancel(bool silent)
+void Painting::PaintCancel(bool silent)
 {
     DropPainter();
     if (!silent)
@@ -188,7 +206,7 @@ void LumetraImpl::PaintCancel(bool silent)
                        Temporary(m_converter.Convert(m_undo->GetVideo(kNoIndex)), Origin(__LINE__)));
 }
 
-void LumetraImpl::SetPainterEffect(const EffectsSettings& effects, bool storeOnly)
+void Painting::SetPainterEffect(const EffectsSettings& effects, bool storeOnly)
 {
     RefuseNullEffects(effects.Effects());
     const bool cutsOut = !effects.Effects().empty() &&
@@ -203,47 +221,44 @@ void LumetraImpl::SetPainterEffect(const EffectsSettings& effects, bool storeOnl
     try {
         WithPainter([&](ILumetraPainter& painter) { painter.SetEffect(effects, publish, storeOnly); });
     } catch (...) {
-        ReportPaintError("Paint error", kSetPainterEffectError, StatisticsOf(m_document.PainterSettings));
+        ReportPaintError("Paint error", kSetPainterEffectError, StatisticsOf(m_saved.PainterSettings));
         throw;
     }
 }
 
-void LumetraImpl::InvertMask()
+void Painting::InvertMask()
 {
     WithPainter([](ILumetraPainter& painter) { painter.InvertMask(); });
 }
 
-void LumetraImpl::ClearMask()
+void Painting::ClearMask()
 {
     WithPainter([](ILumetraPainter& painter) { painter.ClearMask(); });
 }
 
-bool LumetraImpl::IsEffectPainter() const
-{
-    return m_isEffectPainter;
-}
-
-void LumetraImpl::ReportPaintError(const char* logText, const char* name, const StatisticSettings& statistics)
+void Painting::ReportPaintError(const char* logText, const char* name, const StatisticSettings& statistics)
 {
     LOG(ERROR) << logText;
-    PublishFrame(ChangeCode::Applied, Origin(__LINE__)); // The host may be showing half a stroke.
-    Parameters parameters = GetErrorParameters();
-    if (m_document.PainterSettings)
+    // The host may be showing half a stroke.
+    m_undo->Notify(&IDrawerEventHandler::OnFrame,
+                   IDrawerEventHandler::DrawerEventFrame(ChangeCode::Applied, Origin(__LINE__)));
+    Parameters parameters = m_tracker.GetErrorParameters();
+    if (m_saved.PainterSettings)
         RunLogged([&] {
             Helpers::StatisticsHelper::MakeEventParams(statistics.GetName(), statistics.GetSettings(), parameters);
         });
-    m_events->PublishError({std::current_exception(), name, parameters});
+    m_events.PublishError({std::current_exception(), name, parameters});
 }
 
 // Each tool is reported once in the life of this object.
-void LumetraImpl::SendPainterStatistics(const StatisticSettings& statistics)
+void Painting::SendPainterStatistics(const StatisticSettings& statistics)
 {
     if (statistics.GetName().empty())
         return;
     Parameters given = statistics.GetSettings();
-    given.emplace(StatisticsVocabulary::KEY_TAB_NAME, GetToolName(GetCurrentToolID()));
-    if (m_document.PainterSettings)
-        given.emplace(StatisticsVocabulary::KEY_TOOL_NAME, m_document.PainterSettings->GetClassId());
+    given.emplace(StatisticsVocabulary::KEY_TAB_NAME, IToolsId::GetToolName(m_drawer.GetCurrentToolID()));
+    if (m_saved.PainterSettings)
+        given.emplace(StatisticsVocabulary::KEY_TOOL_NAME, m_saved.PainterSettings->GetClassId());
 
     const std::string tool = given[StatisticsVocabulary::KEY_TOOL_NAME];
     const std::string key = statistics.GetUserName() + '.' + tool;
@@ -258,7 +273,7 @@ void LumetraImpl::SendPainterStatistics(const StatisticSettings& statistics)
         LOG(WARNING) << "The statistics of " << tool << " are left out: " << GetDescription(error);
         return;
     }
-    m_events->PublishStatistics(statistics.GetName(), parameters, false);
+    m_events.PublishStatistics(statistics.GetName(), parameters, false);
     m_reportedPainterEvents.insert(key);
 }
 
