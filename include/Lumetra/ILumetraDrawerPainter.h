@@ -45,7 +45,9 @@ public:
 
     /// Ends a stroke in progress without applying it, and waits for work that earlier strokes have started. A failure
     /// is both a "PAINT_START" error event and thrown, and starts nothing: Paint and PaintStop then find no stroke. A
-    /// tool that needs a brush fails with LumetraError::InvalidInput without one.
+    /// tool that needs a brush fails with LumetraError::InvalidInput without one. Without a tool it fails with "Painter
+    /// was not initialized yet"; after a restore whose session named no tool, until ILumetraIO::FinishSessionRestore,
+    /// the text goes on to say that the restore is not finished, since the tool chosen meanwhile is ignored.
     virtual PaintPatch PaintStart(int x, int y) = 0;
     virtual PaintPatch Paint(int x, int y) = 0;
     /// With `apply` the stroke is recorded, as one undo step that may hold several history steps; without, it is

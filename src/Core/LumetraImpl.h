@@ -165,7 +165,7 @@ public:
             m_painting->SetPainterSettings(settings, std::move(preparedMask));
     }
     Ptr<ISettingsPainter>& GetPainterSettings() override { return m_document.PainterSettings; }
-    PaintPatch PaintStart(int x, int y) override { return m_painting->PaintStart(x, y); }
+    PaintPatch PaintStart(int x, int y) override { return m_painting->PaintStart(x, y, m_restoring); }
     PaintPatch Paint(int x, int y) override { return m_painting->Paint(x, y); }
     bool PaintStop(int x, int y, bool apply) override { return m_painting->PaintStop(x, y, apply); }
     void PaintCancel(bool silent) override { m_painting->PaintCancel(silent); }

@@ -107,11 +107,17 @@ void Painting::SetPainterSettings(const Ptr<ISettingsPainter>& settings, FramePt
     m_preparedMask = std::move(preparedMask);
 }
 
-PaintPatch Painting::PaintStart(int x, int y)
+PaintPatch Painting::PaintStart(int x, int y, bool restoring)
 {
     try {
-        if (!m_saved.PainterSettings)
-            DRAVIK_THROW(LumetraException() << TagDescription("Painter was not initialized yet"));
+        if (!m_saved.PainterSettings) {
+            // Until the host finishes a restore, the tool that it chooses is ignored: say so, or it looks like a fault.
+            const char* unfinished = restoring ? ": the restore of the session is not finished, and until "
+                                                 "ILumetraIO::FinishSessionRestore the tool chosen is ignored"
+                                               : "";
+            DRAVIK_THROW(LumetraException()
+                         << TagDescription(std::string("Painter was not initialized yet") + unfinished));
+        }
 
         m_host.WaitForApply();
         // The stroke in progress ends without being applied, and so records nothing.

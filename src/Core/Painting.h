@@ -57,7 +57,8 @@ public:
     void SetBrushSettings(const SettingsBrush& settings);
     Ptr<ILumetraBrush>& Brush() { return m_brush; }
     void SetPainterSettings(const Ptr<ISettingsPainter>& settings, FramePtr preparedMask);
-    PaintPatch PaintStart(int x, int y);
+    /// `restoring` while a restore of the session is not finished, which the error of a missing tool says.
+    PaintPatch PaintStart(int x, int y, bool restoring);
     PaintPatch Paint(int x, int y);
     bool PaintStop(int x, int y, bool apply);
     void PaintCancel(bool silent);

@@ -1,6 +1,7 @@
 // Saving and restoring sessions, and what becomes of them when their files are damaged or go.
 
 #include "editor/SaveSupport.h"
+#include "support/Errors.h"
 
 namespace Dravik::Lumetra {
 namespace {
@@ -69,6 +70,26 @@ TEST(Session, ReopensWithItsRedoEvenWhenEditingWentOn)
     EXPECT_TRUE(SameFrame(editor->GetVideo(), blurred));
     EXPECT_TRUE(SameColors(editor->GetVideoOriginal(), Picture()));
     EXPECT_THAT(ListFolder(editor.Folder.Path()), ElementsAre("work"));
+}
+
+TEST(Session, AStrokeBeforeTheRestoreIsFinishedIsRefusedWithTheReason)
+{
+    Editor editor(Picture());
+    editor->GetIO().SaveSession(); // With no tool chosen.
+
+    editor.Object = nullptr;
+    editor.Object = ILumetra::Create(editor.Setup);
+    editor->SetPainterSettings(SettingsPainterSelBrush::Create()); // Ignored until the restore is finished.
+    const CaughtError early = CatchLumetraError([&] { editor->PaintStart(1, 1); });
+    EXPECT_THAT(early.Description, testing::StartsWith("Painter was not initialized yet"));
+    EXPECT_THAT(early.Description, testing::HasSubstr("FinishSessionRestore"));
+
+    editor->GetIO().FinishSessionRestore();
+    const CaughtError unset = CatchLumetraError([&] { editor->PaintStart(1, 1); });
+    EXPECT_EQ(unset.Description, "Painter was not initialized yet");
+    editor->SetBrushSettings(SettingsBrush());
+    editor->SetPainterSettings(SettingsPainterSelBrush::Create());
+    EXPECT_NO_THROW(editor->PaintStart(1, 1));
 }
 
 /// Ways in which the dump of a saved session may come to be unusable, while its records are still there.
