@@ -9,20 +9,31 @@
 #include <Lumetra/Settings/SelectionPainterSettings.h>
 #include <Lumetra/Shapes.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <future>
 
 namespace Example {
 namespace {
 
-/// Prints an effect's progress, and tells when the run has ended.
+/// Prints an effect's progress, and tells when the run has ended. On a terminal the figure rewrites its line; into a
+/// file or a pipe, where a carriage return takes nothing back, each figure has a line of its own.
 class Progress final : public Core::ProgressController
 {
 public:
     void SetProgress(std::int64_t position) override
     {
         ProgressController::SetProgress(position);
-        std::cout << "\rApplying a vignette: " << std::lround(100 * GetFraction()) << '%' << std::flush;
+        std::cout << (kOnTerminal ? "\r" : "") << "Applying a vignette: " << std::lround(100 * GetFraction()) << '%'
+                  << (kOnTerminal ? "" : "\n") << std::flush;
+    }
+
+    /// Ends the line that the figures rewrite.
+    static void EndLine()
+    {
+        if (kOnTerminal)
+            std::cout << '\n';
     }
 
     void Notify(NotifyEvent event) override
@@ -35,6 +46,8 @@ public:
     void Wait() { m_ended.get_future().wait(); }
 
 private:
+    static inline const bool kOnTerminal = ::isatty(STDOUT_FILENO) != 0;
+
     std::promise<void> m_ended;
 };
 
@@ -71,7 +84,7 @@ void ApplyVignette(ILumetra& editor)
     editor.ApplyEffect(effects);
     progress->Wait(); // A real host would go on serving its window, and could call progress->RequestStop().
     editor.SetProgressController(nullptr);
-    std::cout << '\n';
+    Progress::EndLine();
 }
 
 void PaintWave(ILumetra& editor)

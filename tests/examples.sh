@@ -15,7 +15,10 @@ refused() {
     [[ $status == 1 && $(wc -l <error) == 1 ]] && grep -q "$text" error || { cat error && false; }
 }
 
-edit_session tour | grep "Reopened at step 2 with 1 shape"
+edit_session tour >tour.log
+grep "Reopened at step 2 with 1 shape" tour.log
+# Into a file, which a carriage return does not take back, each figure of the progress has a line of its own.
+grep -qx "Applying a vignette: 100%" tour.log && ! grep -q $'\r\|%Applying' tour.log || { cat -A tour.log && false; }
 if cmp -s tour/before.png tour/after.png; then false; fi
 
 # Two negatives, by way of a project and in place, give the picture back.

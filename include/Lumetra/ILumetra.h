@@ -115,11 +115,19 @@ public:
         /// record gives names the record and says why, in the system's words where there are any ("No such file or
         /// directory").
         std::string SessionName;
-        /// An image, or a project. A project needs a session, which it replaces.
+        /// An image, or a project. A project needs a session, which it replaces, and leaves that session saved in the
+        /// folder (its dump, its ledger and a record of each picture) after the last Release; see SessionFolder.
+        ///
+        /// A photo opens upright: the picture is turned and mirrored as its EXIF orientation says, and its metadata
+        /// then says Orientation 1 (in the EXIF, and in the XMP where that has one), so that a copy is not turned
+        /// twice.
         ioPath File;
         /// Created if need be. Holds the session and the frames that do not fit in memory; without it they all stay in
         /// memory. A session is `SessionName.json`, `SessionName.records` and the frame records that they list; the
-        /// library deletes the records that no saved session needs, and leaves the rest for the host to delete.
+        /// library deletes the records that no saved session needs, and leaves the rest for the host to delete. A host
+        /// that opens many documents in one folder and keeps no sessions, as a batch host does, deletes
+        /// `SessionName.json` after the last Release: the next start of that session name then deletes its ledger and
+        /// records. Or it gives the batch a folder of its own and removes it at the end.
         ///
         /// It deletes nothing else, whatever a ledger or a dump names: a file whose name ends in `.json` or
         /// `.records` stays, and so does one that holds anything but a frame record or the start of one. An empty

@@ -58,6 +58,8 @@ public:
     /// default.
     ///
     /// The run ends with a frame event of ChangeCode::Applied, Stopped or Failed, and a failure is also an error event.
+    /// That event is named by the statistics name of the effects (`StatisticsSettings().GetName()`, without its `$`
+    /// signs) or, where they have none, by the current tool's name (IToolsId::GetToolName): "NONE" without a tool.
     /// A request made while another is running is dropped, as ILumetra says. A list that holds a null effect is
     /// refused at once: `LumetraException` with `LumetraError::InvalidInput` is thrown, and nothing runs.
     virtual void ApplyEffect(const EffectsSettings& effects, const EffectOrder& order = {}) = 0;

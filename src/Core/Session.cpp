@@ -57,6 +57,17 @@ std::string LongestSuffix()
                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
 }
 
+/// "Cannot create temp folder", as the library has always said it, then the folder and the system's reason. The
+/// platform's text names the folder and gives the reason after it; a text of another form is given whole.
+std::string FolderFailure(const ioPath& folder, const std::exception& error)
+{
+    const std::string named = folder.utf8string() + ": ";
+    const std::string description = GetDescription(error);
+    const std::size_t at = description.find(named);
+    const std::string reason = at == std::string::npos ? description : description.substr(at + named.size());
+    return "Cannot create temp folder " + named + reason;
+}
+
 /// A name as a message can show it, with no NUL to cut it short.
 std::string Shown(const std::string& name)
 {
@@ -102,8 +113,7 @@ Session::Session(const ILumetra::Initializer& initializer)
             Core::CreateFolder(m_folder);
         } catch (const Core::IOException& error) {
             DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed)
-                         << TagDescription("The session folder cannot be made. " + GetDescription(error))
-                         << TagFilename(m_folder.utf8string()));
+                         << TagDescription(FolderFailure(m_folder, error)) << TagFilename(m_folder.utf8string()));
         }
     }
     if (!IsEnabled())

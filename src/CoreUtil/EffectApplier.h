@@ -1,3 +1,4 @@
+// CoreUtil: the editing object's services (effects, contours, previews, encoding, saving, the brush), shared headers.
 #pragma once
 
 #include "Helpers/IApplyEffectHelper.h"

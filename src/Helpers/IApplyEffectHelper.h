@@ -1,3 +1,4 @@
+// Helpers wrap the run of one effect (checks, alpha, geometry, two inputs), and hold statistics rules and save formats.
 #pragma once
 
 #include <Dravik/Core/Exception.h>

@@ -1,3 +1,4 @@
+// Interfaces holds the tables that make objects by class id (effects here, painter settings, shapes), and reflection.
 #pragma once
 
 #include <Lumetra/IEffectSettings.h>

@@ -1,3 +1,4 @@
+// The functions of IEffectSettings over lists of effects: finding one by class id, comparing, refusing nulls.
 #include <Lumetra/IEffectSettings.h>
 
 #include "Interfaces/EffectLists.h"

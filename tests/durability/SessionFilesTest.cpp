@@ -252,7 +252,7 @@ TEST(SessionFiles, TidyingLeavesALinkThatALedgerNames)
     EXPECT_TRUE((editor.Folder / "target").exists());
 }
 
-// The reason is the system's, and the folder is the one that the host gave.
+// The library's own words come first, then the folder that the host gave and the system's reason.
 TEST(SessionFiles, AFolderThatCannotBeMadeIsNamedWithTheReason)
 {
     Editor editor;
@@ -261,8 +261,9 @@ TEST(SessionFiles, AFolderThatCannotBeMadeIsNamedWithTheReason)
     editor.Setup.InitialFrame = Picture();
     const CaughtError refused = CatchLumetraError([&] { ILumetra::Create(editor.Setup); });
     EXPECT_EQ(refused.Code, LumetraError::StorageFailed);
-    EXPECT_THAT(refused.Description, testing::HasSubstr(editor.Setup.SessionFolder.utf8string()));
-    EXPECT_THAT(refused.Description, testing::HasSubstr("Not a directory"));
+    EXPECT_THAT(refused.Description,
+                testing::StartsWith("Cannot create temp folder " + editor.Setup.SessionFolder.utf8string() +
+                                    ": Not a directory"));
 }
 
 } // namespace

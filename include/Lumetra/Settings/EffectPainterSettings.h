@@ -271,6 +271,8 @@ public:
     SettingsPainterOneInputEffectEraser() { SetIsEraser(true); }
 };
 
+/// Like the selection's lasso and polygon, these take effect only inside an outline that the host has closed, its last
+/// point equal to its first; PaintStop returns true either way.
 class LUMETRA_API SettingsPainterOneInputEffectLasso final
     : public PainterSettingsClass<SettingsPainterOneInputEffectLasso, PackageInSelection<>>
 {

@@ -23,6 +23,10 @@ public:
     static constexpr char CLASS_ID[] = "typePaintSelEraser";
 };
 
+/// The lasso and the polygon select the inside of the outline that the stroke's points draw (PaintStart's, each
+/// Paint's and PaintStop's), and only once the host has closed it: its last point equal to its first, with three
+/// corners at least. PaintStop returns true either way, and an outline that is not closed commits nothing. Like the
+/// other selection tools, they write the brush's index (SettingsBrush::GetIndex).
 class LUMETRA_API SettingsPainterSelLasso final : public PainterSettingsClass<SettingsPainterSelLasso, SettingsPainter>
 {
 public:
@@ -127,6 +131,7 @@ class LUMETRA_API SettingsPainterSelSmooth : public SettingsPainterSelBrushNonIn
                                              public virtual Blender::IBlenderSettingsSetter
 {
 public:
+    /// Stored and saved, but read by no tool: the colour brush paints the colour of its blender initializer.
     const Proc::Color& GetColor() const { return m_color; }
     void SetColor(const Proc::Color& value) { m_color = value; }
 
@@ -166,6 +171,9 @@ public:
     static constexpr char CLASS_ID[] = "typePaintSelSmoothRemoveBackgroundErase";
 };
 
+/// Paints the colour of its blender initializer (SetBlenderInitializer) into the picture, at the strength of the
+/// brush's index: 255 paints that colour, the default 90 lays 90/255 of it over the picture. SetColor changes nothing
+/// that it paints.
 class LUMETRA_API SettingsPainterColorBrush
     : public PainterSettingsClass<SettingsPainterColorBrush, SettingsPainterSelSmooth>
 {

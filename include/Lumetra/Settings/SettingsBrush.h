@@ -14,7 +14,9 @@ class LUMETRA_API SettingsBrush : public RefCountImpl, public virtual Tavrin::IS
 public:
     static constexpr char CLASS_ID[] = "typeBrush";
 
-    /// The mask value that the brush writes.
+    /// The mask value that the brush writes, and that the selection tools (brush, lasso, polygon, wand) select with:
+    /// INDEX_DEFAULT, 90, unless set. The value weighs an effect in the selection, so at 90 an effect is given at
+    /// 90/255 of its strength; SetIndex(255) selects in full.
     std::int32_t GetIndex() const { return m_index; }
     void SetIndex(std::int32_t value) { m_index = value; }
 

@@ -1,3 +1,4 @@
+// Tavrin, the platform's files: opening images, codec ids by extension, archives, the serializer, a worker thread.
 #pragma once
 
 #include <Dravik/Conf/FormatCodec.h>
