@@ -20,6 +20,9 @@ using Names = IImageMetadata;
 
 constexpr char kTextFormRoot[] = "ImageMetadata";
 constexpr char kXmpExtensionKey[] = "XmpExtension";
+/// A PNG text as the four letters of its type and its data.
+constexpr char kPngTextKey[] = "PngText";
+constexpr std::size_t kPngTypeSize = 4;
 
 struct Content : Blocks
 {
@@ -90,6 +93,8 @@ Core::Property ToTree(const Content& content)
     for (const PngColourChunk& colour : kPngColourChunks)
         if (!(content.*colour.Data).empty())
             add(colour.Key, content.*colour.Data);
+    for (const PngText& text : content.PngTexts)
+        add(kPngTextKey, text.Type + text.Data);
     for (const auto& [tag, text] : content.BaseInfo) {
         add(Names::BASE_INFO_MAIN, tag);
         add(Names::BASE_INFO, text);
@@ -117,6 +122,8 @@ Content FromTree(const Core::Property& tree)
             xmpExtension.push_back(*bytes);
         else if (kind == Names::COMMENT)
             content.Comments.push_back(*bytes);
+        else if (kind == kPngTextKey && bytes->size() >= kPngTypeSize)
+            content.PngTexts.push_back({bytes->substr(0, kPngTypeSize), bytes->substr(kPngTypeSize)});
         else if (kind == Names::BASE_INFO_MAIN)
             baseInfoTag = *bytes;
         else if (kind == Names::BASE_INFO)
@@ -187,6 +194,7 @@ public:
             });
         } else if (kind == COMMENT) {
             m_content.Comments.clear();
+            m_content.PngTexts.clear();
         } else if (const auto single = FindSingle(kind)) {
             (m_content.*single).clear();
             if (single == &Blocks::Xmp)

@@ -290,6 +290,7 @@ Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
     const std::uint32_t height = ReadInt(frame, JpegFrameHeader::kHeight, 2, ByteOrder::Big);
     const bool grey = ReadInt(frame, JpegFrameHeader::kComponents, 1, ByteOrder::Big) == 1;
     Blocks fitted = FitToPicture(blocks, width, height, grey);
+    AddPngTexts(fitted, true);
     const JpegSegment app0 = FindJpegSegment(image, JpegMarker::App0);
     Bytes jfif = app0.Payload;
     AddRequiredTags(fitted.Tags, width, height, grey, thumbnail,

@@ -47,6 +47,7 @@ Blocks SetTags(TiffFile& tiff, const Blocks& blocks)
     Blocks fitted = FitToPicture(blocks, tiff.Get<std::uint32_t>(TIFFTAG_IMAGEWIDTH, 0),
                                  tiff.Get<std::uint32_t>(TIFFTAG_IMAGELENGTH, 0),
                                  tiff.Get<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL, 1) == 1);
+    AddPngTexts(fitted, false); // TIFF has no place for a comment.
     if (!fitted.IccProfile.empty())
         tiff.Set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fitted.IccProfile.size()), fitted.IccProfile.data());
     tiff.Flush();
