@@ -105,6 +105,14 @@ ILumetraIO::SaveStatus LumetraImpl::ReportSaveFailure(const std::exception_ptr& 
     return status;
 }
 
+void LumetraImpl::ReportSaveWarning(const std::string& sentence, const std::string& fileName)
+{
+    Parameters parameters = GetErrorParameters();
+    parameters[StatisticsVocabulary::KEY_FILE_NAME] = fileName;
+    m_events->PublishError({std::make_exception_ptr(LumetraException() << TagDescription(sentence)),
+                            ICoreEventHandler::SAVE_WARNING, parameters});
+}
+
 // `settings` must not be the object's own.
 bool LumetraImpl::SaveImpl(const SettingsSave& settings)
 {

@@ -21,15 +21,17 @@ namespace Dravik::Lumetra::CoreUtil {
 /// A request whose settings say to wait runs on the caller's thread, and returns its result or throws. Any other
 /// returns an empty event at once and runs on the manager's thread, where one of the callbacks receives the result or
 /// what the request threw, as the caller would have received it. One request can wait for that thread: a newer one
-/// replaces it, and it is never heard of.
+/// replaces it, and it is never heard of. What an image's format has no room for is told, a sentence each, on the
+/// thread that encodes it, before the result, and outside the encoder's lock.
 class SaveThreadManager
 {
 public:
     using SavedEvent = ICoreEventHandler::SavedEvent;
     using Callback = std::function<void(SavedEvent)>;
     using FailureCallback = std::function<void(const std::exception_ptr&)>;
+    using LeftOutCallback = std::function<void(const std::string& sentence, const SettingsSave& settings)>;
 
-    SaveThreadManager(Callback onSaved, FailureCallback onFailed);
+    SaveThreadManager(Callback onSaved, FailureCallback onFailed, LeftOutCallback onLeftOut = {});
     /// Waits for a save in progress and its callback, so it must not run inside one. Drops a request that waits.
     ~SaveThreadManager();
 

@@ -470,11 +470,66 @@ TEST_F(MetadataCopy, APngOriginalsTextsComeExactlyIntoPngCopiesAndWhereOthersHav
         }
     }
 
+    // They go with the comments, as a host clears all metadata.
+    const Ptr<IImageMetadata> cleared = LoadMetadata("plain.png");
+    cleared->Clear(Names::COMMENT, "", "", {});
+    Write("copy.png", cleared->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_PNG), nullptr));
+    EXPECT_THAT(PngTextChunks(Read("copy.png")), IsEmpty());
+
     // A JPEG file's comment goes into a PNG copy as its comment text.
     WriteJpeg("comment.jpg", Segment('\xFE', "Calm"));
     Resave("comment.jpg", "copy.png", Codec::CODEC_ID_PNG);
     EXPECT_EQ(Tags("copy.png", "-PNG:Comment"), "Calm\n");
     EXPECT_THAT(NewWarnings("comment.jpg", "copy.png"), IsEmpty());
+}
+
+TEST_F(MetadataCopy, ExifTooLongForAJpegSegmentKeepsWhatFitsAndSaysWhatIsLeftOut)
+{
+    // A host's long description of a camera's photo; a PNG file whose EXIF holds one, and one whose two long values
+    // fit one segment each but not together.
+    const std::string camera = " -Make=Acme -Artist=Ann -GPSLatitude=59.5 -GPSLatitudeRef=N -XResolution=300"
+                               " -YResolution=300 -ResolutionUnit=inches -ExposureTime=0.004 ";
+    Write("long.txt", std::string(70000, 'd'));
+    Write("half.txt", std::string(40000, 'h'));
+    Run("convert -size 8x8 gradient:red-blue photo.jpg && convert photo.jpg two.png && cp two.png long.png"
+        " && exiftool -q -overwrite_original" +
+        camera +
+        "photo.jpg"
+        " && exiftool -q -overwrite_original" +
+        camera +
+        "'-ImageDescription<=long.txt' long.png"
+        " && exiftool -q -overwrite_original" +
+        camera +
+        "'-ImageDescription<=half.txt' '-UserComment<=half.txt'"
+        " two.png");
+    const Ptr<IImageMetadata> described = LoadMetadata("photo.jpg");
+    described->SetValue(Names::EXIF, Names::BLOCK_IMAGE, "ImageDescription", std::string(70000, 'd'));
+    const std::tuple<const char*, Ptr<IImageMetadata>, std::string> cases[] = {
+        {"photo.jpg", described, "ImageDescription"},
+        {"long.png", LoadMetadata("long.png"), "ImageDescription"},
+        {"two.png", LoadMetadata("two.png"), "UserComment"},
+    };
+    const std::string kept = "-Make -Artist -GPSLatitude -XResolution -ResolutionUnit -ExposureTime";
+    const std::string keptValues = "Acme\nAnn\n59.5\n300\n2\n0.004\n";
+    for (const auto& [source, metadata, leftOutTag] : cases) {
+        SCOPED_TRACE(source);
+        ASSERT_EQ(Tags(source, kept), keptValues);
+        std::vector<std::string> leftOut;
+        Write("copy.jpg", metadata->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr, &leftOut));
+        EXPECT_EQ(Tags("copy.jpg", kept), keptValues);
+        EXPECT_EQ(Tags("copy.jpg", "-" + leftOutTag), "");
+        EXPECT_THAT(NewWarnings(source, "copy.jpg"), IsEmpty());
+        ASSERT_EQ(leftOut.size(), 1U);
+        EXPECT_THAT(leftOut[0], HasSubstr("EXIF values are left out: together they are too long"));
+        EXPECT_THAT(leftOut[0], HasSubstr(leftOutTag));
+    }
+    // Of two, the shorter one stays.
+    EXPECT_EQ(Tags("copy.jpg", "-ImageDescription").size(), 40001U);
+
+    // Nothing that fits is reported.
+    std::vector<std::string> leftOut;
+    LoadMetadata("photo.jpg")->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr, &leftOut);
+    EXPECT_THAT(leftOut, IsEmpty());
 }
 
 constexpr char kXmpPrefix[] = "http://ns.adobe.com/xap/1.0/";

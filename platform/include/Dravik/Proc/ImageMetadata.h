@@ -82,7 +82,16 @@ public:
     /// segment cannot hold it, and into the others as one packet, a JPEG original's extension included.
     ///
     /// Stored pixel dimensions are brought up to date, and a profile of another colour space is left out.
-    virtual Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const = 0;
+    ///
+    /// What the format has no room for is left out: EXIF values that together are too long for a JPEG segment (the
+    /// longest go first, until the rest fits), or a comment or a profile too long for a JPEG file. `leftOut`, unless
+    /// it is null, receives a sentence for each thing that is left out so, for the host; the log has them too.
+    virtual Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail,
+                             std::vector<std::string>* leftOut) const = 0;
+    Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const
+    {
+        return Embed(image, thumbnail, nullptr);
+    }
 };
 
 struct DRAVIK_API ImageMetadata

@@ -56,8 +56,14 @@ inline constexpr std::array<PngColourChunk, 3> kPngColourChunks{{
 /// Never fails: what is damaged is left out.
 Blocks ReadBlocks(Bytes file);
 
+/// What a writer leaves out for want of room: a sentence each, for the host.
+using LeftOut = std::vector<std::string>;
+
+/// Adds the sentence, and logs it.
+void LeaveOut(LeftOut& leftOut, std::string sentence);
+
 /// `image` comes from one of our encoders. Null for a format without room for metadata.
-Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail);
+Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail, LeftOut& leftOut);
 
 // What follows is for the code of the single formats.
 
@@ -91,7 +97,7 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks);
 void ReadPngBlocks(Bytes file, Blocks& blocks);
 void ReadTiffBlocks(Bytes file, Blocks& blocks);
 
-Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail);
+Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail, LeftOut& leftOut);
 Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks);
 Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks);
 

@@ -218,12 +218,15 @@ public:
         m_content = std::move(content);
     }
 
-    Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const override
+    Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail,
+                     std::vector<std::string>* leftOut) const override
     {
         if (!image)
             Fail("There is no image to embed metadata in");
         const Bytes small = thumbnail ? Codecs::AsBytes(*thumbnail) : Bytes();
-        const Ptr<IBlob> embedded = EmbedBlocks(Codecs::AsBytes(*image), Snapshot(), small);
+        LeftOut unheard;
+        const Ptr<IBlob> embedded =
+            EmbedBlocks(Codecs::AsBytes(*image), Snapshot(), small, leftOut ? *leftOut : unheard);
         return embedded ? embedded : image;
     }
 
