@@ -31,6 +31,7 @@ struct SaveParams
     Proc::ConstFramePtr Frame{};
     PassThroughSettings PassThrough{};
     Core::Property CodecParameters{};
+    std::vector<std::string> LeftOut{};
 
     std::string SessionDump{};
     Ptr<ILumetraUndo> History{};
@@ -98,7 +99,7 @@ private:
         if (request.History)
             return PackProject(request.SessionDump, *request.History);
         const SettingsSave& settings = request.Settings->GetSettingsSave();
-        std::vector<std::string> leftOut;
+        std::vector<std::string> leftOut = request.LeftOut;
         Ptr<IBlob> blob =
             EncodeImage(request.Frame, settings, request.PassThrough, request.CodecParameters, m_encoderMutex, leftOut);
         if (m_onLeftOut)
@@ -127,12 +128,14 @@ SaveThreadManager::~SaveThreadManager() = default;
 SaveThreadManager::SavedEvent SaveThreadManager::SaveImage(const Proc::ConstFramePtr& frame,
                                                            const SettingsSave& settings,
                                                            const PassThroughSettings& passThrough,
-                                                           const Core::Property& codecParameters)
+                                                           const Core::Property& codecParameters,
+                                                           std::vector<std::string> leftOut)
 {
     return m_impl->Save({.Settings = MakeRef<SettingsSaveWrapper>(settings),
                          .Frame = frame,
                          .PassThrough = passThrough,
-                         .CodecParameters = codecParameters});
+                         .CodecParameters = codecParameters,
+                         .LeftOut = std::move(leftOut)});
 }
 
 SaveThreadManager::SavedEvent SaveThreadManager::SaveProject(const SettingsSave& settings, std::string sessionDump,

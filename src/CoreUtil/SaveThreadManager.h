@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Dravik::Lumetra {
 class ILumetraUndo;
@@ -36,8 +37,10 @@ public:
     ~SaveThreadManager();
 
     /// Encodes the frame, which nobody may write to meanwhile, with the resolution and the settings' metadata.
+    /// `leftOut` is what the caller knows the image to leave out already, and is told first.
     SavedEvent SaveImage(const Proc::ConstFramePtr& frame, const SettingsSave& settings,
-                         const PassThroughSettings& passThrough, const Core::Property& codecParameters);
+                         const PassThroughSettings& passThrough, const Core::Property& codecParameters,
+                         std::vector<std::string> leftOut = {});
 
     /// Packs the dump, with `history` added to it, and all frames of that history into an archive. The history's
     /// records go to the archive from then on, so it must be one made for this purpose.

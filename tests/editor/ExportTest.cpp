@@ -209,5 +209,44 @@ TEST(Export, WhatACopyHasNoRoomForIsAWarningOfASaveThatSucceeds)
     }
 }
 
+TEST(Export, AnImageSavedFromAFileOfSeveralPagesSaysThatItHoldsTheFirstAlone)
+{
+    Editor editor;
+    Shell(editor.Folder.Path(), "convert -size 40x30 gradient:red-blue gradient:blue-red xc:red xc:green pages.tif");
+    const auto pages = [&](const char* name) {
+        return Shell(editor.Folder.Path(), "tiffinfo "s + name + " | grep -c 'TIFF Directory'");
+    };
+    ASSERT_EQ(pages("pages.tif"), "4\n");
+    const std::string said = "Only the first of the 4 pages of the opened file is saved: the other 3 are left out";
+    editor.Setup.File = editor.Folder / "pages.tif";
+    editor.Open();
+    // Over itself, with the metadata as a host saves it, in another format without, and after a restore, whose
+    // session keeps the number.
+    for (const char* name : {"pages.tif", "copy.jpg", "restored.png"}) {
+        SCOPED_TRACE(name);
+        SettingsSave settings = SaveTo(editor.Folder / name);
+        if (name == "pages.tif"s)
+            settings.SetMetadataSettings(editor->GetIO().GetMetadataSettings());
+        if (name == "restored.png"s) {
+            editor->GetIO().SaveSession();
+            editor.Open();
+        }
+        ASSERT_EQ(editor->GetIO().Save(settings), Status::Saved);
+        EXPECT_THAT(SaveWarnings(editor.Log.Take(), settings.GetFileName()), ElementsAre(said));
+    }
+    EXPECT_EQ(pages("pages.tif"), "1\n");
+
+    // A picture at a reduced resolution shows the first small, and is no page of its own.
+    for (const char* name : {"one.tif", "thumbnail.tif"}) {
+        Editor single;
+        Shell(single.Folder.Path(), "convert -size 40x30 gradient:red-blue one.tif && convert one.tif \\( -size 8x6"
+                                    " xc:red \\) thumbnail.tif && tiffset -d 1 -s 254 1 thumbnail.tif");
+        single.Setup.File = single.Folder / name;
+        single.Open();
+        ASSERT_EQ(single->GetIO().Save(SaveTo(single.Folder / "copy.tif")), Status::Saved);
+        EXPECT_THAT(single.Log.Take().Errors, testing::IsEmpty()) << name;
+    }
+}
+
 } // namespace
 } // namespace Dravik::Lumetra

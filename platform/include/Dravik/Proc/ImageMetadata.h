@@ -47,6 +47,8 @@ public:
     /// A kind, and its one block, for notes about the opened file under any tag. They never go into an image.
     static constexpr char BASE_INFO_MAIN[] = "BaseInfoMain";
     static constexpr char BASE_INFO[] = "BaseInfo";
+    /// The note of a file of more than one page, as a TIFF file may be: how many, in decimal. The picture is the first.
+    static constexpr char TAG_PAGES[] = "Pages";
 
     static constexpr char TEXT_VALUE[] = "TextValue";
 

@@ -35,6 +35,8 @@ struct Blocks
     /// A PNG file's texts but its XMP and the EXIF and XMP that older writers put into texts, which are read into
     /// the members above: written as they came into a PNG copy, and some into the places that others have for them.
     std::vector<PngText> PngTexts;
+    /// How many pictures the file holds, of which the first is read. Only a TIFF file has room for more.
+    std::uint64_t Pages = 1;
 };
 
 /// A PNG chunk that a Blocks member holds, under `Key` in the text form of the metadata. Only data of `Size` bytes

@@ -252,7 +252,10 @@ Ptr<IImageMetadata> ImageMetadata::Create(const ioPath& path, const Ptr<const Co
 {
     try {
         const Codecs::ImageFile file = Codecs::ReadImageFile(path);
-        return MakeRef<ImageMetadataImpl>(Content{ReadBlocks(Codecs::AsBytes(*file.Content))});
+        Content content{ReadBlocks(Codecs::AsBytes(*file.Content))};
+        if (content.Pages > 1)
+            content.BaseInfo[Names::TAG_PAGES] = std::to_string(content.Pages);
+        return MakeRef<ImageMetadataImpl>(std::move(content));
     } catch (const Exception&) {
         return Create();
     }
