@@ -35,7 +35,8 @@ public:
     static constexpr char VAL_RESOLUTION_UOM_PPI[] = "2";
 
     /// Kinds that are one value, the bytes as the file has them; block and tag are ignored. Of several comments, the
-    /// first is the value.
+    /// first is the value. A PNG file's texts go with the comments: they are cleared with them, and a comment that a
+    /// host sets replaces their Comment in a PNG copy.
     static constexpr char COMMENT[] = "Comment";
     static constexpr char IPTC[] = "Iptc";
     static constexpr char XMP[] = "Xmp";
@@ -76,9 +77,14 @@ public:
 
     /// Returns `image`, fresh from an encoder, with the metadata that its format can hold:
     /// - JPEG: EXIF with `thumbnail` (a JPEG file, or null), ICC profile, XMP, IPTC and comments;
-    /// - PNG: EXIF, ICC profile and XMP, and the gamma, chromaticities and rendering intent of a PNG original;
+    /// - PNG: EXIF, ICC profile, XMP and comments, and the gamma, chromaticities, rendering intent and texts of a PNG
+    ///   original;
     /// - TIFF: EXIF, resolution, ICC profile, XMP and IPTC; with EXIF, the file is laid out anew in the EXIF's byte
     ///   order.
+    ///
+    /// Of a PNG original's texts, JPEG and TIFF take Description, Author, Copyright and Software into the EXIF tags
+    /// ImageDescription, Artist, Copyright and Software where it lacks them, and JPEG the Comment where there is no
+    /// comment.
     ///
     /// XMP of any length goes in: into a JPEG file as a standard packet and an extension that it names, where one
     /// segment cannot hold it, and into the others as one packet, a JPEG original's extension included.
