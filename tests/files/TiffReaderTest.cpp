@@ -297,7 +297,8 @@ TEST_F(TiffReader, RefusesTheDamagedTilesThatLibTiffRefuses)
 TEST_F(TiffReader, RefusesFloatingPointSamplesAndSaysSo)
 {
     // Half, single and double precision: grey, and colour in strips, in planes and in tiles.
-    const Layout grey{.Width = 16, .Height = 16, .Samples = 1, .Photometric = PHOTOMETRIC_MINISBLACK, .RowsPerStrip = 16};
+    const Layout grey{
+        .Width = 16, .Height = 16, .Samples = 1, .Photometric = PHOTOMETRIC_MINISBLACK, .RowsPerStrip = 16};
     const Layout colour{.Width = 16, .Height = 16, .RowsPerStrip = 16};
     const Layout planes{.Width = 16, .Height = 16, .Planar = PLANARCONFIG_SEPARATE, .RowsPerStrip = 16};
     const Layout tiles{.Width = 16, .Height = 16, .TileWidth = 16, .TileHeight = 16};

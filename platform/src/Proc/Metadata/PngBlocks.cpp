@@ -301,7 +301,7 @@ void AddPngTexts(Blocks& blocks, bool comments)
 {
     // The keywords of PNG whose meaning is that of a tag. Title, Source, Creation Time (free text, where EXIF has a
     // form of its own), Disclaimer, Warning and keywords of writers' own have no such place.
-    const std::pair<Bytes, ExifTag> kTagged[] = {
+    static constexpr std::pair<Bytes, ExifTag> kTagged[] = {
         {"Description", {{Directory::Image, 0x010E}, FieldType::Ascii}},
         {"Author", {{Directory::Image, 0x013B}, FieldType::Ascii}},
         {"Copyright", {{Directory::Image, 0x8298}, FieldType::Ascii}},
