@@ -476,6 +476,12 @@ TEST_F(MetadataCopy, APngOriginalsTextsComeExactlyIntoPngCopiesAndWhereOthersHav
     Write("copy.png", cleared->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_PNG), nullptr));
     EXPECT_THAT(PngTextChunks(Read("copy.png")), IsEmpty());
 
+    // A comment that the host sets takes the place of the original's comment text, and the others stay.
+    const Ptr<IImageMetadata> commented = LoadMetadata("international.png");
+    commented->SetValue(Names::COMMENT, "", "", "Set by the host");
+    Write("copy.png", commented->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_PNG), nullptr));
+    EXPECT_EQ(Tags("copy.png", "-a '-PNG:Comment*' -PNG:Author-fr"), "Set by the host\n\xC3\x85sa" + dash + "\n");
+
     // A JPEG file's comment goes into a PNG copy as its comment text.
     WriteJpeg("comment.jpg", Segment('\xFE', "Calm"));
     Resave("comment.jpg", "copy.png", Codec::CODEC_ID_PNG);
