@@ -17,9 +17,16 @@ public:
     struct ThrowEvent
     {
         std::exception_ptr Error; ///< May be empty for "FATAL_ERROR".
-        std::string Name;         ///< The operation that failed, such as "UNDO".
+        std::string Name;         ///< The operation that failed, such as "UNDO"; or SAVE_WARNING.
         std::map<std::string, std::string> Parameters;
     };
+
+    /// The name of an event that is no failure: an image save that succeeds, and returns or publishes its result as
+    /// ever, leaves something out. Its Error is a LumetraException whose description says what, in a sentence ("EXIF
+    /// values are left out: together they are too long for a JPEG file (ImageDescription)"); one event comes for
+    /// each such thing, before the save returns or its OnSaved, on the thread that encodes it. Its Parameters name the
+    /// saved file under StatisticsVocabulary::KEY_FILE_NAME ("FILE_NAME"), beside the picture's width and height.
+    static constexpr char SAVE_WARNING[] = "SAVE_WARNING";
 
     struct SavedEvent
     {

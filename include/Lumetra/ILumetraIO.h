@@ -20,8 +20,9 @@ namespace Dravik::Lumetra {
 /// earlier steps, the selection, and pasted pictures, cut-outs and lassos: merge those first. A session holds
 /// everything.
 ///
-/// A picture has 8 bits a channel: a TIFF or PNG file of 16 bits a channel opens as 8-bit, and a save writes 8 bits a
-/// channel, in the file's own format too.
+/// A picture has 8 bits a channel: a TIFF or PNG file of 16-bit whole numbers a channel opens as 8-bit, and a save
+/// writes 8 bits a channel, in the file's own format too. A TIFF file of floating-point samples does not open, and of
+/// a TIFF file of several pages the picture is the first.
 class LUMETRA_API ILumetraIO : public virtual ISavable
 {
 public:
@@ -50,6 +51,11 @@ public:
     /// IFullVideoProvider renders none. It then gives Failed.
     /// Settings that do not wait write no file and give Failed: the bytes arrive as ICoreEventHandler::OnSaved, or the
     /// failure as one "SAVE" error event in its place.
+    ///
+    /// An image that leaves something out, for want of room in its format (EXIF too long for a JPEG segment, say) or
+    /// because it has no room for the opened file's other pages, is still saved: a SAVE_WARNING event for each such
+    /// thing comes before the status or the OnSaved (see ICoreEventHandler::SAVE_WARNING). So it does for SaveCopy and
+    /// SaveToFile.
     virtual SaveStatus Save(const SettingsSave& settings) = 0;
     /// Saves the picture with its metadata under the first free name of "photo.jpg", "photo_1.jpg" and so on, which
     /// `path` receives; where the save settings name no extension, the format's own is taken. A format that cannot be

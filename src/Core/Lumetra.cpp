@@ -43,7 +43,10 @@ LumetraImpl::LumetraImpl(const Initializer& initializer)
     });
     m_events->StatisticsHandlers().RegisterEventHandler(initializer.StatisticsHandler);
     m_saver.emplace([this](const ICoreEventHandler::SavedEvent& event) { m_events->PublishSaved(event); },
-                    [this](const std::exception_ptr& error) { ReportSaveFailure(error); });
+                    [this](const std::exception_ptr& error) { ReportSaveFailure(error); },
+                    [this](const std::string& sentence, const SettingsSave& settings) {
+                        ReportSaveWarning(sentence, settings.GetFileName());
+                    });
     m_painting.emplace(Painting::Initializer{.Saved = m_document,
                                              .Drawer = *this,
                                              .Host = *this,

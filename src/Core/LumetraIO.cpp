@@ -72,6 +72,22 @@ public:
     SessionSaveException() { *this << TagLumetraErrorCode(LumetraError::StorageFailed); }
 };
 
+/// What an image saved from the opened file leaves out of it before anything is encoded: the pages after the first.
+std::vector<std::string> PagesLeftOut(const MetadataSettings& opened)
+{
+    using Metadata = Proc::IImageMetadata;
+    const Ptr<Metadata> metadata = opened.GetMetadata();
+    const Core::Property note =
+        metadata ? metadata->GetValue(Metadata::BASE_INFO_MAIN, Metadata::BASE_INFO, Metadata::TAG_PAGES)
+                 : Core::Property();
+    const std::optional<std::uint64_t> pages =
+        note.Count() == 0 ? std::nullopt : Core::ParseNumber<std::uint64_t>(note[Metadata::TEXT_VALUE].GetString());
+    if (!pages || *pages < 2)
+        return {};
+    return {"Only the first of the " + std::to_string(*pages) + " pages of the opened file is saved: the other " +
+            std::to_string(*pages - 1) + (*pages == 2 ? " is" : " are") + " left out"};
+}
+
 ioPath FirstFreeName(const ioPath& like, const std::string& extension)
 {
     const std::string stem = (like.parent_path() / like.stem()).utf8string();
@@ -115,6 +131,14 @@ ILumetraIO::SaveStatus LumetraImpl::ReportSaveFailure(const std::exception_ptr& 
     return status;
 }
 
+void LumetraImpl::ReportSaveWarning(const std::string& sentence, const std::string& fileName)
+{
+    Parameters parameters = GetErrorParameters();
+    parameters[StatisticsVocabulary::KEY_FILE_NAME] = fileName;
+    m_events->PublishError({std::make_exception_ptr(LumetraException() << TagDescription(sentence)),
+                            ICoreEventHandler::SAVE_WARNING, parameters});
+}
+
 // `settings` must not be the object's own.
 bool LumetraImpl::SaveImpl(const SettingsSave& settings)
 {
@@ -155,24 +179,33 @@ bool LumetraImpl::SaveImpl(const SettingsSave& settings)
     return true;
 }
 
-void LumetraImpl::SaveToFile(ICoreEventHandler::SavedEvent& result, const FramePtr& frame, const SettingsSave& settings)
+ICoreEventHandler::SavedEvent LumetraImpl::EncodeFrame(const FramePtr& frame, const SettingsSave& settings,
+                                                       bool isPicture)
 {
     Lock lock = LockHistory();
+    const PassThroughSettings passThrough = settings.GetMetadataSettings().GetMetadata()
+                                                ? GetSettings(kNoIndex).SettingsPassThrough()
+                                                : WithoutOwnMetadata(GetSettings(kNoIndex).SettingsPassThrough(),
+                                                                     m_document.Metadata.GetMetadata().get());
+    std::vector<std::string> leftOut = isPicture ? PagesLeftOut(m_document.Metadata) : std::vector<std::string>();
+    lock.unlock();
+    if (!frame)
+        DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("There is no frame to save"));
+    // The encoders state one density; where the two differ, the header helpers put both in afterwards.
+    const Helpers::Density dpi =
+        Helpers::ResolutionToSave(passThrough, settings.GetMetadataSettings().GetMetadata().get());
+    return m_saver->SaveImage(frame, settings, passThrough, EncoderParameters(settings, std::max(dpi.X, dpi.Y)),
+                              std::move(leftOut));
+}
+
+void LumetraImpl::SaveToFile(ICoreEventHandler::SavedEvent& result, const FramePtr& frame, const SettingsSave& settings)
+{
     if (settings.IsEncodeMode()) {
-        const PassThroughSettings passThrough = settings.GetMetadataSettings().GetMetadata()
-                                                    ? GetSettings(kNoIndex).SettingsPassThrough()
-                                                    : WithoutOwnMetadata(GetSettings(kNoIndex).SettingsPassThrough(),
-                                                                         m_document.Metadata.GetMetadata().get());
-        lock.unlock();
-        if (!frame)
-            DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("There is no frame to save"));
-        // The encoders state one density; where the two differ, the header helpers put both in afterwards.
-        const Helpers::Density dpi =
-            Helpers::ResolutionToSave(passThrough, settings.GetMetadataSettings().GetMetadata().get());
-        result = m_saver->SaveImage(frame, settings, passThrough, EncoderParameters(settings, std::max(dpi.X, dpi.Y)));
+        result = EncodeFrame(frame, settings, /*isPicture=*/true);
         return;
     }
 
+    Lock lock = LockHistory();
     // The save thread adds the history to the dump, once its frames have somewhere to go. Settings that carry no
     // metadata, as a host makes them for a project, leave the photo's.
     const Ptr<ILumetraUndo> history = CreateProjectHistory();
@@ -291,9 +324,7 @@ void LumetraImpl::SaveMask(const ioPath& path, const FramePtr& mask)
             DRAVIK_THROW(LumetraException(LumetraError::InvalidInput) << TagDescription("Nothing is selected"));
         SettingsSave settings;
         settings.SetCodecID(Codec::CODEC_ID_PGM);
-        ICoreEventHandler::SavedEvent encoded;
-        SaveToFile(encoded, frame, settings);
-        WriteFile(path, *encoded.Blob);
+        WriteFile(path, *EncodeFrame(frame, settings, /*isPicture=*/false).Blob);
     } catch (...) {
         ReportError("SAVE_MASK");
     }

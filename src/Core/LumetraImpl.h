@@ -283,6 +283,10 @@ private:
     bool SaveImpl(const SettingsSave& settings);
     /// Of a save on any thread: the "SAVE" report, and the status that Save returns for it.
     SaveStatus ReportSaveFailure(const std::exception_ptr& error);
+    /// The encoded image, in `SaveToFile`'s way. Of the picture, what it leaves out of the opened file is told too.
+    ICoreEventHandler::SavedEvent EncodeFrame(const FramePtr& frame, const SettingsSave& settings, bool isPicture);
+    /// Of a save on any thread that succeeds all the same: a "SAVE_WARNING" event that names the file.
+    void ReportSaveWarning(const std::string& sentence, const std::string& fileName);
     Ptr<ILumetraUndo> CreateProjectHistory() const;
 
     // LumetraTracker.cpp

@@ -192,7 +192,7 @@ Proc::ConstFramePtr ReplaceTransparentPixels(const Proc::ConstFramePtr& frame, c
 
 Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& settings,
                        const PassThroughSettings& passThrough, const Core::Property& codecParameters,
-                       std::mutex& encoderMutex)
+                       std::mutex& encoderMutex, std::vector<std::string>& leftOut)
 {
     if (!frame)
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image"));
@@ -211,7 +211,7 @@ Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& set
     if (Helpers::IsResolutionEdited(passThrough, metadata.get()))
         passThrough.FillMetadataSettings(metadata);
     try {
-        return metadata->Embed(blob, EncodeThumbnail(frame, settings, codecParameters, encoderMutex));
+        return metadata->Embed(blob, EncodeThumbnail(frame, settings, codecParameters, encoderMutex), &leftOut);
     } catch (const std::bad_alloc&) {
         DRAVIK_THROW(LumetraException() << TagDescription("Cannot save image: there is not enough memory"));
     }

@@ -6,6 +6,8 @@
 #include <Dravik/Proc/DataVideo.h>
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace Dravik::Lumetra {
 class PassThroughSettings;
@@ -18,11 +20,11 @@ namespace Dravik::Lumetra::CoreUtil {
 Proc::ConstFramePtr ReplaceTransparentPixels(const Proc::ConstFramePtr& frame, const Proc::Color& color);
 
 /// The bytes of an image file, whose headers state the resolution that `ResolutionToSave` gives. If the settings have a
-/// metadata object, it is brought up to date with the resolution and goes into the file, with a thumbnail for JPEG.
-/// Throws `LumetraException` when nothing can encode the frame. Each encoder runs, with the save's effects, under
-/// `encoderMutex`, and nothing else does.
+/// metadata object, it is brought up to date with the resolution and goes into the file, with a thumbnail for JPEG;
+/// `leftOut` receives a sentence for each thing that the format has no room for. Throws `LumetraException` when nothing
+/// can encode the frame. Each encoder runs, with the save's effects, under `encoderMutex`, and nothing else does.
 Ptr<IBlob> EncodeImage(const Proc::ConstFramePtr& frame, const SettingsSave& settings,
                        const PassThroughSettings& passThrough, const Core::Property& codecParameters,
-                       std::mutex& encoderMutex);
+                       std::mutex& encoderMutex, std::vector<std::string>& leftOut);
 
 } // namespace Dravik::Lumetra::CoreUtil

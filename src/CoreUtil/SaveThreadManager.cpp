@@ -31,6 +31,7 @@ struct SaveParams
     Proc::ConstFramePtr Frame{};
     PassThroughSettings PassThrough{};
     Core::Property CodecParameters{};
+    std::vector<std::string> LeftOut{};
 
     std::string SessionDump{};
     Ptr<ILumetraUndo> History{};
@@ -60,8 +61,11 @@ Ptr<IBlob> PackProject(const std::string& sessionDump, ILumetraUndo& history)
 class SaveThreadManager::Impl final : Tavrin::ThreadWorker<SaveParams, SavedEvent>
 {
 public:
-    Impl(Callback onSaved, FailureCallback onFailed)
-        : ThreadWorker("Save manager"), m_onSaved(std::move(onSaved)), m_onFailed(std::move(onFailed))
+    Impl(Callback onSaved, FailureCallback onFailed, LeftOutCallback onLeftOut)
+        : ThreadWorker("Save manager"),
+          m_onSaved(std::move(onSaved)),
+          m_onFailed(std::move(onFailed)),
+          m_onLeftOut(std::move(onLeftOut))
     {
         Start(/*lowPriority=*/false);
     }
@@ -94,8 +98,14 @@ private:
     {
         if (request.History)
             return PackProject(request.SessionDump, *request.History);
-        return EncodeImage(request.Frame, request.Settings->GetSettingsSave(), request.PassThrough,
-                           request.CodecParameters, m_encoderMutex);
+        const SettingsSave& settings = request.Settings->GetSettingsSave();
+        std::vector<std::string> leftOut = request.LeftOut;
+        Ptr<IBlob> blob =
+            EncodeImage(request.Frame, settings, request.PassThrough, request.CodecParameters, m_encoderMutex, leftOut);
+        if (m_onLeftOut)
+            for (const std::string& sentence : leftOut)
+                m_onLeftOut(sentence, settings);
+        return blob;
     }
 
     void OnResult(const SavedEvent& event) override { m_onSaved(event); }
@@ -103,13 +113,14 @@ private:
 
     const Callback m_onSaved;
     const FailureCallback m_onFailed;
+    const LeftOutCallback m_onLeftOut;
     std::unique_ptr<SaveParams> m_waiting;
     /// Lets one encoder run at a time, whether a save runs on the caller's thread or on the worker.
     std::mutex m_encoderMutex;
 };
 
-SaveThreadManager::SaveThreadManager(Callback onSaved, FailureCallback onFailed)
-    : m_impl(std::make_unique<Impl>(std::move(onSaved), std::move(onFailed)))
+SaveThreadManager::SaveThreadManager(Callback onSaved, FailureCallback onFailed, LeftOutCallback onLeftOut)
+    : m_impl(std::make_unique<Impl>(std::move(onSaved), std::move(onFailed), std::move(onLeftOut)))
 {}
 
 SaveThreadManager::~SaveThreadManager() = default;
@@ -117,12 +128,14 @@ SaveThreadManager::~SaveThreadManager() = default;
 SaveThreadManager::SavedEvent SaveThreadManager::SaveImage(const Proc::ConstFramePtr& frame,
                                                            const SettingsSave& settings,
                                                            const PassThroughSettings& passThrough,
-                                                           const Core::Property& codecParameters)
+                                                           const Core::Property& codecParameters,
+                                                           std::vector<std::string> leftOut)
 {
     return m_impl->Save({.Settings = MakeRef<SettingsSaveWrapper>(settings),
                          .Frame = frame,
                          .PassThrough = passThrough,
-                         .CodecParameters = codecParameters});
+                         .CodecParameters = codecParameters,
+                         .LeftOut = std::move(leftOut)});
 }
 
 SaveThreadManager::SavedEvent SaveThreadManager::SaveProject(const SettingsSave& settings, std::string sessionDump,

@@ -1,4 +1,4 @@
-#include "support/Editor.h"
+#include "editor/SaveSupport.h"
 
 #include <Lumetra/Shapes.h>
 
@@ -18,6 +18,7 @@ using namespace std::string_literals;
 using Metadata = Proc::IImageMetadata;
 using Status = ILumetraIO::SaveStatus;
 using Tool = IToolsId::Value;
+using testing::ElementsAre;
 
 /// A colour profile of the RGB space with a sound header and one private tag.
 std::string MakeProfile()
@@ -158,6 +159,92 @@ TEST(Export, ShapesDrawnIntoAnOpaquePhotoLeaveItOpaque)
         EXPECT_EQ(Shell(editor.Folder.Path(),
                         "tiffinfo copy.tif | grep -c 'Samples/Pixel: " + std::string(1, samples[0]) + "'"),
                   "1\n");
+    }
+}
+
+/// The "SAVE_WARNING" events among some, with what each says.
+std::vector<std::string> SaveWarnings(const EventLog::Events& events, const ioPath& file)
+{
+    std::vector<std::string> said;
+    for (const ICoreEventHandler::ThrowEvent& event : events.Errors) {
+        EXPECT_EQ(event.Name, ICoreEventHandler::SAVE_WARNING);
+        EXPECT_EQ(event.Parameters.at(StatisticsVocabulary::KEY_FILE_NAME), file.utf8string());
+        said.push_back(Saving::DescriptionOf(event));
+    }
+    return said;
+}
+
+TEST(Export, WhatACopyHasNoRoomForIsAWarningOfASaveThatSucceeds)
+{
+    Editor editor;
+    Shell(editor.Folder.Path(), "convert -size 40x30 gradient:red-blue photo.jpg && exiftool -q -overwrite_original"
+                                " -Make=Acme -Artist=Ann photo.jpg");
+    editor.Setup.File = editor.Folder / "photo.jpg";
+    editor.Open();
+    const auto saveTo = [&](const char* name, bool wait) {
+        SettingsSave settings = SaveTo(editor.Folder / name);
+        settings.SetMetadataSettings(editor->GetIO().GetMetadataSettings());
+        settings.SetWaitMode(wait);
+        return settings;
+    };
+    ASSERT_EQ(editor->GetIO().Save(saveTo("fits.jpg", true)), Status::Saved);
+    EXPECT_THAT(editor.Log.Take().Errors, testing::IsEmpty());
+
+    editor->GetIO().GetMetadataSettings().GetMetadata()->SetValue(Metadata::EXIF, Metadata::BLOCK_IMAGE,
+                                                                  "ImageDescription", std::string(70000, 'd'));
+    // Waiting, and on the save thread, where the warning comes before the bytes.
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "waiting" : "in the background");
+        const SettingsSave settings = saveTo("copy.jpg", wait);
+        EXPECT_EQ(editor->GetIO().Save(settings), wait ? Status::Saved : Status::Failed);
+        const EventLog::Events events =
+            wait ? editor.Log.Take() : editor.Log.TakeWhen([](const auto& got) { return !got.Saves.empty(); });
+        EXPECT_THAT(SaveWarnings(events, settings.GetFileName()),
+                    ElementsAre("EXIF values are left out: together they are too long for a JPEG file"
+                                " (ImageDescription)"));
+        if (wait) {
+            EXPECT_EQ(Shell(editor.Folder.Path(), "exiftool -s3 -Make -Artist -ImageDescription copy.jpg"),
+                      "Acme\nAnn\n");
+        }
+    }
+}
+
+TEST(Export, AnImageSavedFromAFileOfSeveralPagesSaysThatItHoldsTheFirstAlone)
+{
+    Editor editor;
+    Shell(editor.Folder.Path(), "convert -size 40x30 gradient:red-blue gradient:blue-red xc:red xc:green pages.tif");
+    const auto pages = [&](const char* name) {
+        return Shell(editor.Folder.Path(), "tiffinfo "s + name + " | grep -c 'TIFF Directory'");
+    };
+    ASSERT_EQ(pages("pages.tif"), "4\n");
+    const std::string said = "Only the first of the 4 pages of the opened file is saved: the other 3 are left out";
+    editor.Setup.File = editor.Folder / "pages.tif";
+    editor.Open();
+    // Over itself, with the metadata as a host saves it, in another format without, and after a restore, whose
+    // session keeps the number.
+    for (const char* name : {"pages.tif", "copy.jpg", "restored.png"}) {
+        SCOPED_TRACE(name);
+        SettingsSave settings = SaveTo(editor.Folder / name);
+        if (name == "pages.tif"s)
+            settings.SetMetadataSettings(editor->GetIO().GetMetadataSettings());
+        if (name == "restored.png"s) {
+            editor->GetIO().SaveSession();
+            editor.Open();
+        }
+        ASSERT_EQ(editor->GetIO().Save(settings), Status::Saved);
+        EXPECT_THAT(SaveWarnings(editor.Log.Take(), settings.GetFileName()), ElementsAre(said));
+    }
+    EXPECT_EQ(pages("pages.tif"), "1\n");
+
+    // A picture at a reduced resolution shows the first small, and is no page of its own.
+    for (const char* name : {"one.tif", "thumbnail.tif"}) {
+        Editor single;
+        Shell(single.Folder.Path(), "convert -size 40x30 gradient:red-blue one.tif && convert one.tif \\( -size 8x6"
+                                    " xc:red \\) thumbnail.tif && tiffset -d 1 -s 254 1 thumbnail.tif");
+        single.Setup.File = single.Folder / name;
+        single.Open();
+        ASSERT_EQ(single->GetIO().Save(SaveTo(single.Folder / "copy.tif")), Status::Saved);
+        EXPECT_THAT(single.Log.Take().Errors, testing::IsEmpty()) << name;
     }
 }
 

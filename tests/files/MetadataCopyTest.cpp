@@ -1,5 +1,7 @@
 #include "ImageFiles.h"
 
+#include <zlib.h>
+
 #include <set>
 #include <sstream>
 
@@ -360,6 +362,180 @@ TEST_F(MetadataCopy, ABigTiffOriginalKeepsWhatItsClassicTwinKeepsInEveryCopy)
     };
     EXPECT_EQ(density("classic.tif"), "300/1 150/1 2 ");
     EXPECT_EQ(density("big.tif"), density("classic.tif"));
+}
+
+/// A PNG chunk, its checksum included.
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+    const std::string checked = type + data;
+    return BigEndian(data.size(), 4) + checked +
+           BigEndian(crc32(0, reinterpret_cast<const Bytef*>(checked.data()), checked.size()), 4);
+}
+
+std::string Deflated(const std::string& text)
+{
+    uLongf size = compressBound(text.size());
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+    return packed.substr(0, size);
+}
+
+/// The text chunks of a PNG file, each whole and in their order, but that of its XMP.
+std::vector<std::string> PngTextChunks(const std::string& png)
+{
+    std::vector<std::string> texts;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t size =
+            (std::size_t{static_cast<unsigned char>(png[at])} << 24) + (static_cast<unsigned char>(png[at + 1]) << 16) +
+            (static_cast<unsigned char>(png[at + 2]) << 8) + static_cast<unsigned char>(png[at + 3]);
+        const std::string type = png.substr(at + 4, 4);
+        if ((type == "tEXt" || type == "zTXt" || type == "iTXt") &&
+            !png.substr(at + 8).starts_with("XML:com.adobe.xmp"))
+            texts.push_back(png.substr(at, size + 12));
+        at += size + 12;
+    }
+    return texts;
+}
+
+TEST_F(MetadataCopy, APngOriginalsTextsComeExactlyIntoPngCopiesAndWhereOthersHaveAPlaceIntoThem)
+{
+    // The keywords that PNG defines, in each of its three kinds of text chunk: Latin-1 text, compressed Latin-1
+    // text, and UTF-8 text with a language, compressed or not.
+    const std::vector<std::pair<std::string, std::string>> values{
+        {"Title", "Harbour"},        {"Author", "\xC5sa"},
+        {"Copyright", "(c) \xC5sa"}, {"Description", "Harbour at dusk"},
+        {"Comment", "Calm"},         {"Software", "Painter 2"},
+        {"Source", "Acme One"},      {"Creation Time", "Sat, 01 Feb 2020 03:04:05 +0000"}};
+    const auto latin1ToUtf8 = [](const std::string& text) {
+        std::string utf8;
+        for (const unsigned char c : text)
+            utf8 += c < 0x80 ? std::string(1, static_cast<char>(c))
+                             : std::string{static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        return utf8;
+    };
+    std::string plain, compressed, international;
+    for (const auto& [keyword, text] : values) {
+        plain += PngChunk("tEXt", keyword + '\0' + text);
+        compressed += PngChunk("zTXt", keyword + "\0\0"s + Deflated(text));
+        const std::string utf8 = latin1ToUtf8(text) + " \xE2\x80\x94 \xE6\x9D\xB1\xE4\xBA\xAC"; // " — 東京"
+        international += keyword == "Title" ? PngChunk("iTXt", keyword + "\0\1\0fr\0Titre\0"s + Deflated(utf8))
+                                            : PngChunk("iTXt", keyword + "\0\0\0fr\0\0"s + utf8);
+    }
+    const std::string png = ToText(Encode(Gradient(8, 8), Codec::CODEC_ID_PNG));
+    constexpr std::size_t kAfterHeader = 8 + 25;
+    const std::string density = PngChunk("pHYs", BigEndian(2835, 4) + BigEndian(2835, 4) + "\1"); // As TIFF requires.
+    for (const auto& [name, chunks] :
+         {std::pair{"plain.png", plain}, {"compressed.png", compressed}, {"international.png", international}})
+        Write(name, std::string(png).insert(kAfterHeader, density + chunks));
+    // As ImageMagick and exiftool write them, beside ImageMagick's own texts.
+    Run("convert -size 8x8 gradient:red-blue -density 72 -units PixelsPerInch magick.png && exiftool -q "
+        "-overwrite_original -PNG:Author=Ann"
+        " '-PNG:Description=Harbour at dusk' '-PNG:Title-fr=Quai \xC3\xA0 l\xE2\x80\x99"
+        "aube' magick.png");
+
+    // What exiftool reads of the texts, and of the EXIF tags and JPEG comment that a copy of another format has for
+    // some of them, in UTF-8.
+    const std::string texts = "-a -s '-PNG:Title*' '-PNG:Author*' '-PNG:Copyright*' '-PNG:Description*'"
+                              " '-PNG:Comment*' '-PNG:Software*' '-PNG:Source*' '-PNG:Creation*' '-PNG:Date*'";
+    const std::string mapped = "-IFD0:ImageDescription -IFD0:Artist -IFD0:Copyright -IFD0:Software";
+    const std::string dash = " \xE2\x80\x94 \xE6\x9D\xB1\xE4\xBA\xAC";
+    const std::string inUtf8 = "Harbour at dusk\n\xC3\x85sa\n(c) \xC3\x85sa\nPainter 2\n";
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"plain.png", inUtf8, "Calm"},
+        {"compressed.png", inUtf8, "Calm"},
+        {"international.png",
+         "Harbour at dusk" + dash + "\n\xC3\x85sa" + dash + "\n(c) \xC3\x85sa" + dash + "\nPainter 2" + dash + "\n",
+         "Calm" + dash},
+        {"magick.png", "Harbour at dusk\nAnn\n", ""},
+    };
+    for (const auto& [source, expected, comment] : cases) {
+        const std::vector<std::string> chunks = PngTextChunks(Read(source));
+        ASSERT_GE(chunks.size(), 2U) << source;
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId);
+            EXPECT_THAT(NewWarnings(source, "copy"), IsEmpty());
+            if (codecId == Codec::CODEC_ID_PNG) {
+                EXPECT_EQ(PngTextChunks(Read("copy")), chunks);
+                EXPECT_EQ(Run("exiftool " + texts + " copy"), Run("exiftool " + texts + " " + source));
+                Resave("copy", "again", codecId);
+                EXPECT_EQ(PngTextChunks(Read("again")), chunks);
+                continue;
+            }
+            EXPECT_EQ(Tags("copy", mapped), expected);
+            // TIFF has no place for a comment, nor EXIF for the other keywords.
+            const bool jpeg = codecId == Codec::CODEC_ID_MJPEG;
+            EXPECT_EQ(Tags("copy", "-File:Comment"), jpeg && !comment.empty() ? comment + "\n" : "");
+            EXPECT_EQ(Run("exiftool " + texts + " copy"), "");
+        }
+    }
+
+    // They go with the comments, as a host clears all metadata.
+    const Ptr<IImageMetadata> cleared = LoadMetadata("plain.png");
+    cleared->Clear(Names::COMMENT, "", "", {});
+    Write("copy.png", cleared->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_PNG), nullptr));
+    EXPECT_THAT(PngTextChunks(Read("copy.png")), IsEmpty());
+
+    // A comment that the host sets takes the place of the original's comment text, and the others stay.
+    const Ptr<IImageMetadata> commented = LoadMetadata("international.png");
+    commented->SetValue(Names::COMMENT, "", "", "Set by the host");
+    Write("copy.png", commented->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_PNG), nullptr));
+    EXPECT_EQ(Tags("copy.png", "-a '-PNG:Comment*' -PNG:Author-fr"), "Set by the host\n\xC3\x85sa" + dash + "\n");
+
+    // A JPEG file's comment goes into a PNG copy as its comment text.
+    WriteJpeg("comment.jpg", Segment('\xFE', "Calm"));
+    Resave("comment.jpg", "copy.png", Codec::CODEC_ID_PNG);
+    EXPECT_EQ(Tags("copy.png", "-PNG:Comment"), "Calm\n");
+    EXPECT_THAT(NewWarnings("comment.jpg", "copy.png"), IsEmpty());
+}
+
+TEST_F(MetadataCopy, ExifTooLongForAJpegSegmentKeepsWhatFitsAndSaysWhatIsLeftOut)
+{
+    // A host's long description of a camera's photo; a PNG file whose EXIF holds one, and one whose two long values
+    // fit one segment each but not together.
+    const std::string camera = " -Make=Acme -Artist=Ann -GPSLatitude=59.5 -GPSLatitudeRef=N -XResolution=300"
+                               " -YResolution=300 -ResolutionUnit=inches -ExposureTime=0.004 ";
+    Write("long.txt", std::string(70000, 'd'));
+    Write("half.txt", std::string(40000, 'h'));
+    Run("convert -size 8x8 gradient:red-blue photo.jpg && convert photo.jpg two.png && cp two.png long.png"
+        " && exiftool -q -overwrite_original" +
+        camera +
+        "photo.jpg"
+        " && exiftool -q -overwrite_original" +
+        camera +
+        "'-ImageDescription<=long.txt' long.png"
+        " && exiftool -q -overwrite_original" +
+        camera +
+        "'-ImageDescription<=half.txt' '-UserComment<=half.txt'"
+        " two.png");
+    const Ptr<IImageMetadata> described = LoadMetadata("photo.jpg");
+    described->SetValue(Names::EXIF, Names::BLOCK_IMAGE, "ImageDescription", std::string(70000, 'd'));
+    const std::tuple<const char*, Ptr<IImageMetadata>, std::string> cases[] = {
+        {"photo.jpg", described, "ImageDescription"},
+        {"long.png", LoadMetadata("long.png"), "ImageDescription"},
+        {"two.png", LoadMetadata("two.png"), "UserComment"},
+    };
+    const std::string kept = "-Make -Artist -GPSLatitude -XResolution -ResolutionUnit -ExposureTime";
+    const std::string keptValues = "Acme\nAnn\n59.5\n300\n2\n0.004\n";
+    for (const auto& [source, metadata, leftOutTag] : cases) {
+        SCOPED_TRACE(source);
+        ASSERT_EQ(Tags(source, kept), keptValues);
+        std::vector<std::string> leftOut;
+        Write("copy.jpg", metadata->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr, &leftOut));
+        EXPECT_EQ(Tags("copy.jpg", kept), keptValues);
+        EXPECT_EQ(Tags("copy.jpg", "-" + leftOutTag), "");
+        EXPECT_THAT(NewWarnings(source, "copy.jpg"), IsEmpty());
+        ASSERT_EQ(leftOut.size(), 1U);
+        EXPECT_THAT(leftOut[0], HasSubstr("EXIF values are left out: together they are too long"));
+        EXPECT_THAT(leftOut[0], HasSubstr(leftOutTag));
+    }
+    // Of two, the shorter one stays.
+    EXPECT_EQ(Tags("copy.jpg", "-ImageDescription").size(), 40001U);
+
+    // Nothing that fits is reported.
+    std::vector<std::string> leftOut;
+    LoadMetadata("photo.jpg")->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr, &leftOut);
+    EXPECT_THAT(leftOut, IsEmpty());
 }
 
 constexpr char kXmpPrefix[] = "http://ns.adobe.com/xap/1.0/";

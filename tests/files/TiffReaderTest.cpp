@@ -25,6 +25,7 @@ struct Layout
     std::uint16_t FillOrder = FILLORDER_MSB2LSB;
     std::uint16_t Planar = PLANARCONFIG_CONTIG;
     std::uint16_t Extra = EXTRASAMPLE_UNSPECIFIED; ///< Of the one sample after the colours, if the pixel has one.
+    std::uint16_t SampleFormat = SAMPLEFORMAT_UINT;
     std::uint32_t RowsPerStrip = 0;
     std::uint32_t TileWidth = 0;
     std::uint32_t TileHeight = 0;
@@ -101,6 +102,8 @@ protected:
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.Planar);
         if (layout.Extra != EXTRASAMPLE_UNSPECIFIED)
             TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &layout.Extra);
+        if (layout.SampleFormat != SAMPLEFORMAT_UINT)
+            TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.SampleFormat);
         if (layout.TileWidth != 0) {
             TIFFSetField(tiff, TIFFTAG_TILEWIDTH, layout.TileWidth);
             TIFFSetField(tiff, TIFFTAG_TILELENGTH, layout.TileHeight);
@@ -287,6 +290,31 @@ TEST_F(TiffReader, RefusesTheDamagedTilesThatLibTiffRefuses)
                 refused += LoadError("damaged.tif").empty() ? 0 : 1;
             }
             EXPECT_GT(refused, 0);
+        }
+    }
+}
+
+TEST_F(TiffReader, RefusesFloatingPointSamplesAndSaysSo)
+{
+    // Half, single and double precision: grey, and colour in strips, in planes and in tiles.
+    const Layout grey{
+        .Width = 16, .Height = 16, .Samples = 1, .Photometric = PHOTOMETRIC_MINISBLACK, .RowsPerStrip = 16};
+    const Layout colour{.Width = 16, .Height = 16, .RowsPerStrip = 16};
+    const Layout planes{.Width = 16, .Height = 16, .Planar = PLANARCONFIG_SEPARATE, .RowsPerStrip = 16};
+    const Layout tiles{.Width = 16, .Height = 16, .TileWidth = 16, .TileHeight = 16};
+    for (const std::uint16_t bits : {16, 32, 64}) {
+        for (Layout layout : {grey, colour, planes, tiles}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(layout.Samples) + " samples, planar " +
+                         std::to_string(layout.Planar) + ", tiles " + std::to_string(layout.TileWidth));
+            layout.Bits = bits;
+            layout.SampleFormat = SAMPLEFORMAT_IEEEFP;
+            const std::size_t planeCount = layout.Planar == PLANARCONFIG_SEPARATE ? layout.Samples : 1;
+            const std::size_t unitSize = std::size_t{16} * 16 * bits / 8 * layout.Samples / planeCount;
+            WriteTiff("float.tif", layout, std::vector<std::string>(planeCount, std::string(unitSize, '\0')));
+            ASSERT_THAT(Run("tiffinfo float.tif"), HasSubstr("Sample Format: IEEE floating point"));
+            const std::string error = LoadError("float.tif");
+            EXPECT_THAT(error, HasSubstr("floating-point samples are not read"));
+            EXPECT_THAT(error, HasSubstr(std::to_string(bits) + "-bit"));
         }
     }
 }

@@ -35,7 +35,8 @@ public:
     static constexpr char VAL_RESOLUTION_UOM_PPI[] = "2";
 
     /// Kinds that are one value, the bytes as the file has them; block and tag are ignored. Of several comments, the
-    /// first is the value.
+    /// first is the value. A PNG file's texts go with the comments: they are cleared with them, and a comment that a
+    /// host sets replaces their Comment in a PNG copy.
     static constexpr char COMMENT[] = "Comment";
     static constexpr char IPTC[] = "Iptc";
     static constexpr char XMP[] = "Xmp";
@@ -47,6 +48,8 @@ public:
     /// A kind, and its one block, for notes about the opened file under any tag. They never go into an image.
     static constexpr char BASE_INFO_MAIN[] = "BaseInfoMain";
     static constexpr char BASE_INFO[] = "BaseInfo";
+    /// The note of a file of more than one page, as a TIFF file may be: how many, in decimal. The picture is the first.
+    static constexpr char TAG_PAGES[] = "Pages";
 
     static constexpr char TEXT_VALUE[] = "TextValue";
 
@@ -74,15 +77,29 @@ public:
 
     /// Returns `image`, fresh from an encoder, with the metadata that its format can hold:
     /// - JPEG: EXIF with `thumbnail` (a JPEG file, or null), ICC profile, XMP, IPTC and comments;
-    /// - PNG: EXIF, ICC profile and XMP, and the gamma, chromaticities and rendering intent of a PNG original;
+    /// - PNG: EXIF, ICC profile, XMP and comments, and the gamma, chromaticities, rendering intent and texts of a PNG
+    ///   original;
     /// - TIFF: EXIF, resolution, ICC profile, XMP and IPTC; with EXIF, the file is laid out anew in the EXIF's byte
     ///   order.
+    ///
+    /// Of a PNG original's texts, JPEG and TIFF take Description, Author, Copyright and Software into the EXIF tags
+    /// ImageDescription, Artist, Copyright and Software where it lacks them, and JPEG the Comment where there is no
+    /// comment.
     ///
     /// XMP of any length goes in: into a JPEG file as a standard packet and an extension that it names, where one
     /// segment cannot hold it, and into the others as one packet, a JPEG original's extension included.
     ///
     /// Stored pixel dimensions are brought up to date, and a profile of another colour space is left out.
-    virtual Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const = 0;
+    ///
+    /// What the format has no room for is left out: EXIF values that together are too long for a JPEG segment (the
+    /// longest go first, until the rest fits), or a comment or a profile too long for a JPEG file. `leftOut`, unless
+    /// it is null, receives a sentence for each thing that is left out so, for the host; the log has them too.
+    virtual Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail,
+                             std::vector<std::string>* leftOut) const = 0;
+    Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const
+    {
+        return Embed(image, thumbnail, nullptr);
+    }
 };
 
 struct DRAVIK_API ImageMetadata

@@ -70,7 +70,9 @@ struct Storage
         const std::uint16_t* kinds = nullptr;
         TIFFGetField(tiff.Handle(), TIFFTAG_EXTRASAMPLES, &count, &kinds);
         Extra = count > 0 ? kinds[0] : EXTRASAMPLE_UNSPECIFIED;
-        Unsigned = tiff.Get<std::uint16_t>(TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) == SAMPLEFORMAT_UINT;
+        const auto format = tiff.Get<std::uint16_t>(TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+        Unsigned = format == SAMPLEFORMAT_UINT;
+        FloatingPoint = format == SAMPLEFORMAT_IEEEFP;
     }
 
     /// Grey, RGB or CMYK in whole bytes: what cameras, scanners, editors and printers write.
@@ -116,6 +118,7 @@ struct Storage
     std::uint16_t Colors;
     std::uint16_t Extra = EXTRASAMPLE_UNSPECIFIED; ///< What the first sample after the colours is.
     bool Unsigned = true;
+    bool FloatingPoint = false;
 };
 
 /// A tile is decoded whole, whatever of it the picture takes, so one far larger than the picture would take memory that
@@ -738,6 +741,11 @@ FramePtr DecodeTiff(Bytes file, const DecodeTarget& target)
 {
     const TiffFile tiff(file);
     const Storage storage(tiff);
+    // libtiff's general reader would refuse them too, but in words that name a depth and not the reason.
+    if (storage.FloatingPoint) {
+        Fail("this kind of TIFF file cannot be read: its samples are " + std::to_string(storage.Bits) +
+             "-bit floating-point numbers, and floating-point samples are not read");
+    }
     CheckStorage(tiff, storage, file);
 
     FramePtr frame;

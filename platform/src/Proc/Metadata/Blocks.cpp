@@ -6,6 +6,8 @@
 #include <Dravik/Conf/FormatCodec.h>
 #include <Dravik/Core/Exception.h>
 
+#include <glog/logging.h>
+
 namespace Dravik::Proc::Metadata {
 
 using namespace Codecs;
@@ -69,11 +71,17 @@ Blocks ReadBlocks(Bytes file)
     return blocks;
 }
 
-Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail)
+void LeaveOut(LeftOut& leftOut, std::string sentence)
+{
+    LOG(WARNING) << sentence;
+    leftOut.push_back(std::move(sentence));
+}
+
+Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail, LeftOut& leftOut)
 {
     const std::string_view codec = CodecOf(image);
     if (codec == Codec::CODEC_ID_MJPEG)
-        return EmbedInJpeg(image, blocks, thumbnail);
+        return EmbedInJpeg(image, blocks, thumbnail, leftOut);
     if (codec == Codec::CODEC_ID_PNG)
         return EmbedInPng(image, blocks);
     if (codec == Codec::CODEC_ID_TIFF)

@@ -8,6 +8,15 @@
 
 namespace Dravik::Proc::Metadata {
 
+/// A text chunk of a PNG file as it came: its type (tEXt, zTXt or iTXt) and its data, the keyword first.
+struct PngText
+{
+    std::string Type;
+    std::string Data;
+
+    bool operator==(const PngText&) const = default;
+};
+
 /// The metadata of an image, free of the format that carried it.
 struct Blocks
 {
@@ -23,6 +32,11 @@ struct Blocks
     std::string PngGamma;
     std::string PngChromaticities;
     std::string PngIntent;
+    /// A PNG file's texts but its XMP and the EXIF and XMP that older writers put into texts, which are read into
+    /// the members above: written as they came into a PNG copy, and some into the places that others have for them.
+    std::vector<PngText> PngTexts;
+    /// How many pictures the file holds, of which the first is read. Only a TIFF file has room for more.
+    std::uint64_t Pages = 1;
 };
 
 /// A PNG chunk that a Blocks member holds, under `Key` in the text form of the metadata. Only data of `Size` bytes
@@ -44,8 +58,14 @@ inline constexpr std::array<PngColourChunk, 3> kPngColourChunks{{
 /// Never fails: what is damaged is left out.
 Blocks ReadBlocks(Bytes file);
 
+/// What a writer leaves out for want of room: a sentence each, for the host.
+using LeftOut = std::vector<std::string>;
+
+/// Adds the sentence, and logs it.
+void LeaveOut(LeftOut& leftOut, std::string sentence);
+
 /// `image` comes from one of our encoders. Null for a format without room for metadata.
-Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail);
+Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail, LeftOut& leftOut);
 
 // What follows is for the code of the single formats.
 
@@ -70,12 +90,16 @@ Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bo
 /// Gives the picture's size in an EXIF directory that lacks it, as readers of JPEG and PNG files expect.
 void AddPictureSize(Exif& tags, std::uint32_t width, std::uint32_t height);
 
+/// Gives the values of a PNG original's texts that EXIF has a tag for to the tags that lack them, in UTF-8, and with
+/// `comments`, its comment texts to the comments, where there are none.
+void AddPngTexts(Blocks& blocks, bool comments);
+
 // A reader that meets damage may throw; what it has put into `blocks` by then is kept.
 void ReadJpegBlocks(Bytes file, Blocks& blocks);
 void ReadPngBlocks(Bytes file, Blocks& blocks);
 void ReadTiffBlocks(Bytes file, Blocks& blocks);
 
-Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail);
+Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail, LeftOut& leftOut);
 Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks);
 Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks);
 

@@ -128,6 +128,15 @@ public:
     /// Takes `bytes` as the value, whatever the tag's type; for blocks of bytes that keep no byte order.
     void SetBytes(const ExifTag& tag, std::string bytes);
 
+    /// The tags that have values, in order.
+    std::vector<ExifKey> Keys() const
+    {
+        std::vector<ExifKey> keys;
+        for (const auto& field : m_fields)
+            keys.push_back(field.first);
+        return keys;
+    }
+
     void Erase(const ExifKey& key) { m_fields.erase(key); }
     void EraseIf(const std::function<bool(const ExifKey&)>& predicate);
 

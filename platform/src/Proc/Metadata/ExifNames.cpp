@@ -245,6 +245,17 @@ std::optional<ExifTag> FindTag(Directory directory, std::string_view name)
     return std::nullopt;
 }
 
+std::string TagName(const ExifKey& key)
+{
+    if (const NamedTag* standard = FindNamed(key))
+        return std::string(standard->Name);
+    constexpr std::size_t kDigits = 4;
+    std::string name = "0x";
+    for (std::size_t digit = kDigits; digit-- > 0;)
+        name += "0123456789ABCDEF"[(key.Number >> (4 * digit)) & 0xF];
+    return name;
+}
+
 bool IsLaidOutByWriter(const ExifKey& key)
 {
     const NamedTag* standard = FindNamed(key);

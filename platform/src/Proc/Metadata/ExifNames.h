@@ -11,6 +11,9 @@ std::optional<Directory> FindDirectory(std::string_view block);
 /// undefined type.
 std::optional<ExifTag> FindTag(Directory directory, std::string_view name);
 
+/// The name that the standard gives the tag, or else its number, as "0xC4A5".
+std::string TagName(const ExifKey& key);
+
 /// Whether the tag holds an offset that only a writer can know: of a directory, a strip or a thumbnail.
 bool IsLaidOutByWriter(const ExifKey& key);
 

@@ -20,6 +20,9 @@ using Names = IImageMetadata;
 
 constexpr char kTextFormRoot[] = "ImageMetadata";
 constexpr char kXmpExtensionKey[] = "XmpExtension";
+/// A PNG text as the four letters of its type and its data.
+constexpr char kPngTextKey[] = "PngText";
+constexpr std::size_t kPngTypeSize = 4;
 
 struct Content : Blocks
 {
@@ -90,6 +93,8 @@ Core::Property ToTree(const Content& content)
     for (const PngColourChunk& colour : kPngColourChunks)
         if (!(content.*colour.Data).empty())
             add(colour.Key, content.*colour.Data);
+    for (const PngText& text : content.PngTexts)
+        add(kPngTextKey, text.Type + text.Data);
     for (const auto& [tag, text] : content.BaseInfo) {
         add(Names::BASE_INFO_MAIN, tag);
         add(Names::BASE_INFO, text);
@@ -117,6 +122,8 @@ Content FromTree(const Core::Property& tree)
             xmpExtension.push_back(*bytes);
         else if (kind == Names::COMMENT)
             content.Comments.push_back(*bytes);
+        else if (kind == kPngTextKey && bytes->size() >= kPngTypeSize)
+            content.PngTexts.push_back({bytes->substr(0, kPngTypeSize), bytes->substr(kPngTypeSize)});
         else if (kind == Names::BASE_INFO_MAIN)
             baseInfoTag = *bytes;
         else if (kind == Names::BASE_INFO)
@@ -187,6 +194,7 @@ public:
             });
         } else if (kind == COMMENT) {
             m_content.Comments.clear();
+            m_content.PngTexts.clear();
         } else if (const auto single = FindSingle(kind)) {
             (m_content.*single).clear();
             if (single == &Blocks::Xmp)
@@ -210,12 +218,15 @@ public:
         m_content = std::move(content);
     }
 
-    Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail) const override
+    Ptr<IBlob> Embed(const Ptr<IBlob>& image, const Ptr<IBlob>& thumbnail,
+                     std::vector<std::string>* leftOut) const override
     {
         if (!image)
             Fail("There is no image to embed metadata in");
         const Bytes small = thumbnail ? Codecs::AsBytes(*thumbnail) : Bytes();
-        const Ptr<IBlob> embedded = EmbedBlocks(Codecs::AsBytes(*image), Snapshot(), small);
+        LeftOut unheard;
+        const Ptr<IBlob> embedded =
+            EmbedBlocks(Codecs::AsBytes(*image), Snapshot(), small, leftOut ? *leftOut : unheard);
         return embedded ? embedded : image;
     }
 
@@ -241,7 +252,10 @@ Ptr<IImageMetadata> ImageMetadata::Create(const ioPath& path, const Ptr<const Co
 {
     try {
         const Codecs::ImageFile file = Codecs::ReadImageFile(path);
-        return MakeRef<ImageMetadataImpl>(Content{ReadBlocks(Codecs::AsBytes(*file.Content))});
+        Content content{ReadBlocks(Codecs::AsBytes(*file.Content))};
+        if (content.Pages > 1)
+            content.BaseInfo[Names::TAG_PAGES] = std::to_string(content.Pages);
+        return MakeRef<ImageMetadataImpl>(std::move(content));
     } catch (const Exception&) {
         return Create();
     }

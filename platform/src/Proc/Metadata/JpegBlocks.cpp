@@ -1,11 +1,13 @@
 #include "Proc/Codecs/JpegSegments.h"
 #include "Proc/Metadata/Blocks.h"
 #include "Proc/Metadata/Density.h"
+#include "Proc/Metadata/ExifNames.h"
 #include "Proc/Metadata/Xmp.h"
 
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace Dravik::Proc::Metadata {
 
@@ -50,36 +52,82 @@ std::string JoinProfile(const std::vector<Bytes>& pieces)
     return ordered.size() == pieces.size() ? profile : std::string();
 }
 
-void AppendSegment(std::string& out, JpegMarker marker, Bytes prefix, Bytes data)
+/// The metadata segments of a JPEG file, and what is left out of them.
+struct Segments
 {
-    const std::size_t size = prefix.size() + data.size();
-    if (size > JpegSegment::kMaxPayload)
-        LOG(WARNING) << "A metadata block of " << data.size() << " bytes is too long for a JPEG file and is left out";
-    else if (!data.empty())
-        out.append(MarkerBytes(marker)).append(IntBytes(size + 2, 2, ByteOrder::Big)).append(prefix).append(data);
+    std::string Out;
+    LeftOut& Omitted;
+
+    /// `what` names the block for the host, should it be too long.
+    void Append(JpegMarker marker, Bytes prefix, Bytes data, std::string_view what)
+    {
+        const std::size_t size = prefix.size() + data.size();
+        if (size > JpegSegment::kMaxPayload)
+            LeaveOut(Omitted, std::string(what) + " of " + std::to_string(data.size()) +
+                                  " bytes is too long for a JPEG file and is left out");
+        else if (!data.empty())
+            Out.append(MarkerBytes(marker)).append(IntBytes(size + 2, 2, ByteOrder::Big)).append(prefix).append(data);
+    }
+};
+
+/// Leaves out the longest values until what `write` makes of the tags fits `room`, as a TIFF file's EXIF is read, and
+/// says which.
+void DropLongestValues(Exif& tags, const std::function<std::string()>& write, std::size_t room, LeftOut& leftOut)
+{
+    constexpr std::size_t kEntrySize = 12; // What a value takes in its directory, beside its bytes.
+    std::vector<std::pair<std::size_t, ExifKey>> values;
+    for (const ExifKey& key : tags.Keys())
+        values.emplace_back(tags.GetBytes(key).size(), key);
+    std::ranges::stable_sort(values, std::greater{}, &std::pair<std::size_t, ExifKey>::first);
+    std::string names;
+    // Dropping as many as the block is too long for before it is written again keeps this linear.
+    for (auto [value, size] = std::pair{values.begin(), write().size()}; size > room && value != values.end();
+         size = write().size()) {
+        for (std::size_t freed = 0; freed < size - room && value != values.end(); ++value) {
+            freed += value->first + kEntrySize;
+            tags.Erase(value->second);
+            names += (names.empty() ? "" : ", ") + TagName(value->second);
+        }
+    }
+    if (!names.empty())
+        LeaveOut(leftOut, "EXIF values are left out: together they are too long for a JPEG file (" + names + ")");
 }
 
 /// EXIF has to fit one segment. The thumbnail gives way first, then the bytes kept around the maker note, then the
-/// note.
-void AppendExif(std::string& out, Exif tags, Bytes thumbnail)
+/// note, then the longest values; the thumbnail comes back if what they leave has room for it.
+void AppendExif(Segments& out, Exif tags, Bytes thumbnail)
 {
     constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kExifPrefix.size();
     if (tags.IsEmpty() && thumbnail.empty())
         return;
-    std::string block = tags.Write(thumbnail);
-    if (block.size() > kRoom)
-        block = tags.Write();
-    if (block.size() > kRoom && tags.KeepsBlock()) {
-        LOG(WARNING)
-            << "The EXIF block does not fit a JPEG file as it was, and is laid out anew: its maker note may lose"
-               " what it stores past its stated length, and directories of the maker's own are left out";
-        block = tags.WriteCompact();
+    bool compact = false;
+    const auto write = [&](Bytes withThumbnail = {}) {
+        return compact ? tags.WriteCompact(withThumbnail) : tags.Write(withThumbnail);
+    };
+    std::string block = write(thumbnail);
+    if (block.size() <= kRoom) {
+        out.Append(JpegMarker::App1, kExifPrefix, block, "The EXIF block");
+        return;
     }
-    if (block.size() > kRoom) {
+    if (write().size() > kRoom && tags.KeepsBlock()) {
+        LeaveOut(out.Omitted,
+                 "The EXIF block does not fit a JPEG file as it was, and is laid out anew: its maker note may lose"
+                 " what it stores past its stated length, and directories of the maker's own are left out");
+        compact = true;
+    }
+    if (write().size() > kRoom && tags.Has(Tags::kMakerNote)) {
         tags.Erase(Tags::kMakerNote);
-        block = tags.Write();
+        LeaveOut(out.Omitted, "The maker note is left out: with it the EXIF is too long for a JPEG file");
     }
-    AppendSegment(out, JpegMarker::App1, kExifPrefix, block);
+    DropLongestValues(
+        tags, [&] { return write(); }, kRoom, out.Omitted);
+    block = write(thumbnail);
+    if (block.size() > kRoom) {
+        block = write();
+        if (!thumbnail.empty())
+            LeaveOut(out.Omitted, "The thumbnail is left out: with it the EXIF is too long for a JPEG file");
+    }
+    out.Append(JpegMarker::App1, kExifPrefix, block, "The EXIF block");
 }
 
 /// The resolution that JPEG EXIF requires, where the block has none: the one of the picture's JFIF header, or where
@@ -116,34 +164,35 @@ void AddRequiredTags(Exif& tags, std::uint32_t width, std::uint32_t height, bool
 }
 
 /// XMP too long for one segment goes partly into an extension, which comes in as many pieces as it takes.
-void AppendXmp(std::string& out, std::string packet, std::string extension)
+void AppendXmp(Segments& out, std::string packet, std::string extension)
 {
     constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kXmpPrefix.size();
     constexpr std::size_t kPieceRoom = JpegSegment::kMaxPayload - kXmpExtensionPrefix.size();
     if (packet.empty() && extension.empty())
         return;
     const XmpPackets packets = FitXmp(std::move(packet), std::move(extension), kRoom);
-    AppendSegment(out, JpegMarker::App1, kXmpPrefix, packets.Standard);
+    out.Append(JpegMarker::App1, kXmpPrefix, packets.Standard, "The XMP packet");
     const std::string name = NamedXmpExtension(packets.Standard);
     for (const std::string& piece : SplitXmpExtension(packets.Extension, name, kPieceRoom))
-        AppendSegment(out, JpegMarker::App1, kXmpExtensionPrefix, piece);
+        out.Append(JpegMarker::App1, kXmpExtensionPrefix, piece, "A piece of the XMP extension");
 }
 
-void AppendProfile(std::string& out, Bytes profile)
+void AppendProfile(Segments& out, Bytes profile)
 {
     constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kIccPrefix.size() - 2;
     const std::size_t count = (profile.size() + kRoom - 1) / kRoom;
     if (count > UINT8_MAX) {
-        LOG(WARNING) << "The colour profile is too long for a JPEG file and is left out";
+        LeaveOut(out.Omitted, "The colour profile of " + std::to_string(profile.size()) +
+                                  " bytes is too long for a JPEG file and is left out");
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::string prefix = std::string(kIccPrefix) + static_cast<char>(i + 1) + static_cast<char>(count);
-        AppendSegment(out, JpegMarker::App2, prefix, profile.substr(i * kRoom, kRoom));
+        out.Append(JpegMarker::App2, prefix, profile.substr(i * kRoom, kRoom), "A piece of the colour profile");
     }
 }
 
-void AppendIptc(std::string& out, Bytes iptc)
+void AppendIptc(Segments& out, Bytes iptc)
 {
     constexpr std::size_t kRoom = JpegSegment::kMaxPayload - kResourcesPrefix.size();
     constexpr Bytes kNoName = "\0\0"sv;
@@ -153,7 +202,7 @@ void AppendIptc(std::string& out, Bytes iptc)
     resource.append(IntBytes(kIptcResource, 2, ByteOrder::Big)).append(kNoName);
     resource.append(IntBytes(iptc.size(), 4, ByteOrder::Big)).append(iptc).append(iptc.size() % 2, '\0');
     for (std::size_t at = 0; at < resource.size(); at += kRoom)
-        AppendSegment(out, JpegMarker::App13, kResourcesPrefix, Bytes(resource).substr(at, kRoom));
+        out.Append(JpegMarker::App13, kResourcesPrefix, Bytes(resource).substr(at, kRoom), "A piece of the IPTC");
 }
 
 HeaderDensity ReadJfifDensity(Bytes header)
@@ -283,13 +332,14 @@ void ReadJpegBlocks(Bytes file, Blocks& blocks)
     blocks.Iptc = CollectIptc(resources);
 }
 
-Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
+Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail, LeftOut& leftOut)
 {
     const Bytes frame = FindJpegSegment(image, JpegMarker::BaselineFrame).Payload;
     const std::uint32_t width = ReadInt(frame, JpegFrameHeader::kWidth, 2, ByteOrder::Big);
     const std::uint32_t height = ReadInt(frame, JpegFrameHeader::kHeight, 2, ByteOrder::Big);
     const bool grey = ReadInt(frame, JpegFrameHeader::kComponents, 1, ByteOrder::Big) == 1;
     Blocks fitted = FitToPicture(blocks, width, height, grey);
+    AddPngTexts(fitted, true);
     const JpegSegment app0 = FindJpegSegment(image, JpegMarker::App0);
     Bytes jfif = app0.Payload;
     AddRequiredTags(fitted.Tags, width, height, grey, thumbnail,
@@ -298,14 +348,14 @@ Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail)
                         : std::nullopt);
 
     const std::size_t afterJfif = app0.End; // JFIF has to stay first.
-    std::string out;
+    Segments out{.Out = {}, .Omitted = leftOut};
     AppendExif(out, fitted.Tags, thumbnail);
     AppendXmp(out, std::move(fitted.Xmp), std::move(fitted.XmpExtension));
     AppendProfile(out, fitted.IccProfile);
     AppendIptc(out, fitted.Iptc);
     for (const std::string& comment : fitted.Comments)
-        AppendSegment(out, JpegMarker::Comment, {}, comment);
-    return Concatenate({WithJfifDensity(image, afterJfif, fitted.Tags), out, image.substr(afterJfif)});
+        out.Append(JpegMarker::Comment, {}, comment, "A comment");
+    return Concatenate({WithJfifDensity(image, afterJfif, fitted.Tags), out.Out, image.substr(afterJfif)});
 }
 
 } // namespace Dravik::Proc::Metadata

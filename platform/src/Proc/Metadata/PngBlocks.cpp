@@ -66,6 +66,105 @@ const PngColourChunk* FindColourChunk(Bytes type)
     return found == kPngColourChunks.end() ? nullptr : found;
 }
 
+/// Empty for a damaged stream, or one that would take `inflated` past its limit, which counts for all texts of a file.
+std::string Inflate(Bytes packed, std::size_t& inflated)
+{
+    constexpr std::size_t kMaxInflated = std::size_t{64} << 20;
+    z_stream stream{};
+    stream.next_in = Data(packed);
+    stream.avail_in = static_cast<uInt>(packed.size());
+    int status = inflateInit(&stream);
+    const std::unique_ptr<z_stream, decltype(&inflateEnd)> release(&stream, inflateEnd);
+
+    std::string bytes;
+    std::array<Bytef, 16384> buffer{};
+    while (status == Z_OK && inflated < kMaxInflated) {
+        stream.next_out = buffer.data();
+        stream.avail_out = buffer.size();
+        status = inflate(&stream, Z_NO_FLUSH);
+        bytes += AsBytes(buffer.data(), buffer.size() - stream.avail_out);
+        inflated += buffer.size() - stream.avail_out;
+    }
+    return status == Z_STREAM_END ? bytes : std::string();
+}
+
+/// The text of a text chunk, given what follows its keyword, as the chunk has it: Latin-1 but in iTXt, UTF-8.
+std::string ChunkText(Bytes type, Bytes data, std::size_t& inflated)
+{
+    if (type == "zTXt")
+        return Inflate(SkipText(data), inflated); // The compression method 0 ends like a text.
+    if (type == "iTXt" && data.size() >= 2) {
+        const Bytes text = SkipText(SkipText(data.substr(2))); // After two flags, a language and a translation.
+        return data[0] != 0 ? Inflate(text, inflated) : std::string(text);
+    }
+    return std::string(data);
+}
+
+bool IsText(Bytes type)
+{
+    return type == "tEXt" || type == "zTXt" || type == "iTXt";
+}
+
+bool IsAscii(Bytes text)
+{
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsUtf8(Bytes text)
+{
+    constexpr unsigned char kContinuation = 0x80, kContinuationMask = 0xC0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t size = lead < 0x80                   ? 1
+                                 : lead >= 0xC2 && lead < 0xE0 ? 2
+                                 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                 : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                               : 0;
+        if (size == 0 || at + size > text.size())
+            return false;
+        for (std::size_t i = 1; i < size; ++i)
+            if ((static_cast<unsigned char>(text[at + i]) & kContinuationMask) != kContinuation)
+                return false;
+        at += size;
+    }
+    return true;
+}
+
+std::string Latin1ToUtf8(Bytes text)
+{
+    constexpr unsigned kLeadOfTwo = 0xC0, kContinuation = 0x80, kSixBits = 0x3F;
+    std::string utf8;
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x80)
+            utf8 += c;
+        else
+            utf8.append(
+                {static_cast<char>(kLeadOfTwo | code >> 6), static_cast<char>(kContinuation | (code & kSixBits))});
+    }
+    return utf8;
+}
+
+/// The keyword of a text chunk, and its text in UTF-8.
+std::pair<Bytes, std::string> ReadText(const PngText& text, std::size_t& inflated)
+{
+    const Bytes data = text.Data;
+    const Bytes keyword = data.substr(0, data.find('\0'));
+    const std::string value = ChunkText(text.Type, SkipText(data), inflated);
+    return {keyword, text.Type == "iTXt" ? value : Latin1ToUtf8(value)};
+}
+
+/// A comment as a text chunk: Latin-1 unless it is UTF-8 beyond ASCII, and up to a zero byte, which no text holds.
+std::string CommentChunk(Bytes comment)
+{
+    constexpr Bytes kKeyword = "Comment\0"sv;
+    constexpr Bytes kPlainWithoutLanguage = "\0\0\0\0"sv;
+    comment = comment.substr(0, comment.find('\0'));
+    if (!IsAscii(comment) && IsUtf8(comment))
+        return MakeChunk("iTXt", std::string(kKeyword).append(kPlainWithoutLanguage).append(comment));
+    return MakeChunk("tEXt", std::string(kKeyword).append(comment));
+}
+
 class ChunkReader
 {
 public:
@@ -73,8 +172,7 @@ public:
 
     static bool Wants(Bytes type)
     {
-        return type == "eXIf" || type == "iCCP" || type == "pHYs" || type == "iTXt" || type == "tEXt" ||
-               type == "zTXt" || FindColourChunk(type) != nullptr;
+        return type == "eXIf" || type == "iCCP" || type == "pHYs" || IsText(type) || FindColourChunk(type) != nullptr;
     }
 
     void Read(Bytes type, Bytes data)
@@ -86,17 +184,23 @@ public:
         } else if (type == "eXIf") {
             m_blocks.Tags = ParseExif(data);
         } else if (type == "iCCP") {
-            m_blocks.IccProfile = Inflate(SkipText(SkipText(data))); // A name, then the compression method 0.
+            // A name, then the compression method 0.
+            m_blocks.IccProfile = Inflate(SkipText(SkipText(data)), m_inflated);
         } else if (type == "pHYs" && data.size() == kDensitySize) {
             m_density = HeaderDensity{ReadInt(data, 0, 4, ByteOrder::Big), ReadInt(data, 4, 4, ByteOrder::Big),
                                       static_cast<std::uint8_t>(ReadInt(data, 8, 1, ByteOrder::Big))};
         } else if (Consume(data, kXmpKeyword)) {
-            m_blocks.Xmp = Text(type, data);
+            m_blocks.Xmp = ChunkText(type, data, m_inflated);
         } else if (Consume(data, "Raw profile type xmp\0"sv)) {
-            m_blocks.Xmp = DecodeRawProfile(Text(type, data));
+            m_blocks.Xmp = DecodeRawProfile(ChunkText(type, data, m_inflated));
         } else if (Consume(data, "Raw profile type exif\0"sv) || Consume(data, "Raw profile type APP1\0"sv)) {
             if (m_blocks.Tags.IsEmpty())
-                m_blocks.Tags = ParseExif(DecodeRawProfile(Text(type, data)));
+                m_blocks.Tags = ParseExif(DecodeRawProfile(ChunkText(type, data, m_inflated)));
+        } else if (IsText(type) && !data.starts_with("Raw profile type ") && !data.starts_with("exif:")) {
+            // Other raw profiles hold IPTC, whose place a PNG file lacks, or resources that show the old picture.
+            // ImageMagick repeats EXIF values in texts named for them, an old thumbnail's too, which would say
+            // otherwise than the EXIF once that is edited.
+            m_blocks.PngTexts.push_back({std::string(type), std::string(data)});
         }
     }
 
@@ -108,41 +212,6 @@ public:
     }
 
 private:
-    /// The text of a text chunk, given what follows its keyword.
-    std::string Text(Bytes type, Bytes data)
-    {
-        if (type == "zTXt")
-            return Inflate(SkipText(data));
-        if (type == "iTXt" && data.size() >= 2) {
-            const Bytes text = SkipText(SkipText(data.substr(2))); // After two flags, a language and a translation.
-            return data[0] != 0 ? Inflate(text) : std::string(text);
-        }
-        return std::string(data);
-    }
-
-    /// Empty for a damaged stream.
-    std::string Inflate(Bytes packed)
-    {
-        z_stream stream{};
-        stream.next_in = Data(packed);
-        stream.avail_in = static_cast<uInt>(packed.size());
-        int status = inflateInit(&stream);
-        const std::unique_ptr<z_stream, decltype(&inflateEnd)> release(&stream, inflateEnd);
-
-        std::string bytes;
-        std::array<Bytef, 16384> buffer{};
-        while (status == Z_OK && m_inflated < kMaxInflated) {
-            stream.next_out = buffer.data();
-            stream.avail_out = buffer.size();
-            status = inflate(&stream, Z_NO_FLUSH);
-            bytes += AsBytes(buffer.data(), buffer.size() - stream.avail_out);
-            m_inflated += buffer.size() - stream.avail_out;
-        }
-        return status == Z_STREAM_END ? bytes : std::string();
-    }
-
-    static constexpr std::size_t kMaxInflated = std::size_t{64} << 20; // For all chunks together.
-
     Blocks& m_blocks;
     std::size_t m_inflated = 0;
     std::optional<HeaderDensity> m_density;
@@ -218,8 +287,39 @@ Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks)
         constexpr Bytes kPlainWithoutLanguage = "\0\0\0\0"sv;
         out += MakeChunk("iTXt", std::string(kXmpKeyword).append(kPlainWithoutLanguage).append(xmp));
     }
+    // The comments, which the host may have set, take the place of a PNG original's own.
+    for (const std::string& comment : fitted.Comments)
+        out += CommentChunk(comment);
+    for (const auto& [type, data] : fitted.PngTexts)
+        if (fitted.Comments.empty() || !Bytes(data).starts_with("Comment\0"sv))
+            out += MakeChunk(type, data);
     pieces.insert(pieces.begin(), out);
     return Concatenate(pieces);
+}
+
+void AddPngTexts(Blocks& blocks, bool comments)
+{
+    // The keywords of PNG whose meaning is that of a tag. Title, Source, Creation Time (free text, where EXIF has a
+    // form of its own), Disclaimer, Warning and keywords of writers' own have no such place.
+    static constexpr std::pair<Bytes, ExifTag> kTagged[] = {
+        {"Description", {{Directory::Image, 0x010E}, FieldType::Ascii}},
+        {"Author", {{Directory::Image, 0x013B}, FieldType::Ascii}},
+        {"Copyright", {{Directory::Image, 0x8298}, FieldType::Ascii}},
+        {"Software", {{Directory::Image, 0x0131}, FieldType::Ascii}},
+    };
+    const bool hadComments = !blocks.Comments.empty();
+    std::size_t inflated = 0;
+    for (const PngText& text : blocks.PngTexts) {
+        auto [keyword, value] = ReadText(text, inflated);
+        value.erase(std::min(value.size(), value.find('\0')));
+        if (value.empty())
+            continue;
+        if (keyword == "Comment" && comments && !hadComments)
+            blocks.Comments.push_back(std::move(value));
+        for (const auto& [name, tag] : kTagged)
+            if (keyword == name && !blocks.Tags.Has(tag))
+                blocks.Tags.SetText(tag, value);
+    }
 }
 
 } // namespace Dravik::Proc::Metadata

@@ -9,6 +9,23 @@ namespace Dravik::Proc::Metadata {
 
 using namespace Codecs;
 
+namespace {
+
+/// The pictures of a file but those at a reduced resolution, which show another one small: a thumbnail is no page.
+/// Leaves the file at its last picture.
+std::uint64_t CountPages(const TiffFile& tiff)
+{
+    std::uint64_t pages = 0;
+    // libtiff counts the pictures without following a loop.
+    const tdir_t count = TIFFNumberOfDirectories(tiff.Handle());
+    for (tdir_t picture = 0; picture < count && TIFFSetDirectory(tiff.Handle(), picture) == 1; ++picture)
+        if ((tiff.Get<std::uint32_t>(TIFFTAG_SUBFILETYPE, 0) & FILETYPE_REDUCEDIMAGE) == 0)
+            ++pages;
+    return std::max<std::uint64_t>(pages, 1);
+}
+
+} // namespace
+
 void ReadTiffBlocks(Bytes file, Blocks& blocks)
 {
     // The resolution comes as the file states it, fractions and unit alike.
@@ -33,6 +50,7 @@ void ReadTiffBlocks(Bytes file, Blocks& blocks)
     const std::string tagged = own.GetBytes(Tags::kIptc);
     const std::string resources = CollectIptc(own.GetBytes(Tags::kImageResources));
     blocks.Iptc = WholeIptc(tagged).size() >= resources.size() ? WholeIptc(tagged) : resources;
+    blocks.Pages = CountPages(tiff);
 }
 
 namespace {
@@ -47,6 +65,7 @@ Blocks SetTags(TiffFile& tiff, const Blocks& blocks)
     Blocks fitted = FitToPicture(blocks, tiff.Get<std::uint32_t>(TIFFTAG_IMAGEWIDTH, 0),
                                  tiff.Get<std::uint32_t>(TIFFTAG_IMAGELENGTH, 0),
                                  tiff.Get<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL, 1) == 1);
+    AddPngTexts(fitted, false); // TIFF has no place for a comment.
     if (!fitted.IccProfile.empty())
         tiff.Set(TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(fitted.IccProfile.size()), fitted.IccProfile.data());
     tiff.Flush();
