@@ -314,8 +314,11 @@ void AddPngTexts(Blocks& blocks, bool comments)
         value.erase(std::min(value.size(), value.find('\0')));
         if (value.empty())
             continue;
-        if (keyword == "Comment" && comments && !hadComments)
-            blocks.Comments.push_back(std::move(value));
+        if (keyword == "Comment") {
+            if (comments && !hadComments)
+                blocks.Comments.push_back(std::move(value));
+            continue;
+        }
         for (const auto& [name, tag] : kTagged)
             if (keyword == name && !blocks.Tags.Has(tag))
                 blocks.Tags.SetText(tag, value);
