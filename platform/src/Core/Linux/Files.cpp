@@ -27,6 +27,9 @@ namespace {
 
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
+/// A save whose temporary file other saves of the target remove this many times in a row gives up: they would have to
+/// be saving without end.
+constexpr int kMostClaimAttempts = 100;
 
 /// An open file. Errors name `shownAs`, which for a temporary file is the file that it is to become.
 class File
@@ -246,29 +249,35 @@ ioPath TemporaryName(const std::string& prefix)
 class Claim
 {
 public:
-    /// Where the file system has no locks, the file is not claimed, and no later save will remove it.
+    /// Where the file system has no locks, the file is not claimed, and no later save will remove it. A file that
+    /// another save took for a dead one's before the claim, and removes or has removed, is lost (see Lost); any other
+    /// failure throws.
     Claim(const File& file, const ioPath& temporary)
     {
         LetGoInForkedChildren();
         HeldFiles& held = Held();
         const std::scoped_lock lock(held.Mutex); // A fork waits: a child finds the claim whole, or not yet taken.
         const bool locked = LockWhole(file.Descriptor());
-        int failure = locked || (errno != EAGAIN && errno != EACCES) ? 0 : EWOULDBLOCK;
+        // Refused while a remover has its shared lock, and the remover unlinks the file then.
+        m_lost = locked || (errno != EAGAIN && errno != EACCES) ? 0 : EWOULDBLOCK;
         struct stat named = {};
         struct stat created = {};
         // Taken after the lock: another save of the target may have taken the file for a dead one's, and removed it,
         // in the moment between its creation and now.
-        if (failure == 0 && (::lstat(temporary.c_str(), &named) != 0 || ::fstat(file.Descriptor(), &created) != 0))
-            failure = errno;
-        else if (failure == 0 && !IsFile(named, created.st_dev, created.st_ino))
-            failure = ENOENT;
-        if (failure != 0)
-            Fail("Cannot create", file.Path(), failure); // The lock goes as the file is closed.
+        if (m_lost == 0 && ::fstat(file.Descriptor(), &created) != 0)
+            Fail("Cannot create", file.Path());
+        if (m_lost == 0 && (::lstat(temporary.c_str(), &named) != 0 || !IsFile(named, created.st_dev, created.st_ino)))
+            m_lost = ENOENT;
+        if (m_lost != 0)
+            return; // The lock goes as the file is closed.
         if (locked)
             m_file = held.Use(file.Descriptor());
         if (m_file)
             m_file->Claimed = true;
     }
+
+    /// Why the file was lost to another save's removal of dead saves' files; 0 when it was not.
+    int Lost() const { return m_lost; }
 
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
@@ -286,6 +295,7 @@ public:
 
 private:
     OpenFile* m_file = nullptr;
+    int m_lost = 0;
 };
 
 /// Removes the temporary files of the target that no save has claimed: those of saves that died. One that this process
@@ -408,10 +418,24 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
 
     const std::string prefix = TemporaryPrefix(target);
     RemoveAbandoned(target.parent_path(), prefix);
-    const ioPath temporary = target.parent_path() / TemporaryName(prefix);
-    const auto output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
-                                            FileOutput::Durability::Synced);
-    std::optional<Claim> claim(std::in_place, output->GetFile(), temporary);
+    // Another save of the target, in this process or another, takes every file of the prefix that no save has claimed
+    // for a dead one's: one that it removes before this save has claimed it is made again under another name.
+    ioPath temporary;
+    Ptr<FileOutput> output;
+    std::optional<Claim> claim;
+    for (int attempt = 1;; ++attempt) {
+        temporary = target.parent_path() / TemporaryName(prefix);
+        output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
+                                     FileOutput::Durability::Synced);
+        claim.emplace(output->GetFile(), temporary);
+        if (claim->Lost() == 0)
+            break;
+        const int lost = claim->Lost();
+        claim.reset();
+        output = nullptr;
+        if (attempt == kMostClaimAttempts)
+            Fail("Cannot create", path, lost);
+    }
     OpenFile* replacement = nullptr;
     try {
         if (exists)
