@@ -35,6 +35,9 @@ inline constexpr char kSaving[] = "saving";
 inline constexpr char kOpen[] = "open";
 /// Saves the session and holds it until its input ends.
 inline constexpr char kHold[] = "hold";
+/// Under a file-size limit, with SIGXFSZ at its default, saves the session and then adds steps until the history swaps
+/// frames out; reports a SessionOutcome and the error events.
+inline constexpr char kLimited[] = "limited";
 /// Followed by the name of a ChildMaker: saves the session, makes a child in that way that does not exec and waits for
 /// the end of its input, prints that child's process id after kSaving, and waits for the end of its own input.
 inline constexpr char kForkHolder[] = "fork-";

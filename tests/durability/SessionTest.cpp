@@ -201,6 +201,18 @@ TEST(Session, ADumpThatCannotBeWrittenThrowsTheStorageCode)
     EXPECT_FALSE(ReadText(DumpPath(folder.Path())) == dump);
 }
 
+// A host that sets a file-size limit and leaves SIGXFSZ at its default is not killed by the library's writes, on its
+// own thread or on the history's: the session save throws "File too large", and the swap tells of it once.
+TEST(Session, AFileSizeLimitFailsTheWritesWithoutKillingTheHost)
+{
+    const TempDir folder;
+    Child limited(folder.Path(), kLimited);
+    const Outcome outcome = limited.Finish();
+    ASSERT_TRUE(outcome.Reported) << "the host died";
+    EXPECT_EQ(outcome.Status, static_cast<int>(SessionOutcome::Threw));
+    EXPECT_THAT(outcome.Errors, testing::ElementsAre("SWAP"));
+}
+
 // Killed at each of its writes, the start that keeps an unrestorable session aside leaves it for the next start to
 // keep aside whole, and that one leaves nothing that the host would have to find and delete: every copy kept aside is
 // one that a "RESTORE" event named, so that the host knows of each.

@@ -1,9 +1,10 @@
 // The child process of the crash tests: edits the session in a folder and saves, while the test fails or kills it.
 //
-// Usage: saver FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork-WAY|release-WAY
+// Usage: saver FOLDER prepare|image|project|session|first_session|open_project|open|hold|limited|fork-WAY|release-WAY
 // It prints "saving", then one line: the save's status (for a session or a project's opening, a SessionOutcome), the
 // number of calls that changed files so far, the save's time in microseconds, and the names of the error events.
-// "open", "hold", "fork-" and "release-" are described with their names in Scenario.h; WAY names a ChildMaker.
+// "open", "hold", "limited", "fork-" and "release-" are described with their names in Scenario.h; WAY names a
+// ChildMaker.
 
 #include "durability/Scenario.h"
 #include "support/Children.h"
@@ -17,10 +18,14 @@
 
 #include <dlfcn.h>
 #include <glog/logging.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <iostream>
+#include <iterator>
 
 namespace Dravik::Test::Crash {
 namespace {
@@ -165,6 +170,46 @@ int Hold(const ioPath& folder, const ChildMaker* maker = nullptr, bool release =
     return 0;
 }
 
+/// Swaps undo frames out and saves the session under a file-size limit, with SIGXFSZ at its default as most hosts leave
+/// it: the writes must fail, on the host's thread and on the library's, and not end the process. Reports whether the
+/// save threw, and the error events.
+int UnderFileSizeLimit(const ioPath& folder)
+{
+    constexpr rlim_t kLimit = 100000;
+    std::signal(SIGXFSZ, SIG_DFL); // The test that spawned this one may ignore it, which an exec keeps.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = kLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+
+    EventLog log;
+    const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
+    editor->GetIO().FinishSessionRestore();
+    editor->RegisterCoreEventHandler(&log);
+    std::cout << kSaving << std::endl;
+    const auto start = std::chrono::steady_clock::now();
+    // Ten of these fill the memory that the history keeps pictures in before it swaps them out, on its own thread.
+    constexpr unsigned kSteps = 12;
+    for (unsigned step = 1; step <= kSteps; ++step)
+        editor->AddSettings(SettingsCore(EffectOf(Proc::SettingsEffectNegateVideo())),
+                            Proc::DataVideoFF::Create(PixFmt::Bgra, {4096, 1600}, Proc::Color::FromRGBA(step)), nullptr,
+                            {});
+    std::vector<std::string> errors =
+        log.TakeWhen([](const EventLog::Events& told) { return !told.Errors.empty(); }).ErrorNames();
+    int status = static_cast<int>(SessionOutcome::Saved);
+    try {
+        editor->GetIO().SaveSession();
+    } catch (const Core::IOException& error) {
+        status = GetDescription(error).find("File too large") != std::string::npos
+                     ? static_cast<int>(SessionOutcome::Threw)
+                     : -1;
+    }
+    editor->UnregisterCoreEventHandler(&log);
+    std::ranges::copy(log.Take().ErrorNames(), std::back_inserter(errors));
+    Report(status, start, errors);
+    return 0;
+}
+
 /// The way to make a child that the stage names after `prefix`, if it begins with it.
 const ChildMaker* MakerIn(const std::string& stage, const std::string& prefix)
 {
@@ -180,6 +225,8 @@ int Run(const ioPath& folder, const std::string& stage)
         return Open(folder);
     if (stage == kHold)
         return Hold(folder);
+    if (stage == kLimited)
+        return UnderFileSizeLimit(folder);
     if (const ChildMaker* maker = MakerIn(stage, kForkHolder))
         return Hold(folder, maker);
     if (const ChildMaker* maker = MakerIn(stage, kForkReleaser))
@@ -222,7 +269,8 @@ int main(int argc, char** argv)
     if (argc != 3) {
         std::cerr
             << "Usage: " << argv[0]
-            << " FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork-WAY|release-WAY\n";
+            << " FOLDER "
+               "prepare|image|project|session|first_session|open_project|open|hold|limited|fork-WAY|release-WAY\n";
         return 2;
     }
     ::alarm(Dravik::Test::Crash::kTimeLimitSeconds);

@@ -5,12 +5,14 @@
 #include <Dravik/Core/Files.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -105,6 +107,48 @@ private:
     int m_descriptor = -1;
 };
 
+/// A write past the file-size limit sends SIGXFSZ to the writing thread, whose default ends the process: the host's,
+/// which may have set the limit without thinking of the signal, or that of the library's own, where nobody would hear
+/// of the failure. While this lives, the signal is blocked on the calling thread alone, so that such a write fails with
+/// EFBIG, and the signal that it raised is taken before the thread's mask is put back. No handler is changed, and
+/// nothing of the process. A thread that had blocked the signal already keeps what it gets.
+class FileSizeSignalBlocked
+{
+public:
+    FileSizeSignalBlocked()
+    {
+        sigemptyset(&m_signal);
+        sigaddset(&m_signal, SIGXFSZ);
+        sigset_t old;
+        m_blocked = ::pthread_sigmask(SIG_BLOCK, &m_signal, &old) == 0 && sigismember(&old, SIGXFSZ) == 0;
+        sigset_t pending;
+        m_wasPending = m_blocked && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+
+    FileSizeSignalBlocked(const FileSizeSignalBlocked&) = delete;
+    FileSizeSignalBlocked& operator=(const FileSizeSignalBlocked&) = delete;
+
+    ~FileSizeSignalBlocked()
+    {
+        if (!m_blocked)
+            return;
+        const int error = errno;
+        sigset_t pending;
+        // One that was pending before the write is somebody else's, and is delivered as it would have been.
+        if (!m_wasPending && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+            const timespec now = {};
+            TEMP_FAILURE_RETRY(::sigtimedwait(&m_signal, nullptr, &now));
+        }
+        ::pthread_sigmask(SIG_UNBLOCK, &m_signal, nullptr);
+        errno = error;
+    }
+
+private:
+    sigset_t m_signal;
+    bool m_blocked = false;
+    bool m_wasPending = false;
+};
+
 class FileInput final : public IDataInput, public RefCountImpl
 {
 public:
@@ -159,6 +203,7 @@ public:
 
     std::size_t Write(const void* data, std::size_t size) override
     {
+        const FileSizeSignalBlocked blocked;
         for (std::size_t done = 0; done < size && m_error == 0;) {
             const ssize_t count =
                 TEMP_FAILURE_RETRY(::write(m_file.Descriptor(), static_cast<const char*>(data) + done, size - done));
