@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string_view>
+#include <system_error>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -70,13 +72,29 @@ std::string Shown(const std::string& name)
     return shown;
 }
 
+/// The folder as the working folder of the moment places it, which a host may change later. Empty stays empty: no
+/// session.
+ioPath AbsoluteFolder(const ioPath& folder)
+{
+    if (folder.empty())
+        return folder;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder.utf8string(), error);
+    if (error)
+        DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed)
+                     << TagDescription("The session folder " + folder.utf8string() +
+                                       " cannot be placed in the working folder: " + error.message())
+                     << TagFilename(folder.utf8string()));
+    return absolute.string();
+}
+
 } // namespace
 
 Session::Session(const ILumetra::Initializer& initializer)
     : m_productId(initializer.ProductID),
       m_version(initializer.VersionNumber),
       m_name(initializer.SessionName),
-      m_folder(initializer.SessionFolder),
+      m_folder(AbsoluteFolder(initializer.SessionFolder)),
       m_nameGenerator(initializer.NameGenerator ? initializer.NameGenerator : RandomFileName)
 {
     // The name is the stem of the session's files, which a path would put elsewhere.

@@ -44,6 +44,53 @@ ioPath RecordOf(const Editor& editor, std::uint32_t step, std::optional<std::uin
     return folder / history["Frames"]["StorageItems"][frame]["StorageItem"]["FileName"].GetString();
 }
 
+/// Works in another folder while it lives, as a host may after Create.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const ioPath& folder) : m_old(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder.c_str());
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder() { std::filesystem::current_path(m_old); }
+
+private:
+    std::filesystem::path m_old;
+};
+
+// A relative session folder is the one that it named at Create: a host that changes its working folder afterwards
+// goes on saving the same session, where the next save would have started a second one under the new folder.
+TEST(Session, ARelativeFolderStaysWhereItWasAtCreate)
+{
+    Editor editor;
+    const ioPath first = editor.Folder / "first";
+    const ioPath second = editor.Folder / "second";
+    ASSERT_TRUE(first.create_directory() && second.create_directory());
+    editor.Setup.SessionFolder = "work";
+    editor.Setup.InitialFrame = Picture();
+    FramePtr negative;
+    {
+        const WorkingFolder start(first);
+        editor.Open();
+        EXPECT_EQ(editor->GetIO().GetSessionFolder(), first / "work");
+        editor->GetIO().SaveSession();
+        {
+            const WorkingFolder moved(second);
+            editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+            negative = editor->GetVideo();
+            editor->GetIO().SaveSession();
+        }
+        editor.Object = nullptr;
+        EXPECT_THAT(ListFolder(second), IsEmpty());
+        editor.Setup.InitialFrame = nullptr;
+        editor.Open();
+    }
+    EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+}
+
 TEST(Session, ReopensWithItsRedoEvenWhenEditingWentOn)
 {
     Editor editor(Picture());
