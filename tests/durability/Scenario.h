@@ -45,6 +45,15 @@ inline constexpr char kForkHolder[] = "fork-";
 /// it prints kSaving.
 inline constexpr char kForkReleaser[] = "release-";
 
+/// Creates the object as "open" does, and keeps it until its input ends. Prints kSaving once it has been created, then
+/// what "open" prints and, before the report, a kStep line with the object's step. Its report's error names are those
+/// of the events that FinishSessionRestore gave.
+inline constexpr char kLook[] = "look";
+/// As kLook, as the user nobody, who cannot write what the test, as root, has made.
+inline constexpr char kLookAsNobody[] = "look-nobody";
+/// Of "look": begins the line that gives the object's step.
+inline constexpr char kStep[] = "step";
+
 /// Of "open": begins a line that names a file that a "RESTORE" event named, printed before the report.
 inline constexpr char kTold[] = "told";
 

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace Dravik::Test::Crash {
@@ -125,12 +126,12 @@ TEST(Session, WhoseFolderWasRemovedIsHeldAgainOrNotSavedOver)
     EXPECT_TRUE(SameColors(editor->GetVideo(), SetupFor(folder.Path()).InitialFrame));
 }
 
-/// Every file of the folder, by name, with its content.
+/// Every file of the folder, by name, with its content; a folder in it has none.
 std::map<std::string, std::string> ContentOf(const ioPath& folder)
 {
     std::map<std::string, std::string> content;
     for (const std::string& name : ListFolder(folder))
-        content[name] = ReadText(folder / name);
+        content[name] = (folder / name).is_directory() ? "" : ReadText(folder / name);
     return content;
 }
 
@@ -199,6 +200,71 @@ TEST(Session, ADumpThatCannotBeWrittenThrowsTheStorageCode)
     EXPECT_TRUE(ReadText(DumpPath(folder.Path())) == dump);
     editor->GetIO().SaveSession();
     EXPECT_FALSE(ReadText(DumpPath(folder.Path())) == dump);
+}
+
+/// Two objects on the session at once, each in a process of its own, whose outcomes are checked.
+void LookTwice(const ioPath& folder, const std::string& stage, const std::function<void(const Outcome&)>& check)
+{
+    Child first(folder, stage);
+    ASSERT_TRUE(first.WaitUntilSaving());
+    Child second(folder, stage);
+    ASSERT_TRUE(second.WaitUntilSaving());
+    first.CloseInput();
+    second.CloseInput();
+    check(first.Finish());
+    check(second.Finish());
+}
+
+// A session that cannot be held, in a folder that the user cannot write or with a directory for its ledger: Create
+// restores nothing, opens the file as a new session, and the host hears why in a "RESTORE" event that names the ledger.
+// So two such objects at once never both take the session on, and nothing of the folder changes. While an object
+// holds the session, Create refuses the user who cannot write as it refuses every other.
+TEST(Session, ThatCannotBeHeldIsNotRestoredAndTheHostIsTold)
+{
+    const TempDir root;
+    std::filesystem::permissions(root.Path().c_str(), std::filesystem::perms(0755));
+    const ioPath folder = SessionFolder(root.Path());
+    const ioPath ledger = folder / (std::string(kSessionName) + ".records");
+    {
+        const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(root.Path()));
+        editor->ApplyEffect(EffectsOf(Proc::SettingsEffectNegateVideo()));
+        editor->GetIO().SaveSession();
+    }
+    const auto unheld = [&](const Outcome& outcome) {
+        EXPECT_EQ(outcome.Status, kOpened);
+        EXPECT_EQ(outcome.Step, 0) << "the session was restored";
+        EXPECT_THAT(outcome.Errors, testing::ElementsAre("RESTORE"));
+        EXPECT_THAT(outcome.Told, testing::ElementsAre(ledger.utf8string()));
+    };
+    std::map<std::string, std::string> before = ContentOf(folder);
+    LookTwice(root.Path(), kLookAsNobody, unheld);
+    EXPECT_TRUE(ContentOf(folder) == before);
+
+    {
+        Child holder(root.Path(), kHold);
+        ASSERT_TRUE(holder.WaitUntilSaving());
+        Child refused(root.Path(), kLookAsNobody);
+        refused.CloseInput();
+        EXPECT_EQ(refused.Finish().Status, kInUse) << "the user who cannot write took the session of another";
+        holder.CloseInput();
+        holder.Finish();
+    }
+
+    ASSERT_TRUE(ledger.remove() && ledger.create_directory());
+    before = ContentOf(folder);
+    LookTwice(root.Path(), kLook, unheld);
+    {
+        ILumetra::Initializer setup = SetupFor(root.Path());
+        const Ptr<ILumetra> editor = ILumetra::Create(setup);
+        editor->ApplyEffect(EffectsOf(Proc::SettingsEffectNegateVideo()));
+        try {
+            editor->GetIO().SaveSession();
+            ADD_FAILURE() << "A session that nobody can hold was saved";
+        } catch (const Core::IOException& error) {
+            EXPECT_THAT(GetDescription(error), testing::HasSubstr("cannot be held"));
+        }
+    }
+    EXPECT_TRUE(ContentOf(folder) == before);
 }
 
 // A host that sets a file-size limit and leaves SIGXFSZ at its default is not killed by the library's writes, on its

@@ -34,7 +34,8 @@ class DRAVIK_API FileLockedException : public virtual IOException
 /// the lock's descriptor, which appends, and so keep the hold; a file that the process opens in any other way lets it
 /// go when that is closed. Two locks of one process on the same file exclude each other as those of two processes do.
 ///
-/// Where the file system has no locks, or the file can only be read, it is not held, and nothing is refused.
+/// Where the file system has no locks, or the file can only be read, it is not held (see Locks), and nothing is refused
+/// but a file that can only be read while another process holds it.
 class DRAVIK_API FileLock
 {
 public:
