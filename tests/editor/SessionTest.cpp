@@ -702,13 +702,21 @@ TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
     EXPECT_EQ(std::set(shown.begin(), shown.end()).size(), shown.size()) << "the steps can be told apart";
 }
 
-/// A record cut short, one that is whole but of another frame, and one that has gone.
+/// The damages that a restore can tell: a record cut short or grown, one whose header names no pixel format, one that
+/// is whole but of a frame of another size, and one that has gone. Pixels changed in place, or the record of another
+/// frame of the same size and format, read as a picture: the record has no checksum.
 std::vector<std::function<void(const ioPath&)>> RecordDamages()
 {
     std::string smaller;
     CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(smaller));
     return {
         [](const ioPath& record) { std::filesystem::resize_file(record.c_str(), record.file_size() - 1); },
+        [](const ioPath& record) { std::filesystem::resize_file(record.c_str(), record.file_size() + 1); },
+        [](const ioPath& record) {
+            std::string content = ReadText(record);
+            content.replace(0, 4, 4, '\xff');
+            WriteText(record, content);
+        },
         [smaller](const ioPath& record) { WriteText(record, smaller); },
         [](const ioPath& record) { ASSERT_TRUE(record.remove()); },
     };
