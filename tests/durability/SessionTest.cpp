@@ -263,8 +263,17 @@ TEST(Session, ThatCannotBeHeldIsNotRestoredAndTheHostIsTold)
         } catch (const Core::IOException& error) {
             EXPECT_THAT(GetDescription(error), testing::HasSubstr("cannot be held"));
         }
+        EXPECT_TRUE(ContentOf(folder) == before);
+        // Once it can be held, the session on disk is still one that this object did not restore.
+        ASSERT_TRUE(ledger.remove());
+        try {
+            editor->GetIO().SaveSession();
+            ADD_FAILURE() << "A session that this object did not restore was saved over";
+        } catch (const Core::IOException& error) {
+            EXPECT_THAT(GetDescription(error), testing::HasSubstr("another editing object"));
+        }
+        EXPECT_TRUE(ReadText(DumpPath(root.Path())) == before.at(DumpPath(root.Path()).filename().utf8string()));
     }
-    EXPECT_TRUE(ContentOf(folder) == before);
 }
 
 // A host that sets a file-size limit and leaves SIGXFSZ at its default is not killed by the library's writes, on its
