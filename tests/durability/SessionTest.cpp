@@ -254,9 +254,17 @@ TEST(Session, ThatCannotBeHeldIsNotRestoredAndTheHostIsTold)
     before = ContentOf(folder);
     LookTwice(root.Path(), kLook, unheld);
     {
-        ILumetra::Initializer setup = SetupFor(root.Path());
-        const Ptr<ILumetra> editor = ILumetra::Create(setup);
-        editor->ApplyEffect(EffectsOf(Proc::SettingsEffectNegateVideo()));
+        const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(root.Path()));
+        EventLog log;
+        editor->RegisterCoreEventHandler(&log);
+        // Twelve of these fill the memory that the history keeps pictures in before it swaps: they stay in memory.
+        for (unsigned step = 1; step <= 12; ++step)
+            editor->AddSettings(SettingsCore(EffectOf(Proc::SettingsEffectNegateVideo())),
+                                Proc::DataVideoFF::Create(PixFmt::Bgra, {4096, 1600}, Proc::Color::FromRGBA(step)),
+                                nullptr, {});
+        EXPECT_THAT(log.TakeWhen([](const auto& told) { return !told.Errors.empty(); }).ErrorNames(),
+                    testing::ElementsAre("SWAP"));
+        editor->UnregisterCoreEventHandler(&log);
         try {
             editor->GetIO().SaveSession();
             ADD_FAILURE() << "A session that nobody can hold was saved";
