@@ -53,7 +53,8 @@ public:
     /// another file put in its place other than by ReplaceFile; nor where the file system has no locks.
     bool StillHolds() const;
 
-    /// Whether the lock took a hold at all, which it has not where the file system has no locks.
+    /// Whether the lock took a hold at all, which it has not where the file system has no locks or the file can only be
+    /// read.
     bool Locks() const;
 
 private:
