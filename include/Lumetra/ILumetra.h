@@ -44,6 +44,11 @@ public:
 /// current picture never does, so it outlives the removal of the session folder, by a cleaner of temporary files or
 /// by the user; the next SaveSession makes the folder again.
 ///
+/// Under a file-size limit (RLIMIT_FSIZE) every write of the library that would pass it fails with "File too large",
+/// on the host's threads and on the library's alike, and ends no process, whatever the host has done with SIGXFSZ:
+/// each write blocks that signal on its own thread while it lasts, and takes the one that it raised. No signal handler
+/// and nothing else of the process is changed.
+///
 /// The object enters a fatal state, for good, only when a request for the current picture fails: its frame, its mask,
 /// the painter's working picture or the selection blended over it cannot be produced (the "FATAL_ERROR" event tells
 /// why). From then on it gives no current picture, answers Save with Failed and a "SAVE" error event and SaveSession
@@ -78,10 +83,24 @@ public:
         /// of the folder. A second window on a document needs a session name of its own.
         ///
         /// The hold is its process's alone: a child of the process, whether or not it execs, and however it was made
-        /// (fork, the async-signal-safe _Fork of a crash handler, the fork or clone system call), holds nothing, so the
-        /// session is free after the last Release or the death of the process, however long the child lives. The hold
-        /// is a record lock of the system's, which the system lets go as soon as the process closes any descriptor of
-        /// `SessionName.records`: the host must not open that file itself, nor copy the folder from its own process.
+        /// (fork, the async-signal-safe _Fork of a crash handler, the fork system call, or the clone system call
+        /// without CLONE_FILES), holds nothing, so the session is free after the last Release or the death of the
+        /// process, however long the child lives. A child that clone makes with CLONE_FILES shares the process's table
+        /// of descriptors, as a thread does, and with it the hold: the session stays held until that child has ended
+        /// too. The hold is a record lock of the system's, which the system lets go as soon as the process closes any
+        /// descriptor of `SessionName.records`: the host must not open that file itself, nor copy the folder from its
+        /// own process.
+        ///
+        /// A session that cannot be held, because `SessionName.records` cannot be opened for writing (the folder is
+        /// read-only, or one that the user cannot write, or that name is a directory's), is not restored, so that no
+        /// two objects ever both take it on. Create then opens File as a new session, and
+        /// ILumetraIO::FinishSessionRestore tells the host, once, by an OnThrow named "RESTORE" whose error is an
+        /// OpenExceptionSorvane that says why and, as its TagFilename, names `SessionName.records`; a project is
+        /// refused with a Tavrin::ImageLoaderException. Such an object edits in memory and writes and deletes nothing
+        /// in the folder: frames that would be swapped out stay in memory, with one "SWAP" error event. Its SaveSession
+        /// holds the session first, and throws, leaving the folder as it is, while it cannot, while another object
+        /// holds it, and while the folder has a dump that this object did not save. While another object
+        /// holds the session, Create refuses a user who can only read the ledger as it refuses every other.
         ///
         /// When the folder has been removed, the object writes nothing in it until it holds the session again: frames
         /// that would be swapped out stay in memory, with one "SWAP" error event, and nothing is deleted there. The
@@ -111,9 +130,13 @@ public:
         ///
         /// A record of an earlier step or selection step that has gone or is damaged costs only the moves to that
         /// step: the session is restored at its current step, CanUndo or CanRedo is false for such a move, and Undo
-        /// or Redo to it gives an "UNDO" or "REDO" error event and stays. Every reason that a restore or a failed
-        /// record gives names the record and says why, in the system's words where there are any ("No such file or
-        /// directory").
+        /// or Redo to it gives an "UNDO" or "REDO" error event and stays. Damaged is what the library can tell: a
+        /// record that cannot be read, whose header names no pixel format or a frame of another size than the dump
+        /// lists, or whose length is not that of its frame, as when it was cut short or has grown. Records have no
+        /// checksum: changed pixels, or in a record's place that of another frame of the same size and format (of this
+        /// session or another), are restored as the picture that they hold, and nothing tells of it. Every reason that
+        /// a restore or a failed record gives names the record and says why, in the system's words where there are any
+        /// ("No such file or directory").
         std::string SessionName;
         /// An image, or a project. A project needs a session, which it replaces, and leaves that session saved in the
         /// folder (its dump, its ledger and a record of each picture) after the last Release; see SessionFolder.
@@ -124,7 +147,9 @@ public:
         ioPath File;
         /// Created if need be. Holds the session and the frames that do not fit in memory; without it they all stay in
         /// memory. A session is `SessionName.json`, `SessionName.records` and the frame records that they list; the
-        /// library deletes the records that no saved session needs, and leaves the rest for the host to delete. A host
+        /// library deletes the records that no saved session needs, and leaves the rest for the host to delete. A
+        /// relative folder is taken from the working folder at Create, and the object keeps it whole (as
+        /// ILumetraIO::GetSessionFolder gives it), so that a later change of the working folder moves nothing. A host
         /// that opens many documents in one folder and keeps no sessions, as a batch host does, deletes
         /// `SessionName.json` after the last Release: the next start of that session name then deletes its ledger and
         /// records. Or it gives the batch a folder of its own and removes it at the end.

@@ -9,11 +9,17 @@
 
 #include <Dravik/Core/Files.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string_view>
+#include <system_error>
 
 namespace Dravik::Lumetra {
 namespace {
@@ -81,13 +87,29 @@ std::string Shown(const std::string& name)
     return shown;
 }
 
+/// The folder as the working folder of the moment places it, which a host may change later. Empty stays empty: no
+/// session.
+ioPath AbsoluteFolder(const ioPath& folder)
+{
+    if (folder.empty())
+        return folder;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder.utf8string(), error);
+    if (error)
+        DRAVIK_THROW(IOExceptionSorvane(LumetraError::StorageFailed)
+                     << TagDescription("The session folder " + folder.utf8string() +
+                                       " cannot be placed in the working folder: " + error.message())
+                     << TagFilename(folder.utf8string()));
+    return absolute.string();
+}
+
 } // namespace
 
 Session::Session(const ILumetra::Initializer& initializer)
     : m_productId(initializer.ProductID),
       m_version(initializer.VersionNumber),
       m_name(initializer.SessionName),
-      m_folder(initializer.SessionFolder),
+      m_folder(AbsoluteFolder(initializer.SessionFolder)),
       m_nameGenerator(initializer.NameGenerator ? initializer.NameGenerator : RandomFileName)
 {
     // The name is the stem of the session's files, which a path would put elsewhere.
@@ -119,7 +141,7 @@ Session::Session(const ILumetra::Initializer& initializer)
     if (!IsEnabled())
         return;
     try {
-        m_nameLock = LockName();
+        m_nameLock = LockName(&m_holdFailure);
     } catch (const Core::FileLockedException&) {
         DRAVIK_THROW(OpenExceptionSorvane() << TagDescription("The session " + m_name + " in " + m_folder.utf8string() +
                                                               " is in use by another editing object")
@@ -130,12 +152,19 @@ Session::Session(const ILumetra::Initializer& initializer)
 }
 
 /// Another object on the session would take the records that this one needs for the leftovers of a crash. Null where
-/// the ledger cannot be opened: a holder keeps the ledger, so nobody holds a session whose ledger cannot be created.
-/// Throws Core::FileLockedException while another object holds it.
+/// the ledger cannot be opened for writing: a holder keeps the ledger, so nobody holds a session whose ledger cannot be
+/// created or written. Throws Core::FileLockedException while another object holds it.
 std::unique_ptr<Core::FileLock> Session::LockName(std::string* failure) const
 {
     try {
-        return std::make_unique<Core::FileLock>(GetLedgerPath());
+        auto lock = std::make_unique<Core::FileLock>(GetLedgerPath());
+        // A ledger that can only be read is not held either, though the file system may have locks.
+        const int unwritable =
+            lock->Locks() || ::faccessat(AT_FDCWD, GetLedgerPath().c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+        if (unwritable == EACCES || unwritable == EROFS || unwritable == EPERM)
+            DRAVIK_THROW(Core::IOException() << TagDescription("Cannot open " + GetLedgerPath().utf8string() + ": " +
+                                                               std::generic_category().message(unwritable)));
+        return lock;
     } catch (const Core::FileLockedException&) {
         throw;
     } catch (const Core::IOException& error) {
@@ -213,10 +242,13 @@ Ptr<ILumetraUndo> Session::CreateHistory() const
 Ptr<LumetraUndo> Session::CreateSessionHistory() const
 {
     ShareHold();
-    // Where the folder has no locks nobody can tell, and the history writes as it would without a session.
-    const auto held = [shared = m_sharedHold] {
+    // Where the folder has no locks nobody can tell, and the history writes as it would without a session. A session
+    // that could not be held writes nothing until it is.
+    const auto held = [shared = m_sharedHold, session = IsEnabled()] {
         const std::scoped_lock lock(shared->Mutex);
-        return !shared->Lock || !shared->Lock->Locks() || shared->Lock->StillHolds();
+        if (!shared->Lock)
+            return !session;
+        return !shared->Lock->Locks() || shared->Lock->StillHolds();
     };
     return MakeRef<LumetraUndo>(m_folder, m_nameGenerator, LumetraUndo::kSwapThreshold, GetLedgerPath(), held);
 }

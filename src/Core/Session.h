@@ -40,6 +40,9 @@ public:
     const ioPath& GetFolder() const { return m_folder; }
     const std::string& GetName() const { return m_name; }
     bool IsEnabled() const { return !m_folder.empty() && !m_name.empty(); }
+    /// A session that Create could not hold, as in a folder that cannot be written: such an object restores nothing,
+    /// and writes nothing in the folder until a session save holds it.
+    bool IsUnheld() const { return IsEnabled() && !m_nameLock; }
     ioPath GetDumpPath() const;
 
     /// Lists the records that the session has created, for a later process to delete those that no dump names.
@@ -95,7 +98,9 @@ private:
     std::string m_name;
     ioPath m_folder;
     FileNameGenerator m_nameGenerator;
-    std::shared_ptr<Core::FileLock> m_nameLock; ///< Null without a session, or where the folder has no locks.
+    /// Null without a session, or where it could not be held; without a hold where the folder has no locks.
+    std::shared_ptr<Core::FileLock> m_nameLock;
+    std::string m_holdFailure; ///< Why Create could not hold the session.
     const std::shared_ptr<SharedHold> m_sharedHold = std::make_shared<SharedHold>();
     /// What the dump was when this object last wrote or read it; empty when there was none.
     std::string m_knownDump;

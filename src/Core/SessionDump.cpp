@@ -137,6 +137,17 @@ Document Session::LoadSession(const ILumetra::Initializer& initializer, bool& re
     const bool project = IsProject(initializer.File);
     if (project && !IsEnabled())
         RefuseProject(initializer.File, "a project opens only with a session folder and a session name");
+    // Restoring would take the session on without its hold, as another object that cannot hold it may do at the same
+    // time: the object starts afresh, and the folder stays as it is.
+    if (IsUnheld()) {
+        if (project)
+            RefuseProject(initializer.File, "the session " + m_name + " cannot be held: " + m_holdFailure);
+        m_restoreFailure = std::make_exception_ptr(
+            OpenExceptionSorvane() << TagDescription("The session " + m_name + " in " + m_folder.utf8string() +
+                                                     " cannot be held, and is not restored: " + m_holdFailure)
+                                   << TagFilename(GetLedgerPath().utf8string()));
+        return OpenImage(initializer);
+    }
     try {
         if (project)
             DeserializeProject(initializer.File);

@@ -38,6 +38,7 @@ struct Outcome
     std::int64_t Micros = 0;
     std::vector<std::string> Errors;
     std::vector<std::string> Told; ///< The files that "RESTORE" events named, as "open" prints them.
+    int Step = -1;                 ///< As "look" prints it.
 };
 
 /// The environment of this process, with the fault injector preloaded and told what to do.
@@ -148,6 +149,10 @@ public:
                 continue;
             if (line.starts_with(std::string(kTold) + ' ')) {
                 outcome.Told.push_back(line.substr(std::string_view(kTold).size() + 1));
+                continue;
+            }
+            if (line.starts_with(std::string(kStep) + ' ')) {
+                outcome.Step = std::stoi(line.substr(std::string_view(kStep).size() + 1));
                 continue;
             }
             std::istringstream report(line);

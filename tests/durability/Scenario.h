@@ -35,12 +35,24 @@ inline constexpr char kSaving[] = "saving";
 inline constexpr char kOpen[] = "open";
 /// Saves the session and holds it until its input ends.
 inline constexpr char kHold[] = "hold";
+/// Under a file-size limit, with SIGXFSZ at its default, saves the session and then adds steps until the history swaps
+/// frames out; reports a SessionOutcome and the error events.
+inline constexpr char kLimited[] = "limited";
 /// Followed by the name of a ChildMaker: saves the session, makes a child in that way that does not exec and waits for
 /// the end of its input, prints that child's process id after kSaving, and waits for the end of its own input.
 inline constexpr char kForkHolder[] = "fork-";
 /// Followed by the name of a ChildMaker: as kForkHolder, but releases the object once it has made the child, before
 /// it prints kSaving.
 inline constexpr char kForkReleaser[] = "release-";
+
+/// Creates the object as "open" does, and keeps it until its input ends. Prints kSaving once it has been created, then
+/// what "open" prints and, before the report, a kStep line with the object's step. Its report's error names are those
+/// of the events that FinishSessionRestore gave.
+inline constexpr char kLook[] = "look";
+/// As kLook, as the user nobody, who cannot write what the test, as root, has made.
+inline constexpr char kLookAsNobody[] = "look-nobody";
+/// Of "look": begins the line that gives the object's step.
+inline constexpr char kStep[] = "step";
 
 /// Of "open": begins a line that names a file that a "RESTORE" event named, printed before the report.
 inline constexpr char kTold[] = "told";

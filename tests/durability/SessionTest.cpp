@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace Dravik::Test::Crash {
@@ -125,12 +126,12 @@ TEST(Session, WhoseFolderWasRemovedIsHeldAgainOrNotSavedOver)
     EXPECT_TRUE(SameColors(editor->GetVideo(), SetupFor(folder.Path()).InitialFrame));
 }
 
-/// Every file of the folder, by name, with its content.
+/// Every file of the folder, by name, with its content; a folder in it has none.
 std::map<std::string, std::string> ContentOf(const ioPath& folder)
 {
     std::map<std::string, std::string> content;
     for (const std::string& name : ListFolder(folder))
-        content[name] = ReadText(folder / name);
+        content[name] = (folder / name).is_directory() ? "" : ReadText(folder / name);
     return content;
 }
 
@@ -199,6 +200,100 @@ TEST(Session, ADumpThatCannotBeWrittenThrowsTheStorageCode)
     EXPECT_TRUE(ReadText(DumpPath(folder.Path())) == dump);
     editor->GetIO().SaveSession();
     EXPECT_FALSE(ReadText(DumpPath(folder.Path())) == dump);
+}
+
+/// Two objects on the session at once, each in a process of its own, whose outcomes are checked.
+void LookTwice(const ioPath& folder, const std::string& stage, const std::function<void(const Outcome&)>& check)
+{
+    Child first(folder, stage);
+    ASSERT_TRUE(first.WaitUntilSaving());
+    Child second(folder, stage);
+    ASSERT_TRUE(second.WaitUntilSaving());
+    first.CloseInput();
+    second.CloseInput();
+    check(first.Finish());
+    check(second.Finish());
+}
+
+// A session that cannot be held, in a folder that the user cannot write or with a directory for its ledger: Create
+// restores nothing, opens the file as a new session, and the host hears why in a "RESTORE" event that names the ledger.
+// So two such objects at once never both take the session on, and nothing of the folder changes. While an object
+// holds the session, Create refuses the user who cannot write as it refuses every other.
+TEST(Session, ThatCannotBeHeldIsNotRestoredAndTheHostIsTold)
+{
+    const TempDir root;
+    std::filesystem::permissions(root.Path().c_str(), std::filesystem::perms(0755));
+    const ioPath folder = SessionFolder(root.Path());
+    const ioPath ledger = folder / (std::string(kSessionName) + ".records");
+    {
+        const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(root.Path()));
+        editor->ApplyEffect(EffectsOf(Proc::SettingsEffectNegateVideo()));
+        editor->GetIO().SaveSession();
+    }
+    const auto unheld = [&](const Outcome& outcome) {
+        EXPECT_EQ(outcome.Status, kOpened);
+        EXPECT_EQ(outcome.Step, 0) << "the session was restored";
+        EXPECT_THAT(outcome.Errors, testing::ElementsAre("RESTORE"));
+        EXPECT_THAT(outcome.Told, testing::ElementsAre(ledger.utf8string()));
+    };
+    std::map<std::string, std::string> before = ContentOf(folder);
+    LookTwice(root.Path(), kLookAsNobody, unheld);
+    EXPECT_TRUE(ContentOf(folder) == before);
+
+    {
+        Child holder(root.Path(), kHold);
+        ASSERT_TRUE(holder.WaitUntilSaving());
+        Child refused(root.Path(), kLookAsNobody);
+        refused.CloseInput();
+        EXPECT_EQ(refused.Finish().Status, kInUse) << "the user who cannot write took the session of another";
+        holder.CloseInput();
+        holder.Finish();
+    }
+
+    ASSERT_TRUE(ledger.remove() && ledger.create_directory());
+    before = ContentOf(folder);
+    LookTwice(root.Path(), kLook, unheld);
+    {
+        const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(root.Path()));
+        EventLog log;
+        editor->RegisterCoreEventHandler(&log);
+        // Twelve of these fill the memory that the history keeps pictures in before it swaps: they stay in memory.
+        for (unsigned step = 1; step <= 12; ++step)
+            editor->AddSettings(SettingsCore(EffectOf(Proc::SettingsEffectNegateVideo())),
+                                Proc::DataVideoFF::Create(PixFmt::Bgra, {4096, 1600}, Proc::Color::FromRGBA(step)),
+                                nullptr, {});
+        EXPECT_THAT(log.TakeWhen([](const auto& told) { return !told.Errors.empty(); }).ErrorNames(),
+                    testing::ElementsAre("SWAP"));
+        editor->UnregisterCoreEventHandler(&log);
+        try {
+            editor->GetIO().SaveSession();
+            ADD_FAILURE() << "A session that nobody can hold was saved";
+        } catch (const Core::IOException& error) {
+            EXPECT_THAT(GetDescription(error), testing::HasSubstr("cannot be held"));
+        }
+        EXPECT_TRUE(ContentOf(folder) == before);
+        // Once it can be held, the session on disk is still one that this object did not restore.
+        ASSERT_TRUE(ledger.remove());
+        try {
+            editor->GetIO().SaveSession();
+            ADD_FAILURE() << "A session that this object did not restore was saved over";
+        } catch (const Core::IOException& error) {
+            EXPECT_THAT(GetDescription(error), testing::HasSubstr("another editing object"));
+        }
+        EXPECT_TRUE(ReadText(DumpPath(root.Path())) == before.at(DumpPath(root.Path()).filename().utf8string()));
+    }
+}
+
+// A host that sets a file-size limit and leaves SIGXFSZ at its default is not killed by the library's writes, on its
+// own thread or on the history's: the session save throws "File too large", and the swap tells of it once.
+TEST(Session, AFileSizeLimitFailsTheWritesWithoutKillingTheHost)
+{
+    const TempDir folder;
+    Child limited(folder.Path(), kLimited);
+    const Outcome outcome = limited.Finish();
+    ASSERT_TRUE(outcome.Reported) << "the host died";
+    EXPECT_EQ(outcome.Status, static_cast<int>(SessionOutcome::Threw));
+    EXPECT_THAT(outcome.Errors, testing::ElementsAre("SWAP"));
 }
 
 // Killed at each of its writes, the start that keeps an unrestorable session aside leaves it for the next start to

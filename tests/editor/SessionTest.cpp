@@ -45,6 +45,53 @@ ioPath RecordOf(const Editor& editor, std::uint32_t step, std::optional<std::uin
     return folder / history["Frames"]["StorageItems"][frame]["StorageItem"]["FileName"].GetString();
 }
 
+/// Works in another folder while it lives, as a host may after Create.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const ioPath& folder) : m_old(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder.c_str());
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder() { std::filesystem::current_path(m_old); }
+
+private:
+    std::filesystem::path m_old;
+};
+
+// A relative session folder is the one that it named at Create: a host that changes its working folder afterwards
+// goes on saving the same session, where the next save would have started a second one under the new folder.
+TEST(Session, ARelativeFolderStaysWhereItWasAtCreate)
+{
+    Editor editor;
+    const ioPath first = editor.Folder / "first";
+    const ioPath second = editor.Folder / "second";
+    ASSERT_TRUE(first.create_directory() && second.create_directory());
+    editor.Setup.SessionFolder = "work";
+    editor.Setup.InitialFrame = Picture();
+    FramePtr negative;
+    {
+        const WorkingFolder start(first);
+        editor.Open();
+        EXPECT_EQ(editor->GetIO().GetSessionFolder(), first / "work");
+        editor->GetIO().SaveSession();
+        {
+            const WorkingFolder moved(second);
+            editor->ApplyEffect(EffectsOf(SettingsEffectNegateVideo()));
+            negative = editor->GetVideo();
+            editor->GetIO().SaveSession();
+        }
+        editor.Object = nullptr;
+        EXPECT_THAT(ListFolder(second), IsEmpty());
+        editor.Setup.InitialFrame = nullptr;
+        editor.Open();
+    }
+    EXPECT_EQ(editor->GetCurrentIndex(), 1U);
+    EXPECT_TRUE(SameFrame(editor->GetVideo(), negative));
+}
+
 TEST(Session, ReopensWithItsRedoEvenWhenEditingWentOn)
 {
     Editor editor(Picture());
@@ -676,13 +723,21 @@ TEST(Session, PicturesThatCannotBeSwappedOutStayAndTheHostIsToldOnce)
     EXPECT_EQ(std::set(shown.begin(), shown.end()).size(), shown.size()) << "the steps can be told apart";
 }
 
-/// A record cut short, one that is whole but of another frame, and one that has gone.
+/// The damages that a restore can tell: a record cut short or grown, one whose header names no pixel format, one that
+/// is whole but of a frame of another size, and one that has gone. Pixels changed in place, or the record of another
+/// frame of the same size and format, read as a picture: the record has no checksum.
 std::vector<std::function<void(const ioPath&)>> RecordDamages()
 {
     std::string smaller;
     CoreUtil::SaveRawFrame(MakeMask(2, 2), Core::DataOutputString::Create(smaller));
     return {
         [](const ioPath& record) { std::filesystem::resize_file(record.c_str(), record.file_size() - 1); },
+        [](const ioPath& record) { std::filesystem::resize_file(record.c_str(), record.file_size() + 1); },
+        [](const ioPath& record) {
+            std::string content = ReadText(record);
+            content.replace(0, 4, 4, '\xff');
+            WriteText(record, content);
+        },
         [smaller](const ioPath& record) { WriteText(record, smaller); },
         [](const ioPath& record) { ASSERT_TRUE(record.remove()); },
     };

@@ -1,9 +1,11 @@
 // The child process of the crash tests: edits the session in a folder and saves, while the test fails or kills it.
 //
-// Usage: saver FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork-WAY|release-WAY
-// It prints "saving", then one line: the save's status (for a session or a project's opening, a SessionOutcome), the
+// Usage: saver FOLDER
+// prepare|image|project|session|first_session|open_project|open|hold|look|look-nobody|limited|fork-WAY|release-WAY It
+// prints "saving", then one line: the save's status (for a session or a project's opening, a SessionOutcome), the
 // number of calls that changed files so far, the save's time in microseconds, and the names of the error events.
-// "open", "hold", "fork-" and "release-" are described with their names in Scenario.h; WAY names a ChildMaker.
+// "open", "hold", "look", "look-nobody", "limited", "fork-" and "release-" are described with their names in
+// Scenario.h; WAY names a ChildMaker.
 
 #include "durability/Scenario.h"
 #include "support/Children.h"
@@ -17,10 +19,16 @@
 
 #include <dlfcn.h>
 #include <glog/logging.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <iostream>
+#include <iterator>
 
 namespace Dravik::Test::Crash {
 namespace {
@@ -103,6 +111,22 @@ int OpenProject(const ioPath& folder)
     return 0;
 }
 
+/// The files that the "RESTORE" events among `errors` name.
+std::vector<std::string> ToldFiles(const std::vector<ICoreEventHandler::ThrowEvent>& errors)
+{
+    std::vector<std::string> files;
+    for (const ICoreEventHandler::ThrowEvent& error : errors) {
+        try {
+            std::rethrow_exception(error.Error);
+        } catch (const boost::exception& thrown) {
+            if (const std::string* file = boost::get_error_info<TagFilename>(thrown); file && error.Name == "RESTORE")
+                files.push_back(*file);
+        } catch (...) {
+        }
+    }
+    return files;
+}
+
 /// Creates the object as a host starts, restoring or keeping aside what it finds, and says whether it got the session.
 /// Prints, as it hears of them, the files that "RESTORE" events name.
 int Open(const ioPath& folder)
@@ -116,20 +140,44 @@ int Open(const ioPath& folder)
         editor->RegisterCoreEventHandler(&log);
         editor->GetIO().FinishSessionRestore();
         editor->UnregisterCoreEventHandler(&log);
-        for (const ICoreEventHandler::ThrowEvent& error : log.Take().Errors) {
-            try {
-                std::rethrow_exception(error.Error);
-            } catch (const boost::exception& thrown) {
-                if (const std::string* file = boost::get_error_info<TagFilename>(thrown);
-                    file && error.Name == "RESTORE")
-                    std::cout << kTold << ' ' << *file << std::endl;
-            } catch (...) {
-            }
-        }
+        for (const std::string& file : ToldFiles(log.Take().Errors))
+            std::cout << kTold << ' ' << file << std::endl;
     } catch (const OpenExceptionSorvane&) {
         status = static_cast<int>(OpenOutcome::InUse);
     }
     Report(status, start, {});
+    return 0;
+}
+
+/// Creates the object, as the user nobody with `asNobody`, tells what it got, and keeps it until its input ends, so
+/// that the test can have two at once.
+int Look(const ioPath& folder, bool asNobody)
+{
+    if (asNobody) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            return 3;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int status = static_cast<int>(OpenOutcome::Opened);
+    Ptr<ILumetra> editor;
+    EventLog log;
+    try {
+        editor = ILumetra::Create(SetupFor(folder));
+        editor->RegisterCoreEventHandler(&log);
+        editor->GetIO().FinishSessionRestore();
+        editor->UnregisterCoreEventHandler(&log);
+    } catch (const OpenExceptionSorvane&) {
+        status = static_cast<int>(OpenOutcome::InUse);
+    }
+    std::cout << kSaving << std::endl;
+    const EventLog::Events told = log.Take();
+    for (const std::string& file : ToldFiles(told.Errors))
+        std::cout << kTold << ' ' << file << std::endl;
+    if (editor)
+        std::cout << kStep << ' ' << editor->GetCurrentIndex() << std::endl;
+    Report(status, start, told.ErrorNames());
+    WaitForEndOfInput(STDIN_FILENO);
     return 0;
 }
 
@@ -165,6 +213,46 @@ int Hold(const ioPath& folder, const ChildMaker* maker = nullptr, bool release =
     return 0;
 }
 
+/// Swaps undo frames out and saves the session under a file-size limit, with SIGXFSZ at its default as most hosts leave
+/// it: the writes must fail, on the host's thread and on the library's, and not end the process. Reports whether the
+/// save threw, and the error events.
+int UnderFileSizeLimit(const ioPath& folder)
+{
+    constexpr rlim_t kLimit = 100000;
+    std::signal(SIGXFSZ, SIG_DFL); // The test that spawned this one may ignore it, which an exec keeps.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = kLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+
+    EventLog log;
+    const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
+    editor->GetIO().FinishSessionRestore();
+    editor->RegisterCoreEventHandler(&log);
+    std::cout << kSaving << std::endl;
+    const auto start = std::chrono::steady_clock::now();
+    // Ten of these fill the memory that the history keeps pictures in before it swaps them out, on its own thread.
+    constexpr unsigned kSteps = 12;
+    for (unsigned step = 1; step <= kSteps; ++step)
+        editor->AddSettings(SettingsCore(EffectOf(Proc::SettingsEffectNegateVideo())),
+                            Proc::DataVideoFF::Create(PixFmt::Bgra, {4096, 1600}, Proc::Color::FromRGBA(step)), nullptr,
+                            {});
+    std::vector<std::string> errors =
+        log.TakeWhen([](const EventLog::Events& told) { return !told.Errors.empty(); }).ErrorNames();
+    int status = static_cast<int>(SessionOutcome::Saved);
+    try {
+        editor->GetIO().SaveSession();
+    } catch (const Core::IOException& error) {
+        status = GetDescription(error).find("File too large") != std::string::npos
+                     ? static_cast<int>(SessionOutcome::Threw)
+                     : -1;
+    }
+    editor->UnregisterCoreEventHandler(&log);
+    std::ranges::copy(log.Take().ErrorNames(), std::back_inserter(errors));
+    Report(status, start, errors);
+    return 0;
+}
+
 /// The way to make a child that the stage names after `prefix`, if it begins with it.
 const ChildMaker* MakerIn(const std::string& stage, const std::string& prefix)
 {
@@ -180,6 +268,10 @@ int Run(const ioPath& folder, const std::string& stage)
         return Open(folder);
     if (stage == kHold)
         return Hold(folder);
+    if (stage == kLook || stage == kLookAsNobody)
+        return Look(folder, stage == kLookAsNobody);
+    if (stage == kLimited)
+        return UnderFileSizeLimit(folder);
     if (const ChildMaker* maker = MakerIn(stage, kForkHolder))
         return Hold(folder, maker);
     if (const ChildMaker* maker = MakerIn(stage, kForkReleaser))
@@ -220,9 +312,10 @@ int Run(const ioPath& folder, const std::string& stage)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::cerr
-            << "Usage: " << argv[0]
-            << " FOLDER prepare|image|project|session|first_session|open_project|open|hold|fork-WAY|release-WAY\n";
+        std::cerr << "Usage: " << argv[0]
+                  << " FOLDER "
+                     "prepare|image|project|session|first_session|open_project|open|hold|look|look-nobody|limited|fork-"
+                     "WAY|release-WAY\n";
         return 2;
     }
     ::alarm(Dravik::Test::Crash::kTimeLimitSeconds);

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace Dravik::Core {
 namespace {
@@ -104,6 +106,54 @@ TEST(ReplaceFile, TheNextOneRemovesWhatADeadOneLeftThoughAChildMadeDuringItLives
         EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("photo"));
         ::close(wait[1]); // The child ends.
     }
+}
+
+/// Replaces `path` with `kSaves` contents of its own, each a line that names the saver and the save, and returns how
+/// many saves failed, with the reason of the first in `failure`.
+int SaveOverAndOver(const ioPath& path, const std::string& saver, int saves, std::string& failure)
+{
+    int failed = 0;
+    for (int save = 0; save < saves; ++save) {
+        try {
+            ReplaceFile(path, saver + ' ' + std::to_string(save) + '\n');
+        } catch (const IOException& error) {
+            if (failed++ == 0)
+                failure = GetDescription(error);
+        }
+    }
+    return failed;
+}
+
+// Two saves of one file at once, in two processes or two threads: each removes what it takes for a dead save's
+// temporary file, and must not take the other's while that one is being made. Every save succeeds, and the file holds
+// the last save of one of them, whole.
+TEST(ReplaceFile, SavesOfOneFileAtOnceAllSucceed)
+{
+    constexpr int kSaves = 600;
+    const TempDir folder;
+    const ioPath path = folder / "out.png";
+    const pid_t other = ::fork();
+    if (other == 0) {
+        std::string failure;
+        const int failed = SaveOverAndOver(path, "process", kSaves, failure);
+        if (failed > 0)
+            std::fprintf(stderr, "%d saves of the other process failed: %s\n", failed, failure.c_str());
+        ::_exit(failed == 0 ? 0 : 1);
+    }
+    std::string failures[2];
+    int failed[2] = {};
+    {
+        std::jthread thread([&] { failed[1] = SaveOverAndOver(path, "thread", kSaves, failures[1]); });
+        failed[0] = SaveOverAndOver(path, "main", kSaves, failures[0]);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's saves failed";
+    EXPECT_EQ(failed[0], 0) << failures[0];
+    EXPECT_EQ(failed[1], 0) << failures[1];
+    const std::string last = ' ' + std::to_string(kSaves - 1) + '\n';
+    EXPECT_THAT(ReadText(path), testing::AnyOf("process" + last, "thread" + last, "main" + last));
+    EXPECT_THAT(ListFolder(folder.Path()), ElementsAre("out.png"));
 }
 
 // A host's thread may make a child that does not exec while another thread replaces a held file: once the host has

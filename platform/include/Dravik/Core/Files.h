@@ -34,7 +34,8 @@ class DRAVIK_API FileLockedException : public virtual IOException
 /// the lock's descriptor, which appends, and so keep the hold; a file that the process opens in any other way lets it
 /// go when that is closed. Two locks of one process on the same file exclude each other as those of two processes do.
 ///
-/// Where the file system has no locks, or the file can only be read, it is not held, and nothing is refused.
+/// Where the file system has no locks, or the file can only be read, it is not held (see Locks), and nothing is refused
+/// but a file that can only be read while another process holds it.
 class DRAVIK_API FileLock
 {
 public:
@@ -52,7 +53,8 @@ public:
     /// another file put in its place other than by ReplaceFile; nor where the file system has no locks.
     bool StillHolds() const;
 
-    /// Whether the lock took a hold at all, which it has not where the file system has no locks.
+    /// Whether the lock took a hold at all, which it has not where the file system has no locks or the file can only be
+    /// read.
     bool Locks() const;
 
 private:

@@ -5,12 +5,14 @@
 #include <Dravik/Core/Files.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -27,6 +29,9 @@ namespace {
 
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
+/// A save whose temporary file other saves of the target remove this many times in a row gives up: they would have to
+/// be saving without end.
+constexpr int kMostClaimAttempts = 100;
 
 /// An open file. Errors name `shownAs`, which for a temporary file is the file that it is to become.
 class File
@@ -102,6 +107,48 @@ private:
     int m_descriptor = -1;
 };
 
+/// A write past the file-size limit sends SIGXFSZ to the writing thread, whose default ends the process: the host's,
+/// which may have set the limit without thinking of the signal, or that of the library's own, where nobody would hear
+/// of the failure. While this lives, the signal is blocked on the calling thread alone, so that such a write fails with
+/// EFBIG, and the signal that it raised is taken before the thread's mask is put back. No handler is changed, and
+/// nothing of the process. A thread that had blocked the signal already keeps what it gets.
+class FileSizeSignalBlocked
+{
+public:
+    FileSizeSignalBlocked()
+    {
+        sigemptyset(&m_signal);
+        sigaddset(&m_signal, SIGXFSZ);
+        sigset_t old;
+        m_blocked = ::pthread_sigmask(SIG_BLOCK, &m_signal, &old) == 0 && sigismember(&old, SIGXFSZ) == 0;
+        sigset_t pending;
+        m_wasPending = m_blocked && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+
+    FileSizeSignalBlocked(const FileSizeSignalBlocked&) = delete;
+    FileSizeSignalBlocked& operator=(const FileSizeSignalBlocked&) = delete;
+
+    ~FileSizeSignalBlocked()
+    {
+        if (!m_blocked)
+            return;
+        const int error = errno;
+        sigset_t pending;
+        // One that was pending before the write is somebody else's, and is delivered as it would have been.
+        if (!m_wasPending && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+            const timespec now = {};
+            TEMP_FAILURE_RETRY(::sigtimedwait(&m_signal, nullptr, &now));
+        }
+        ::pthread_sigmask(SIG_UNBLOCK, &m_signal, nullptr);
+        errno = error;
+    }
+
+private:
+    sigset_t m_signal;
+    bool m_blocked = false;
+    bool m_wasPending = false;
+};
+
 class FileInput final : public IDataInput, public RefCountImpl
 {
 public:
@@ -156,6 +203,7 @@ public:
 
     std::size_t Write(const void* data, std::size_t size) override
     {
+        const FileSizeSignalBlocked blocked;
         for (std::size_t done = 0; done < size && m_error == 0;) {
             const ssize_t count =
                 TEMP_FAILURE_RETRY(::write(m_file.Descriptor(), static_cast<const char*>(data) + done, size - done));
@@ -246,29 +294,35 @@ ioPath TemporaryName(const std::string& prefix)
 class Claim
 {
 public:
-    /// Where the file system has no locks, the file is not claimed, and no later save will remove it.
+    /// Where the file system has no locks, the file is not claimed, and no later save will remove it. A file that
+    /// another save took for a dead one's before the claim, and removes or has removed, is lost (see Lost); any other
+    /// failure throws.
     Claim(const File& file, const ioPath& temporary)
     {
         LetGoInForkedChildren();
         HeldFiles& held = Held();
         const std::scoped_lock lock(held.Mutex); // A fork waits: a child finds the claim whole, or not yet taken.
         const bool locked = LockWhole(file.Descriptor());
-        int failure = locked || (errno != EAGAIN && errno != EACCES) ? 0 : EWOULDBLOCK;
+        // Refused while a remover has its shared lock, and the remover unlinks the file then.
+        m_lost = locked || (errno != EAGAIN && errno != EACCES) ? 0 : EWOULDBLOCK;
         struct stat named = {};
         struct stat created = {};
         // Taken after the lock: another save of the target may have taken the file for a dead one's, and removed it,
         // in the moment between its creation and now.
-        if (failure == 0 && (::lstat(temporary.c_str(), &named) != 0 || ::fstat(file.Descriptor(), &created) != 0))
-            failure = errno;
-        else if (failure == 0 && !IsFile(named, created.st_dev, created.st_ino))
-            failure = ENOENT;
-        if (failure != 0)
-            Fail("Cannot create", file.Path(), failure); // The lock goes as the file is closed.
+        if (m_lost == 0 && ::fstat(file.Descriptor(), &created) != 0)
+            Fail("Cannot create", file.Path());
+        if (m_lost == 0 && (::lstat(temporary.c_str(), &named) != 0 || !IsFile(named, created.st_dev, created.st_ino)))
+            m_lost = ENOENT;
+        if (m_lost != 0)
+            return; // The lock goes as the file is closed.
         if (locked)
             m_file = held.Use(file.Descriptor());
         if (m_file)
             m_file->Claimed = true;
     }
+
+    /// Why the file was lost to another save's removal of dead saves' files; 0 when it was not.
+    int Lost() const { return m_lost; }
 
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
@@ -286,6 +340,7 @@ public:
 
 private:
     OpenFile* m_file = nullptr;
+    int m_lost = 0;
 };
 
 /// Removes the temporary files of the target that no save has claimed: those of saves that died. One that this process
@@ -408,10 +463,24 @@ void ReplaceFile(const ioPath& path, const std::function<void(const Ptr<IDataOut
 
     const std::string prefix = TemporaryPrefix(target);
     RemoveAbandoned(target.parent_path(), prefix);
-    const ioPath temporary = target.parent_path() / TemporaryName(prefix);
-    const auto output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
-                                            FileOutput::Durability::Synced);
-    std::optional<Claim> claim(std::in_place, output->GetFile(), temporary);
+    // Another save of the target, in this process or another, takes every file of the prefix that no save has claimed
+    // for a dead one's: one that it removes before this save has claimed it is made again under another name.
+    ioPath temporary;
+    Ptr<FileOutput> output;
+    std::optional<Claim> claim;
+    for (int attempt = 1;; ++attempt) {
+        temporary = target.parent_path() / TemporaryName(prefix);
+        output = MakeRef<FileOutput>(temporary, O_EXCL, exists ? kPrivateFileMode : kNewFileMode, path,
+                                     FileOutput::Durability::Synced);
+        claim.emplace(output->GetFile(), temporary);
+        if (claim->Lost() == 0)
+            break;
+        const int lost = claim->Lost();
+        claim.reset();
+        output = nullptr;
+        if (attempt == kMostClaimAttempts)
+            Fail("Cannot create", path, lost);
+    }
     OpenFile* replacement = nullptr;
     try {
         if (exists)

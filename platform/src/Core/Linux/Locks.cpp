@@ -35,6 +35,21 @@ void LetGoInChild()
     held.Mutex.unlock();
 }
 
+/// Whether another process has a lock on a file that this one can only read. Its descriptor is closed at once, which
+/// costs nothing: this process holds no lock of the file, or it would have been found in the table.
+bool HeldByAnotherProcess(const ioPath& path)
+{
+    const int descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (descriptor < 0)
+        return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(descriptor, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(descriptor);
+    return held;
+}
+
 } // namespace
 
 namespace detail {
@@ -93,10 +108,14 @@ FileLock::FileLock(const ioPath& path) : m_hold(std::make_unique<Hold>())
         int descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), kFlags));
         if (descriptor < 0 && errno == ENOENT)
             descriptor = TEMP_FAILURE_RETRY(::open(path.c_str(), kFlags | O_CREAT, kNewFileMode));
-        // A lock needs a file open for writing. One that can only be read is not held, as where there are no locks.
+        // A lock needs a file open for writing. One that can only be read is not held, as where there are no locks;
+        // but a holder, which could write it, excludes this lock as any other.
         if (descriptor < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) &&
-            ::access(path.c_str(), R_OK) == 0)
+            ::access(path.c_str(), R_OK) == 0) {
+            if (HeldByAnotherProcess(path))
+                inUse();
             return;
+        }
         if (descriptor < 0)
             Fail("Cannot open", path);
         OpenFile* file = held.Use(descriptor);
