@@ -119,7 +119,8 @@ public:
         ioPath File;
         /// Created if need be. Holds the session and the frames that do not fit in memory; without it they all stay in
         /// memory. A session is `SessionName.json`, `SessionName.records` and the frame records that they list; the
-        /// library deletes the records that no saved session needs, and leaves the rest for the host to delete.
+        /// library deletes the records that no saved session needs, and leaves the rest for the host to delete. A
+        /// record that any dump in the folder names stays, so a copy that the host makes of a dump keeps its records.
         ///
         /// It deletes nothing else, whatever a ledger or a dump names: a file whose name ends in `.json` or
         /// `.records` stays, and so does one that holds anything but a frame record or the start of one. An empty

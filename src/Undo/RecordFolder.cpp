@@ -162,9 +162,15 @@ void RecordFolder::Remove(const std::string& name) const
     // A file of that name in a folder that has become another's is that one's.
     if (name.empty() || LostHold())
         return;
-    if (MayDelete(name) && !PathOf(name).remove()) {
-        VLOG(20) << "Cannot remove " << PathOf(name);
-        return;
+    if (MayDelete(name)) {
+        // A dump that the host copied, or another session's, may name it yet. It stays listed, so that tidying deletes
+        // it once no dump does.
+        if (RecordsOfDumps().contains(name))
+            return;
+        if (!PathOf(name).remove()) {
+            VLOG(20) << "Cannot remove " << PathOf(name);
+            return;
+        }
     }
     // Without a ledger there is no claim to withdraw: a record that a replaced output took never had one.
     if (!m_ledger.empty() && m_ledger.exists())
@@ -244,15 +250,22 @@ bool RecordFolder::MayDelete(const std::string& name) const
 /// ledger lists may yet be created, and one that a dump names is needed when that session is restored.
 RecordFolder::Names RecordFolder::OtherSessionsRecords() const
 {
-    Names records;
+    Names records = RecordsOfDumps();
     const std::string own = m_ledger.filename().utf8string();
-    for (const std::string& name : Core::ListFiles(m_path)) {
-        const std::string extension = ioPath(name).extension().utf8string();
-        if (name != own && extension == Settings::LEDGER_EXTENSION)
+    for (const std::string& name : Core::ListFiles(m_path))
+        if (name != own && ioPath(name).extension().utf8string() == Settings::LEDGER_EXTENSION)
             records.merge(ReadLedger(PathOf(name)).value_or(Names()));
-        else if (extension == Settings::DUMP_EXTENSION)
+    return records;
+}
+
+/// Every dump counts, this session's own included: the host may have copied one to another name, and any copy may be
+/// restored. Read afresh each time, since other processes save theirs whenever they like.
+RecordFolder::Names RecordFolder::RecordsOfDumps() const
+{
+    Names records;
+    for (const std::string& name : Core::ListFiles(m_path))
+        if (ioPath(name).extension().utf8string() == Settings::DUMP_EXTENSION)
             records.merge(LumetraUndo::RecordsOfDump(PathOf(name)));
-    }
     return records;
 }
 

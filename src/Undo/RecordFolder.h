@@ -50,7 +50,8 @@ public:
     /// Lists a record that is about to be created. Throws `LumetraError::StorageFailed` when the hold is lost.
     void Claim(const std::string& name) const;
 
-    /// Deletes a record that is no longer needed: now, or once no saved session names it.
+    /// Deletes a record that is no longer needed: now, or once no saved session names it. One that a dump in the
+    /// folder names, of whatever session, stays listed instead, for tidying to delete once no dump does.
     void Discard(const std::string& name);
 
     /// Puts records on the disk for good before an index that names them can get there.
@@ -85,6 +86,7 @@ private:
     /// Nothing when it cannot be read.
     static std::optional<Names> ReadLedger(const ioPath& ledger);
     Names OtherSessionsRecords() const;
+    Names RecordsOfDumps() const;
 
     const ioPath m_path;
     const ioPath m_ledger;
