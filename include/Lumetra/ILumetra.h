@@ -127,7 +127,10 @@ public:
         /// file is the start of one, as a write that a crash cut short leaves it.
         ioPath SessionFolder;
         /// Gives a new name for a file in that folder at each call, on any thread. Empty for random names. A name
-        /// that a file already has, or that ends in `.json` or `.records`, gets a suffix.
+        /// that a file already has, or that ends in `.json` or `.records`, gets a suffix. A name that is no file name
+        /// in the folder ("." or "..", or one with a separator, a drive colon, NUL or a line break), one that begins
+        /// with ".saving-" as the temporary files of saves do, and one too long for the folder, or for a suffix that it
+        /// needs, is replaced by a random name, so that every record lies in the folder and every save can go through.
         std::function<std::string()> NameGenerator;
         /// Not owned; may be null.
         IStatisticsEventHandler* StatisticsHandler = nullptr;

@@ -10,7 +10,9 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <random>
 #include <utility>
 
 namespace Dravik::Lumetra {
@@ -51,6 +53,7 @@ RecordFolder::RecordFolder(ioPath path, ioPath ledger, HoldCheck held)
     : m_path(std::move(path)),
       m_ledger(std::move(ledger)),
       m_held(std::move(held)),
+      m_longestName(m_path.empty() ? SIZE_MAX : Core::GetLongestFileName(m_path)),
       m_compactAt(CompactionSize(m_ledger.file_size()))
 {
     if (!m_ledger.empty())
@@ -68,11 +71,39 @@ std::string RecordFolder::Reserve(const std::string& proposal)
         return !name.empty() && IsRecordName(name) && !m_reserved.contains(name) &&
                (m_path.empty() || !PathOf(name).exists());
     };
-    std::string name = proposal;
-    for (std::size_t suffix = m_reserved.size(); !isFree(name); ++suffix)
-        name = proposal + '-' + std::to_string(suffix);
+    std::string base = proposal;
+    if (!IsUsableProposal(base)) {
+        LOG(WARNING) << "The frame record name \"" << base << "\" cannot name a record in " << m_path
+                     << ", so the library gives it one of its own";
+        base = RandomName();
+    }
+    std::string name = base;
+    for (std::size_t suffix = m_reserved.size(); !isFree(name); ++suffix) {
+        name = base + '-' + std::to_string(suffix);
+        if (name.size() > m_longestName)
+            name = base = RandomName(); // No suffix fits beside the host's name.
+    }
     m_reserved.insert(name);
     return name;
+}
+
+// A generator's name is a file name inside the folder. A name that is not (a separator, "..", NUL), that the folder
+// cannot take (too long), that the ledger cannot list (a line break, which a crash would then leave behind), or that a
+// save's temporary files have (which a later save removes) is replaced rather than refused: the generator's contract
+// lets the library change its names already, and a refusal could only be a save that throws, or a swap on the
+// library's own thread that fails, for as long as the host's generator gives such names, leaving a session that can
+// never be saved. A record under a name of the library's own is as sound as any: a dump names records as they are.
+bool RecordFolder::IsUsableProposal(const std::string& name) const
+{
+    return IsPlainFileName(name) && name.find('\n') == std::string::npos && !Core::IsTemporaryFileName(name) &&
+           name.size() <= m_longestName;
+}
+
+/// Random, because a counter would start again after a restore and name files that the session still needs.
+std::string RecordFolder::RandomName()
+{
+    std::random_device random;
+    return "frame-" + std::to_string(std::uint64_t{random()} << 32 | random());
 }
 
 void RecordFolder::Claim(const std::string& name) const

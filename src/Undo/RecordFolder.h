@@ -44,8 +44,12 @@ public:
     bool Contains(const std::string& name) const;
 
     /// The proposed name, with a suffix if a file has it or it was handed out before, or it is no record name. A host's
-    /// generator cannot know the names that came with a restored session or somebody else's project.
+    /// generator cannot know the names that came with a restored session or somebody else's project. A proposal that
+    /// cannot name a record of this folder (see `IsUsableProposal`) is replaced by a `RandomName`.
     std::string Reserve(const std::string& proposal);
+
+    /// A record name of the library's own, for a session whose host gives none.
+    static std::string RandomName();
 
     /// Lists a record that is about to be created. Throws `LumetraError::StorageFailed` when the hold is lost.
     void Claim(const std::string& name) const;
@@ -78,6 +82,7 @@ public:
 
 private:
     bool LostHold() const { return m_held && !m_held(); }
+    bool IsUsableProposal(const std::string& name) const;
     /// Whatever a ledger or an index names, only what can be a record of this folder's is ever deleted.
     bool MayDelete(const std::string& name) const;
     void Remove(const std::string& name) const;
@@ -91,6 +96,7 @@ private:
     const ioPath m_path;
     const ioPath m_ledger;
     const HoldCheck m_held;
+    const std::size_t m_longestName; ///< Of a file in the folder, in bytes.
     Names m_reserved;
     Names m_listed;                    ///< Named by any index that may be on disk.
     Names m_latest;                    ///< Named by the latest index.
