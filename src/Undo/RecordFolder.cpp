@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -290,13 +291,31 @@ RecordFolder::Names RecordFolder::OtherSessionsRecords() const
 }
 
 /// Every dump counts, this session's own included: the host may have copied one to another name, and any copy may be
-/// restored. Read afresh each time, since other processes save theirs whenever they like.
+/// restored. Each is read afresh, since other processes save theirs whenever they like, but parsed only when its text
+/// differs from the one read last: a redo cut deletes records one at a time.
 RecordFolder::Names RecordFolder::RecordsOfDumps() const
 {
     Names records;
-    for (const std::string& name : Core::ListFiles(m_path))
-        if (ioPath(name).extension().utf8string() == Settings::DUMP_EXTENSION)
-            records.merge(LumetraUndo::RecordsOfDump(PathOf(name)));
+    std::map<std::string, DumpRecords> dumps;
+    for (const std::string& name : Core::ListFiles(m_path)) {
+        if (ioPath(name).extension().utf8string() != Settings::DUMP_EXTENSION)
+            continue;
+        std::string text;
+        try {
+            const Ptr<IBlob> content = Core::ReadFile(PathOf(name));
+            text.assign(reinterpret_cast<const char*>(content->GetBytes().data()), content->GetSize());
+        } catch (const Core::IOException& error) {
+            LOG(WARNING) << GetDescription(error); // It cannot be restored either.
+            continue;
+        }
+        const auto known = m_dumps.find(name);
+        DumpRecords dump = known != m_dumps.end() && known->second.Text == text
+                               ? std::move(known->second)
+                               : DumpRecords{text, LumetraUndo::RecordsOfDumpText(text)};
+        records.insert(dump.Records.begin(), dump.Records.end());
+        dumps.emplace(name, std::move(dump));
+    }
+    m_dumps = std::move(dumps);
     return records;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,6 +92,7 @@ private:
     /// Nothing when it cannot be read.
     static std::optional<Names> ReadLedger(const ioPath& ledger);
     Names OtherSessionsRecords() const;
+    /// Those that a dump in the folder names. Called by the owner only.
     Names RecordsOfDumps() const;
 
     const ioPath m_path;
@@ -102,6 +104,13 @@ private:
     Names m_latest;                    ///< Named by the latest index.
     Names m_discarded;                 ///< Listed, and otherwise due for deletion.
     mutable std::uint64_t m_compactAt; ///< The ledger's size from which it is rewritten; under the ledgers' lock.
+
+    struct DumpRecords
+    {
+        std::string Text;
+        Names Records;
+    };
+    mutable std::map<std::string, DumpRecords> m_dumps; ///< Each dump of the folder as last read, by its file name.
 };
 
 } // namespace Dravik::Lumetra
