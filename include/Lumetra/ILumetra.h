@@ -149,8 +149,9 @@ public:
         /// memory. A session is `SessionName.json`, `SessionName.records` and the frame records that they list; the
         /// library deletes the records that no saved session needs, and leaves the rest for the host to delete. A
         /// relative folder is taken from the working folder at Create, and the object keeps it whole (as
-        /// ILumetraIO::GetSessionFolder gives it), so that a later change of the working folder moves nothing. A host
-        /// that opens many documents in one folder and keeps no sessions, as a batch host does, deletes
+        /// ILumetraIO::GetSessionFolder gives it), so that a later change of the working folder moves nothing. A
+        /// record that any dump in the folder names stays, so a copy that the host makes of a dump keeps its records. A
+        /// host that opens many documents in one folder and keeps no sessions, as a batch host does, deletes
         /// `SessionName.json` after the last Release: the next start of that session name then deletes its ledger and
         /// records. Or it gives the batch a folder of its own and removes it at the end.
         ///
@@ -159,7 +160,10 @@ public:
         /// file is the start of one, as a write that a crash cut short leaves it.
         ioPath SessionFolder;
         /// Gives a new name for a file in that folder at each call, on any thread. Empty for random names. A name
-        /// that a file already has, or that ends in `.json` or `.records`, gets a suffix.
+        /// that a file already has, or that ends in `.json` or `.records`, gets a suffix. A name that is no file name
+        /// in the folder ("." or "..", or one with a separator, a drive colon, NUL or a line break), one that begins
+        /// with ".saving-" as the temporary files of saves do, and one too long for the folder, or for a suffix that it
+        /// needs, is replaced by a random name, so that every record lies in the folder and every save can go through.
         std::function<std::string()> NameGenerator;
         /// Not owned; may be null.
         IStatisticsEventHandler* StatisticsHandler = nullptr;

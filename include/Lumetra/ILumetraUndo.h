@@ -20,7 +20,8 @@
 
 namespace Dravik::Lumetra {
 
-/// Gives a new file name, without a folder, at every call.
+/// Gives a new file name, without a folder, at every call. The history gives its records names of its own where the
+/// generator's would not be a file in the folder (see `ILumetra::Initializer::NameGenerator`).
 using FileNameGenerator = std::function<std::string()>;
 
 /// Decides where and when frames are written.

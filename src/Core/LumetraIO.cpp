@@ -183,10 +183,10 @@ ICoreEventHandler::SavedEvent LumetraImpl::EncodeFrame(const FramePtr& frame, co
                                                        bool isPicture)
 {
     Lock lock = LockHistory();
-    const PassThroughSettings passThrough = settings.GetMetadataSettings().GetMetadata()
-                                                ? GetSettings(kNoIndex).SettingsPassThrough()
-                                                : WithoutOwnMetadata(GetSettings(kNoIndex).SettingsPassThrough(),
-                                                                     m_document.Metadata.GetMetadata().get());
+    const PassThroughSettings passThrough =
+        settings.GetMetadataSettings().GetMetadata()
+            ? GetSettings(kNoIndex).SettingsPassThrough()
+            : WithoutOwnMetadata(GetSettings(kNoIndex).SettingsPassThrough(), m_document.Metadata.GetMetadata().get());
     std::vector<std::string> leftOut = isPicture ? PagesLeftOut(m_document.Metadata) : std::vector<std::string>();
     lock.unlock();
     if (!frame)

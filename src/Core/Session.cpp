@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string_view>
 #include <system_error>
 
@@ -33,13 +32,6 @@ using detail::kLedgerExtension;
 /// A session's name leaves room for the files of this many sessions kept aside; past it, they are kept while the
 /// folder takes their names.
 constexpr int kMostKeptAside = 99;
-
-/// Random, because a counter would start again after a restore and name files that the session still needs.
-std::string RandomFileName()
-{
-    std::random_device random;
-    return "frame-" + std::to_string(std::uint64_t{random()} << 32 | random());
-}
 
 /// Whether the files of a session of this name would be those that the library makes for another: the dump or the
 /// ledger of a session kept aside, or a save's temporary file, which that session's start removes.
@@ -110,7 +102,7 @@ Session::Session(const ILumetra::Initializer& initializer)
       m_version(initializer.VersionNumber),
       m_name(initializer.SessionName),
       m_folder(AbsoluteFolder(initializer.SessionFolder)),
-      m_nameGenerator(initializer.NameGenerator ? initializer.NameGenerator : RandomFileName)
+      m_nameGenerator(initializer.NameGenerator ? initializer.NameGenerator : RecordFolder::RandomName)
 {
     // The name is the stem of the session's files, which a path would put elsewhere.
     if (!m_name.empty() && !IsPlainFileName(m_name))

@@ -87,6 +87,8 @@ public:
     /// The records that a session dump names, each as loading finds it in the folder; none when the dump cannot be
     /// read, or is none.
     static RecordFolder::Names RecordsOfDump(const ioPath& dump);
+    /// The same, of a dump's text.
+    static RecordFolder::Names RecordsOfDumpText(std::string_view dump);
 
     bool CanUndo() const override;
     bool CanRedo() const override;

@@ -74,11 +74,22 @@ void LumetraUndo::RenameRecords(Core::Property& history, const RecordRenamer& re
 
 RecordFolder::Names LumetraUndo::RecordsOfDump(const ioPath& dump)
 {
+    if (!dump.exists())
+        return {};
+    try {
+        const Ptr<IBlob> content = Core::ReadFile(dump);
+        return RecordsOfDumpText({reinterpret_cast<const char*>(content->GetBytes().data()), content->GetSize()});
+    } catch (const std::exception& error) {
+        LOG(WARNING) << dump << ": " << GetDescription(error);
+        return {};
+    }
+}
+
+RecordFolder::Names LumetraUndo::RecordsOfDumpText(std::string_view dump)
+{
     RecordFolder::Names records;
     try {
-        Core::Property tree;
-        if (dump.exists())
-            Core::PropertySerializer::Deserialize(tree, Core::DataInputFile::Create(dump));
+        Core::Property tree = Core::PropertySerializer::FromJson(dump);
         if (const std::shared_ptr<Core::Property> history = tree.FindChild(Settings::UNDO))
             RenameRecords(*history, [&](const std::string& name) {
                 if (std::string record = ioPath(name).filename().utf8string(); IsPlainFileName(record))
@@ -86,7 +97,7 @@ RecordFolder::Names LumetraUndo::RecordsOfDump(const ioPath& dump)
                 return name;
             });
     } catch (const std::exception& error) {
-        LOG(WARNING) << dump << ": " << GetDescription(error);
+        LOG(WARNING) << "A session dump cannot be read: " << GetDescription(error);
     }
     return records;
 }

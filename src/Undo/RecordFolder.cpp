@@ -10,7 +10,10 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <mutex>
+#include <random>
 #include <utility>
 
 namespace Dravik::Lumetra {
@@ -51,6 +54,7 @@ RecordFolder::RecordFolder(ioPath path, ioPath ledger, HoldCheck held)
     : m_path(std::move(path)),
       m_ledger(std::move(ledger)),
       m_held(std::move(held)),
+      m_longestName(m_path.empty() ? SIZE_MAX : Core::GetLongestFileName(m_path)),
       m_compactAt(CompactionSize(m_ledger.file_size()))
 {
     if (!m_ledger.empty())
@@ -68,11 +72,39 @@ std::string RecordFolder::Reserve(const std::string& proposal)
         return !name.empty() && IsRecordName(name) && !m_reserved.contains(name) &&
                (m_path.empty() || !PathOf(name).exists());
     };
-    std::string name = proposal;
-    for (std::size_t suffix = m_reserved.size(); !isFree(name); ++suffix)
-        name = proposal + '-' + std::to_string(suffix);
+    std::string base = proposal;
+    if (!IsUsableProposal(base)) {
+        LOG(WARNING) << "The frame record name \"" << base << "\" cannot name a record in " << m_path
+                     << ", so the library gives it one of its own";
+        base = RandomName();
+    }
+    std::string name = base;
+    for (std::size_t suffix = m_reserved.size(); !isFree(name); ++suffix) {
+        name = base + '-' + std::to_string(suffix);
+        if (name.size() > m_longestName)
+            name = base = RandomName(); // No suffix fits beside the host's name.
+    }
     m_reserved.insert(name);
     return name;
+}
+
+// A generator's name is a file name inside the folder. A name that is not (a separator, "..", NUL), that the folder
+// cannot take (too long), that the ledger cannot list (a line break, which a crash would then leave behind), or that a
+// save's temporary files have (which a later save removes) is replaced rather than refused: the generator's contract
+// lets the library change its names already, and a refusal could only be a save that throws, or a swap on the
+// library's own thread that fails, for as long as the host's generator gives such names, leaving a session that can
+// never be saved. A record under a name of the library's own is as sound as any: a dump names records as they are.
+bool RecordFolder::IsUsableProposal(const std::string& name) const
+{
+    return IsPlainFileName(name) && name.find('\n') == std::string::npos && !Core::IsTemporaryFileName(name) &&
+           name.size() <= m_longestName;
+}
+
+/// Random, because a counter would start again after a restore and name files that the session still needs.
+std::string RecordFolder::RandomName()
+{
+    std::random_device random;
+    return "frame-" + std::to_string(std::uint64_t{random()} << 32 | random());
 }
 
 void RecordFolder::Claim(const std::string& name) const
@@ -162,9 +194,15 @@ void RecordFolder::Remove(const std::string& name) const
     // A file of that name in a folder that has become another's is that one's.
     if (name.empty() || LostHold())
         return;
-    if (MayDelete(name) && !PathOf(name).remove()) {
-        VLOG(20) << "Cannot remove " << PathOf(name);
-        return;
+    if (MayDelete(name)) {
+        // A dump that the host copied, or another session's, may name it yet. It stays listed, so that tidying deletes
+        // it once no dump does.
+        if (RecordsOfDumps().contains(name))
+            return;
+        if (!PathOf(name).remove()) {
+            VLOG(20) << "Cannot remove " << PathOf(name);
+            return;
+        }
     }
     // Without a ledger there is no claim to withdraw: a record that a replaced output took never had one.
     if (!m_ledger.empty() && m_ledger.exists())
@@ -244,15 +282,40 @@ bool RecordFolder::MayDelete(const std::string& name) const
 /// ledger lists may yet be created, and one that a dump names is needed when that session is restored.
 RecordFolder::Names RecordFolder::OtherSessionsRecords() const
 {
-    Names records;
+    Names records = RecordsOfDumps();
     const std::string own = m_ledger.filename().utf8string();
-    for (const std::string& name : Core::ListFiles(m_path)) {
-        const std::string extension = ioPath(name).extension().utf8string();
-        if (name != own && extension == Settings::LEDGER_EXTENSION)
+    for (const std::string& name : Core::ListFiles(m_path))
+        if (name != own && ioPath(name).extension().utf8string() == Settings::LEDGER_EXTENSION)
             records.merge(ReadLedger(PathOf(name)).value_or(Names()));
-        else if (extension == Settings::DUMP_EXTENSION)
-            records.merge(LumetraUndo::RecordsOfDump(PathOf(name)));
+    return records;
+}
+
+/// Every dump counts, this session's own included: the host may have copied one to another name, and any copy may be
+/// restored. Each is read afresh, since other processes save theirs whenever they like, but parsed only when its text
+/// differs from the one read last: a redo cut deletes records one at a time.
+RecordFolder::Names RecordFolder::RecordsOfDumps() const
+{
+    Names records;
+    std::map<std::string, DumpRecords> dumps;
+    for (const std::string& name : Core::ListFiles(m_path)) {
+        if (ioPath(name).extension().utf8string() != Settings::DUMP_EXTENSION)
+            continue;
+        std::string text;
+        try {
+            const Ptr<IBlob> content = Core::ReadFile(PathOf(name));
+            text.assign(reinterpret_cast<const char*>(content->GetBytes().data()), content->GetSize());
+        } catch (const Core::IOException& error) {
+            LOG(WARNING) << GetDescription(error); // It cannot be restored either.
+            continue;
+        }
+        const auto known = m_dumps.find(name);
+        DumpRecords dump = known != m_dumps.end() && known->second.Text == text
+                               ? std::move(known->second)
+                               : DumpRecords{text, LumetraUndo::RecordsOfDumpText(text)};
+        records.insert(dump.Records.begin(), dump.Records.end());
+        dumps.emplace(name, std::move(dump));
     }
+    m_dumps = std::move(dumps);
     return records;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,13 +45,18 @@ public:
     bool Contains(const std::string& name) const;
 
     /// The proposed name, with a suffix if a file has it or it was handed out before, or it is no record name. A host's
-    /// generator cannot know the names that came with a restored session or somebody else's project.
+    /// generator cannot know the names that came with a restored session or somebody else's project. A proposal that
+    /// cannot name a record of this folder (see `IsUsableProposal`) is replaced by a `RandomName`.
     std::string Reserve(const std::string& proposal);
+
+    /// A record name of the library's own, for a session whose host gives none.
+    static std::string RandomName();
 
     /// Lists a record that is about to be created. Throws `LumetraError::StorageFailed` when the hold is lost.
     void Claim(const std::string& name) const;
 
-    /// Deletes a record that is no longer needed: now, or once no saved session names it.
+    /// Deletes a record that is no longer needed: now, or once no saved session names it. One that a dump in the
+    /// folder names, of whatever session, stays listed instead, for tidying to delete once no dump does.
     void Discard(const std::string& name);
 
     /// Puts records on the disk for good before an index that names them can get there.
@@ -77,6 +83,7 @@ public:
 
 private:
     bool LostHold() const { return m_held && !m_held(); }
+    bool IsUsableProposal(const std::string& name) const;
     /// Whatever a ledger or an index names, only what can be a record of this folder's is ever deleted.
     bool MayDelete(const std::string& name) const;
     void Remove(const std::string& name) const;
@@ -85,15 +92,25 @@ private:
     /// Nothing when it cannot be read.
     static std::optional<Names> ReadLedger(const ioPath& ledger);
     Names OtherSessionsRecords() const;
+    /// Those that a dump in the folder names. Called by the owner only.
+    Names RecordsOfDumps() const;
 
     const ioPath m_path;
     const ioPath m_ledger;
     const HoldCheck m_held;
+    const std::size_t m_longestName; ///< Of a file in the folder, in bytes.
     Names m_reserved;
     Names m_listed;                    ///< Named by any index that may be on disk.
     Names m_latest;                    ///< Named by the latest index.
     Names m_discarded;                 ///< Listed, and otherwise due for deletion.
     mutable std::uint64_t m_compactAt; ///< The ledger's size from which it is rewritten; under the ledgers' lock.
+
+    struct DumpRecords
+    {
+        std::string Text;
+        Names Records;
+    };
+    mutable std::map<std::string, DumpRecords> m_dumps; ///< Each dump of the folder as last read, by its file name.
 };
 
 } // namespace Dravik::Lumetra

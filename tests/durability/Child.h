@@ -71,7 +71,9 @@ inline std::vector<std::string> ChildEnvironment(const ioPath& folder, Action ac
 class Child
 {
 public:
-    Child(const ioPath& folder, const std::string& stage, Action action = Action::None, int at = 0)
+    /// The child works on the session of that name in the folder; the scenario's own when it is empty.
+    Child(const ioPath& folder, const std::string& stage, Action action = Action::None, int at = 0,
+          const std::string& sessionName = {})
     {
         int output[2];
         int input[2];
@@ -85,6 +87,8 @@ public:
         posix_spawn_file_actions_adddup2(&files, input[0], STDIN_FILENO);
 
         std::vector<std::string> arguments = {SAVER_PROGRAM, folder.utf8string(), stage};
+        if (!sessionName.empty())
+            arguments.push_back(sessionName);
         std::vector<std::string> environment = ChildEnvironment(folder, action, at);
         const int failed = posix_spawn(&m_pid, SAVER_PROGRAM, &files, nullptr, Pointers(arguments).data(),
                                        Pointers(environment).data());

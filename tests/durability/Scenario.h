@@ -53,6 +53,8 @@ inline constexpr char kLook[] = "look";
 inline constexpr char kLookAsNobody[] = "look-nobody";
 /// Of "look": begins the line that gives the object's step.
 inline constexpr char kStep[] = "step";
+/// Saves the session after ReplaceCurrent has put a blurred picture in place of its current one.
+inline constexpr char kReplace[] = "replace";
 
 /// Of "open": begins a line that names a file that a "RESTORE" event named, printed before the report.
 inline constexpr char kTold[] = "told";
@@ -106,13 +108,13 @@ inline ioPath ProjectPath(const ioPath& folder)
 }
 
 /// Large enough that a save takes a while, which gives a kill at a random moment something to hit.
-inline Lumetra::ILumetra::Initializer SetupFor(const ioPath& folder)
+inline Lumetra::ILumetra::Initializer SetupFor(const ioPath& folder, const std::string& sessionName = kSessionName)
 {
     constexpr std::uint32_t kWidth = 900;
     constexpr std::uint32_t kHeight = 600;
     Lumetra::ILumetra::Initializer setup;
     setup.ProductID = "test";
-    setup.SessionName = kSessionName;
+    setup.SessionName = sessionName;
     setup.SessionFolder = SessionFolder(folder);
     setup.File = folder / "photo.png";
     setup.InitialFrame = NoiseFrame(PixFmt::Rgb, kWidth, kHeight);

@@ -10,12 +10,14 @@
 
 #include <Dravik/Core/Files.h>
 #include <Dravik/Proc/Settings/Tone.h>
+#include <Dravik/Tavrin/FormatHelper.h>
 
 #include <gmock/gmock.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace Dravik::Test {
@@ -250,6 +252,68 @@ TEST(SessionFiles, TidyingLeavesALinkThatALedgerNames)
     editor.Open();
     EXPECT_TRUE(std::filesystem::is_symlink((folder / "link").c_str()));
     EXPECT_TRUE((editor.Folder / "target").exists());
+}
+
+/// The start of the names of the temporary files of saves of `target`, which a later save of it removes.
+std::string TemporaryPrefixOf(const std::string& target)
+{
+    std::uint64_t hash = 14695981039346656037ULL; // 64-bit FNV-1a, as the library names them
+    for (const char c : target)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return ".saving-" + std::to_string(hash) + '-';
+}
+
+// A host's generator may give any text. A name that leads out of the folder, that the folder cannot take, or that the
+// library's own files or the ledger's lines would be confused with, is put in the folder under a name of the library's
+// own: nothing is written elsewhere, every save goes through, and the restored session has every step.
+TEST(SessionFiles, RecordNamesFromTheHostsGeneratorStayInTheFolder)
+{
+    struct Case
+    {
+        const char* What;
+        std::function<std::string(int)> Name; ///< Given the number of the call.
+    };
+    const Case kCases[] = {
+        {"a way up", [](int call) { return "../escape-" + std::to_string(call); }},
+        {"a folder below", [](int call) { return "below/frame-" + std::to_string(call); }},
+        {"longer than the folder takes", [](int call) { return std::string(256, 'r') + std::to_string(call); }},
+        {"as long as the folder takes, every time", [](int) { return std::string(255, 'r'); }},
+        {"a line break, which the ledger cannot list", [](int call) { return "frame\n" + std::to_string(call); }},
+        {"a temporary name that the dump's next save removes",
+         [](int call) { return TemporaryPrefixOf("session.json") + std::to_string(call); }},
+    };
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(test.What);
+        Editor editor;
+        editor.Setup.NameGenerator = [&test, call = 0]() mutable { return test.Name(++call); };
+        editor.Setup.InitialFrame = Picture();
+        editor.Open();
+        const Proc::FramePtr negative = Proc::RunEffect(Proc::SettingsEffectNegateVideo(), Picture());
+        for (int step = 0; step < 3; ++step) {
+            editor->ApplyEffect(Negate());
+            EXPECT_NO_THROW(editor->GetIO().SaveSession());
+        }
+        const ioPath folder = editor.Setup.SessionFolder;
+        const std::string ledger = ReadText(folder / "session.records");
+        std::vector<std::string> records;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(editor.Folder.Path().c_str())) {
+            const ioPath path = entry.path().string();
+            EXPECT_TRUE(path == folder || path.parent_path() == folder) << path << " lies outside the session folder";
+            if (const std::string name = path.filename().utf8string();
+                path.parent_path() == folder && !name.ends_with(".json") && !name.ends_with(".records")) {
+                records.push_back(name);
+                EXPECT_THAT(ledger, testing::HasSubstr("+" + name + "\n")) << "a later start could tidy it";
+            }
+        }
+        EXPECT_THAT(records, testing::SizeIs(4));
+
+        EXPECT_THAT(StartAndHearWhatIsKept(editor), IsEmpty());
+        for (int step = 3; step >= 0; --step) {
+            EXPECT_TRUE(SameColors(editor->GetVideo(), step % 2 == 0 ? Picture() : negative)) << "step " << step;
+            editor->Undo();
+        }
+        EXPECT_THAT(editor.Log.Take().ErrorNames(), IsEmpty());
+    }
 }
 
 // The library's own words come first, then the folder that the host gave and the system's reason.

@@ -9,6 +9,7 @@
 #include <Lumetra/Exceptions.h>
 
 #include <Dravik/Proc/Settings/Tone.h>
+#include <Dravik/Tavrin/FormatHelper.h>
 
 #include <gmock/gmock.h>
 
@@ -294,6 +295,48 @@ TEST(Session, AFileSizeLimitFailsTheWritesWithoutKillingTheHost)
     ASSERT_TRUE(outcome.Reported) << "the host died";
     EXPECT_EQ(outcome.Status, static_cast<int>(SessionOutcome::Threw));
     EXPECT_THAT(outcome.Errors, testing::ElementsAre("SWAP"));
+}
+
+// A host duplicates a document by copying its dump, and the copy then names the records of the original. Whichever of
+// the two sessions later cuts a step off, or replaces its current picture, and saves, or has a project opened in its
+// place, the records go from its own dump but are still the other's: deleted, they would cost the other session its
+// picture, and it would be kept aside.
+TEST(Session, RecordsThatACopiedDumpNamesOutliveTheEditsOfEitherSession)
+{
+    constexpr char kCopy[] = "copy";
+    struct Case
+    {
+        const char* What;
+        const char* Stage;
+        const char* Acting; ///< The session whose object, in another process, edits and saves.
+        const char* Other;  ///< The one that is restored afterwards.
+    };
+    const Case kCases[] = {
+        {"the original undoes, adds a step and saves", NameOf(Target::Session), kSessionName, kCopy},
+        {"the original replaces its current picture and saves", kReplace, kSessionName, kCopy},
+        {"the copy undoes, adds a step and saves", NameOf(Target::Session), kCopy, kSessionName},
+        {"a project is opened in place of the original", NameOf(Target::OpenProject), kSessionName, kCopy},
+    };
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(test.What);
+        const TempDir folder;
+        Child(folder.Path(), kPrepare).Finish();
+        WriteText(SessionFolder(folder.Path()) / (std::string(kCopy) + ".json"), ReadText(DumpPath(folder.Path())));
+        EXPECT_EQ(Child(folder.Path(), test.Stage, Action::None, 0, test.Acting).Finish().Status,
+                  static_cast<int>(SessionOutcome::Saved));
+
+        const ILumetra::Initializer setup = SetupFor(folder.Path(), test.Other);
+        EventLog log;
+        const Ptr<ILumetra> other = ILumetra::Create(setup);
+        other->RegisterCoreEventHandler(&log);
+        other->GetIO().FinishSessionRestore();
+        EXPECT_THAT(log.Take().ErrorNames(), IsEmpty()) << "restored, not kept aside";
+        EXPECT_TRUE(
+            SameColors(other->GetVideo(), Proc::RunEffect(Proc::SettingsEffectNegateVideo(), setup.InitialFrame)));
+        other->Undo();
+        EXPECT_THAT(log.Take().ErrorNames(), IsEmpty()) << "the step before is there too";
+        EXPECT_TRUE(SameColors(other->GetVideo(), setup.InitialFrame));
+    }
 }
 
 // Killed at each of its writes, the start that keeps an unrestorable session aside leaves it for the next start to

@@ -1,11 +1,12 @@
 // The child process of the crash tests: edits the session in a folder and saves, while the test fails or kills it.
 //
-// Usage: saver FOLDER
-// prepare|image|project|session|first_session|open_project|open|hold|look|look-nobody|limited|fork-WAY|release-WAY It
-// prints "saving", then one line: the save's status (for a session or a project's opening, a SessionOutcome), the
+// Usage: saver FOLDER STAGE [SESSION], where STAGE is one of
+// prepare|image|project|session|first_session|open_project|open|hold|look|look-nobody|limited|fork-WAY|release-WAY|replace
+// It prints "saving", then one line: the save's status (for a session or a project's opening, a SessionOutcome), the
 // number of calls that changed files so far, the save's time in microseconds, and the names of the error events.
-// "open", "hold", "look", "look-nobody", "limited", "fork-" and "release-" are described with their names in
-// Scenario.h; WAY names a ChildMaker.
+// "open", "hold", "look", "look-nobody", "limited", "fork-", "release-" and "replace" are described with their names in
+// Scenario.h; WAY names a ChildMaker. SESSION names the session in the folder that the stage works on, the scenario's
+// own by default.
 
 #include "durability/Scenario.h"
 #include "support/Children.h"
@@ -253,6 +254,27 @@ int UnderFileSizeLimit(const ioPath& folder)
     return 0;
 }
 
+/// Puts another picture in place of the current one, which nothing brings back, and saves the session.
+int Replace(const ioPath& folder, const std::string& sessionName)
+{
+    const ILumetra::Initializer setup = SetupFor(folder, sessionName);
+    const Ptr<ILumetra> editor = ILumetra::Create(setup);
+    editor->GetIO().FinishSessionRestore();
+    const Conf::FrameInfo size = setup.InitialFrame->GetFrameInfo();
+    editor->ReplaceCurrent(editor->GetSettings(kNoIndex), NoiseFrame(PixFmt::Rgb, size.Width, size.Height, 2), nullptr,
+                           {});
+    std::cout << kSaving << std::endl;
+    const auto start = std::chrono::steady_clock::now();
+    int status = static_cast<int>(SessionOutcome::Saved);
+    try {
+        editor->GetIO().SaveSession();
+    } catch (const Core::IOException&) {
+        status = static_cast<int>(SessionOutcome::Threw);
+    }
+    Report(status, start, {});
+    return 0;
+}
+
 /// The way to make a child that the stage names after `prefix`, if it begins with it.
 const ChildMaker* MakerIn(const std::string& stage, const std::string& prefix)
 {
@@ -262,8 +284,10 @@ const ChildMaker* MakerIn(const std::string& stage, const std::string& prefix)
     return maker == std::end(kChildMakers) ? nullptr : maker;
 }
 
-int Run(const ioPath& folder, const std::string& stage)
+int Run(const ioPath& folder, const std::string& stage, const std::string& sessionName)
 {
+    if (stage == kReplace)
+        return Replace(folder, sessionName);
     if (stage == kOpen)
         return Open(folder);
     if (stage == kHold)
@@ -282,7 +306,7 @@ int Run(const ioPath& folder, const std::string& stage)
         return OpenProject(folder);
 
     EventLog log;
-    const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder));
+    const Ptr<ILumetra> editor = ILumetra::Create(SetupFor(folder, sessionName));
     editor->GetIO().FinishSessionRestore();
     if (stage == kPrepare)
         return Prepare(*editor, folder);
@@ -311,16 +335,16 @@ int Run(const ioPath& folder, const std::string& stage)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
+    if (argc != 3 && argc != 4) {
         std::cerr << "Usage: " << argv[0]
                   << " FOLDER "
                      "prepare|image|project|session|first_session|open_project|open|hold|look|look-nobody|limited|fork-"
-                     "WAY|release-WAY\n";
+                     "WAY|release-WAY|replace [SESSION]\n";
         return 2;
     }
     ::alarm(Dravik::Test::Crash::kTimeLimitSeconds);
     FLAGS_minloglevel = google::GLOG_FATAL;
     FLAGS_logtostderr = true;
     google::InitGoogleLogging(argv[0]);
-    return Dravik::Test::Crash::Run(argv[1], argv[2]);
+    return Dravik::Test::Crash::Run(argv[1], argv[2], argc == 4 ? argv[3] : Dravik::Test::Crash::kSessionName);
 }
