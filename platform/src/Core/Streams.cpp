@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-// The streams over files are in Linux.cpp.
+// The streams over files are in Linux/Files.cpp.
 
 namespace Dravik {
 namespace {
