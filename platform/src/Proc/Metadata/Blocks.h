@@ -44,7 +44,7 @@ inline constexpr std::array<PngColourChunk, 3> kPngColourChunks{{
 /// Never fails: what is damaged is left out.
 Blocks ReadBlocks(Bytes file);
 
-/// `image` comes from one of our encoders. Null for a format without room for metadata.
+/// `image` comes from one of our encoders. Null for a format without room for metadata, or for these.
 Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail);
 
 // What follows is for the code of the single formats.
@@ -61,7 +61,8 @@ std::string CollectIptc(Bytes resources);
 /// The datasets of a list of IPTC up to the first that is damaged or cut short, without the padding behind them.
 Bytes WholeIptc(Bytes iptc);
 
-/// The datasets of both lists, those of `first` first, each that both hold once, and in the order of their records.
+/// The datasets of both lists, those of `first` first, each that both hold once, and in the order of their records. Of
+/// a dataset that may come only once, `first`'s is taken where both have one.
 std::string MergeIptc(Bytes first, Bytes second);
 
 /// The blocks as they should accompany a newly encoded picture.
@@ -74,9 +75,12 @@ void AddPictureSize(Exif& tags, std::uint32_t width, std::uint32_t height);
 void ReadJpegBlocks(Bytes file, Blocks& blocks);
 void ReadPngBlocks(Bytes file, Blocks& blocks);
 void ReadTiffBlocks(Bytes file, Blocks& blocks);
+void ReadBmpBlocks(Bytes file, Blocks& blocks);
 
 Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail);
 Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks);
 Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks);
+/// Only the colour profile: BMP has no place for other metadata.
+Ptr<IBlob> EmbedInBmp(Bytes image, const Blocks& blocks);
 
 } // namespace Dravik::Proc::Metadata
