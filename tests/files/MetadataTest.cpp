@@ -368,6 +368,7 @@ TEST_F(Metadata, AMakerNoteKeepsWhatItsOwnDirectoriesLocateJustPastItsLength)
     const std::string preview = ToText(Encode(NoiseFrame(PixFmt::Rgb, 16, 12), Codec::CODEC_ID_MJPEG));
     const std::size_t previewDirectory = 8 + DirectorySize(3) + 16;
     const std::size_t previewAt = previewDirectory + DirectorySize(2);
+    std::string trailer;
     const auto note = [&](std::size_t) {
         return header +
                MakeDirectory({{0x0001, 7, "0210"},
@@ -376,7 +377,7 @@ TEST_F(Metadata, AMakerNoteKeepsWhatItsOwnDirectoriesLocateJustPastItsLength)
                              8, 0) +
                MakeDirectory({{0x0201, 4, BigEndian(previewAt, 4)}, {0x0202, 4, BigEndian(preview.size(), 4)}},
                              previewDirectory, 0) +
-               preview;
+               preview + trailer;
     };
     const std::size_t stated = header.size() - 8 + previewDirectory - 8; // Half of SensorPixelSize is past it.
     WriteJpeg("a.jpg", MakeExifWithMakerNote("NIKON CORPORATION", stated, note));
@@ -392,6 +393,16 @@ TEST_F(Metadata, AMakerNoteKeepsWhatItsOwnDirectoriesLocateJustPastItsLength)
             EXPECT_EQ(Binary("copy", "-PreviewImage"), preview);
         }
     }
+    // Where the block no longer fits a JPEG file as it was, it is laid out anew around the note, which takes with it
+    // what its own directories locate, but not what nobody locates behind that.
+    trailer = std::string(60000, 'x');
+    WriteJpeg("b.jpg", MakeExifWithMakerNote("NIKON CORPORATION", stated, note));
+    const Ptr<IImageMetadata> metadata = LoadMetadata("b.jpg");
+    metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, "ImageDescription", std::string(6000, 'd'));
+    Write("saved.jpg", metadata->Embed(Encode(Gradient(4, 4), Codec::CODEC_ID_MJPEG), nullptr));
+    EXPECT_EQ(Exif("saved.jpg"), original);
+    EXPECT_EQ(Binary("saved.jpg", "-PreviewImage"), preview);
+    EXPECT_EQ(GetImageTag(LoadMetadata("saved.jpg"), "ImageDescription").size(), 6000U);
 }
 
 /// Cameras of these layouts store what their maker note locates past its stated length, behind other things that the
