@@ -449,20 +449,9 @@ TEST_F(MetadataCopy, Utf16XmpComesIntoACopyAsUtf8)
                                " xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li "
                                "xml:lang='x-default'>Harbour \xC3\x85se \xE2\x82\xAC</rdf:li></rdf:Alt></dc:title>"
                                "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    Write("packet.xml", packet);
     for (const bool big : {false, true}) {
-        // The same packet in UTF-16, character for character.
-        std::string encoded;
-        for (std::size_t at = 0; at < packet.size();) {
-            const auto byte = static_cast<unsigned char>(packet[at]);
-            const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : 3;
-            char32_t c = length == 1 ? byte : byte & (length == 2 ? 0x1F : 0x0F);
-            for (std::size_t i = 1; i < length; ++i)
-                c = c << 6 | (static_cast<unsigned char>(packet[at + i]) & 0x3F);
-            const char high = static_cast<char>(c >> 8);
-            const char low = static_cast<char>(c & 0xFF);
-            encoded += big ? std::string{high, low} : std::string{low, high};
-            at += length;
-        }
+        const std::string encoded = Run("iconv -f UTF-8 -t UTF-16"s + (big ? "BE" : "LE") + " packet.xml");
         const Ptr<IImageMetadata> metadata = ImageMetadata::Create();
         metadata->SetValue(Names::XMP, "", "", encoded);
         for (const char* codecId : kCodecs) {
