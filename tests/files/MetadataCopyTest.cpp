@@ -351,8 +351,12 @@ TEST_F(MetadataCopy, NoCopyCarriesTheLayersOfTheOldPicture)
         "Adobe Photoshop Document Data Block\0008BIMLayr"s + BigEndian(16, 4) + "old layer pixels";
     const std::string resources = "8BIM\x04\x0C\0\0"s + BigEndian(18, 4) + "old thumbnail here";
     Write("layers.bin", layers);
-    Run("convert -size 8x8 gradient:red-blue a.tif && convert a.tif a.png && convert a.tif a.jpg && for f in a.tif "
-        "a.png a.jpg; do exiftool -q -overwrite_original -Make=Acme '-ImageSourceData<=layers.bin' $f; done");
+    Write("long.bin", layers + std::string(100000, 'l'));
+    Run("convert -size 8x8 gradient:red-blue a.tif && convert a.tif a.png && convert a.tif a.jpg && cp a.tif long.tif"
+        " && for f in a.tif a.png a.jpg; do exiftool -q -overwrite_original -Make=Acme '-ImageSourceData<=layers.bin' "
+        "$f; done && exiftool -q -overwrite_original -Make=Acme '-ImageSourceData<=long.bin' long.tif");
+    // Layers far longer than the tags that a TIFF file gives do not take their place, and are not said to.
+    EXPECT_EQ(MetadataWarnings("long.tif"), "");
     WriteJpegWithExif("resources.jpg", MakeExif(
                                            [&](std::size_t exifAt, std::size_t) {
                                                return std::vector<Entry>{{0x010F, 2, "Acme\0"s},
@@ -360,7 +364,7 @@ TEST_F(MetadataCopy, NoCopyCarriesTheLayersOfTheOldPicture)
                                                                          {0x8769, 4, BigEndian(exifAt, 4)}};
                                            },
                                            {{0x829A, 5, BigEndian(1, 4) + BigEndian(60, 4)}}));
-    for (const char* source : {"a.tif", "a.png", "a.jpg", "resources.jpg"}) {
+    for (const char* source : {"a.tif", "long.tif", "a.png", "a.jpg", "resources.jpg"}) {
         ASSERT_EQ(Tags(source, "-IFD0:Make"), "Acme\n") << source;
         for (const char* codecId : kCodecs) {
             SCOPED_TRACE(source + " to "s + codecId);

@@ -17,11 +17,6 @@ namespace {
 constexpr std::size_t kIccHeaderSize = 128;
 constexpr std::size_t kIccColorSpace = 16;
 
-/// Tags of the first directory that hold the old picture itself: Photoshop's layers, and its resources with their
-/// thumbnail. They would show what the picture was, and readers that trust them decode them.
-constexpr ExifKey kImageSourceData{Directory::Image, 0x935C};
-constexpr std::array kOldPicture{kImageSourceData, ExifKey(Tags::kImageResources)};
-
 // What EXIF requires of its own directory, where a copy's lacks it: the version of the standard whose tags the names
 // table lists, that of Flashpix, which has not changed, and the colour space, which a profile gives where there is one.
 constexpr ExifTag kExifVersion{{Directory::Photo, 0x9000}, FieldType::Undefined};
@@ -144,8 +139,8 @@ Blocks FitToPicture(Blocks blocks, std::uint32_t width, std::uint32_t height, bo
     update(Tags::kPixelXDimension, "exif:PixelXDimension", width);
     update(Tags::kPixelYDimension, "exif:PixelYDimension", height);
     blocks.Tags.Erase(Tags::kCompression); // That was the old file's.
-    for (const ExifKey& key : kOldPicture)
-        blocks.Tags.Erase(key);
+    // They would show what the picture was, and readers that trust them decode them.
+    blocks.Tags.EraseIf(HoldsOldPicture);
 
     if (!IsWholeProfile(blocks.IccProfile) || Slice(blocks.IccProfile, kIccColorSpace, 4) != (grey ? "GRAY" : "RGB "))
         blocks.IccProfile.clear();
