@@ -125,9 +125,10 @@ TEST_F(MetadataNames, TheNewerTagsGoByNameOrNumberAndAreWrittenWithTheirOwnTypes
 TEST_F(MetadataNames, WindowsTagsGoByNameOrNumberAsTextAndAreWrittenAsBytes)
 {
     // Windows keeps them in UTF-16 in values of bytes; a host gives and takes them as UTF-8 text, as the others.
-    Run("exiftool -q -overwrite_original '-XPTitle=Harbour Åse' a.jpg");
-    const Ptr<IImageMetadata> metadata = LoadMetadata("a.jpg");
-    EXPECT_EQ(Get(metadata, Names::BLOCK_IMAGE, "XPTitle"), "Harbour Åse");
+    Run("exiftool -q -o xp.jpg '-XPTitle=Harbour Åse' a.jpg");
+    EXPECT_EQ(Get(LoadMetadata("xp.jpg"), Names::BLOCK_IMAGE, "XPTitle"), "Harbour Åse");
+    // A file without them has no type to give them.
+    const Ptr<IImageMetadata>& metadata = m_metadata;
     const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
         {"XPTitle", "0x9C9B", "Quay €", "XPTitle"},    {"XPComment", "0x9C9C", "Evening", "XPComment"},
         {"XPAuthor", "0x9C9D", "Åse", "XPAuthor"},     {"XPKeywords", "0x9C9E", "harbour;boats", "XPKeywords"},
