@@ -41,6 +41,7 @@ void ReadBmpBlocks(Bytes file, Blocks& blocks)
 
 Ptr<IBlob> EmbedInBmp(Bytes image, const Blocks& blocks)
 {
+    // Of what fits the picture, only the profile goes in, and only one for colour: our BMP files are never grey.
     const std::string profile = FitToPicture(blocks, 0, 0, false).IccProfile;
     if (profile.empty())
         return nullptr;
