@@ -124,9 +124,10 @@ TEST_F(Copies, KeepTheResolutionAndUnitThatTheFileStatedAndInventNone)
         {"72 in an unknown unit", "photo.tif",
          gradient + "-density 72 photo.tif && exiftool -q -overwrite_original -n -ResolutionUnit=5 photo.tif",
          odd72 + noJfif, odd72, odd72},
-        // The EXIF that a JPEG copy gains must state a resolution: without a unit, the aspect.
+        // The EXIF that a JPEG copy gains, and a TIFF file, must state a resolution: without a unit, the aspect.
         {"none", "photo.png", gradient + "photo.png",
-         "[IFD0] XResolution: 1\n[IFD0] YResolution: 1\n[IFD0] ResolutionUnit: 1\n" + noJfif, "", ""},
+         "[IFD0] XResolution: 1\n[IFD0] YResolution: 1\n[IFD0] ResolutionUnit: 1\n" + noJfif, "",
+         "[IFD0] XResolution: 1\n[IFD0] YResolution: 1\n[IFD0] ResolutionUnit: 1\n"},
         {"28.346 a centimetre in a JPEG's EXIF", "photo.jpg",
          gradient + "-units PixelsPerInch -density 72 photo.jpg && exiftool -q -overwrite_original"
                     " -XResolution=28.346 -YResolution=28.346 -ResolutionUnit=cm photo.jpg",

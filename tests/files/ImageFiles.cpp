@@ -119,20 +119,38 @@ std::string ImageFiles::LoadError(const std::string& name)
     }
 }
 
-std::string ImageFiles::LoadWarnings(const std::string& name, FramePtr* frame)
+namespace {
+
+/// What the call logs, warnings included.
+std::string Logged(const std::function<void()>& call)
 {
     const std::int32_t level = std::exchange(FLAGS_minloglevel, google::GLOG_WARNING);
     testing::internal::CaptureStderr();
-    FramePtr loaded;
-    try {
-        loaded = Load(name);
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << name << ": " << error.what();
-    }
+    call();
     FLAGS_minloglevel = level;
+    return testing::internal::GetCapturedStderr();
+}
+
+} // namespace
+
+std::string ImageFiles::LoadWarnings(const std::string& name, FramePtr* frame)
+{
+    FramePtr loaded;
+    const std::string logged = Logged([&] {
+        try {
+            loaded = Load(name);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << name << ": " << error.what();
+        }
+    });
     if (frame)
         *frame = loaded;
-    return testing::internal::GetCapturedStderr();
+    return logged;
+}
+
+std::string ImageFiles::MetadataWarnings(const std::string& name) const
+{
+    return Logged([&] { LoadMetadata(name); });
 }
 
 } // namespace Dravik::Test

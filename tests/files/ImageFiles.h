@@ -54,6 +54,9 @@ protected:
     /// What the loader logs of a file that it opens, warnings included.
     std::string LoadWarnings(const std::string& name, Proc::FramePtr* frame = nullptr);
 
+    /// What reading the metadata of a file logs, warnings included.
+    std::string MetadataWarnings(const std::string& name) const;
+
     TempDir m_folder;
     std::vector<PixFmt> m_formats{PixFmt::Bgr, PixFmt::Bgra};
     Ptr<const Codec> m_codec; ///< Of the last file loaded.

@@ -11,6 +11,7 @@ namespace {
 using namespace Proc;
 using namespace std::string_literals;
 using Names = IImageMetadata;
+using testing::Contains;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
@@ -320,7 +321,19 @@ TEST_F(MetadataCopy, CopiesHaveTheTagsThatTheirFormatRequiresOfExif)
     host->SetValue(Names::EXIF, Names::BLOCK_IMAGE, Names::TAG_RESOLUTION_UOM, Names::VAL_RESOLUTION_UOM_PPI);
     Write("host.jpg", host->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr));
     EXPECT_THAT(Warnings("host.jpg"), IsEmpty());
-    for (const char* source : {"camera.jpg", "a.png", "exif.png", "a.tif"}) {
+    // A host that gives a JPEG file without EXIF the values of a camera, which make an EXIF directory; pictures that
+    // state no resolution, with EXIF and without.
+    const Ptr<IImageMetadata> camera = ImageMetadata::Create();
+    camera->SetValue(Names::EXIF, Names::BLOCK_IMAGE, "Make", "Acme");
+    camera->SetValue(Names::EXIF, Names::BLOCK_PHOTO, "ISOSpeedRatings", "400");
+    Write("camera-host.jpg", camera->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_MJPEG), nullptr));
+    EXPECT_THAT(Warnings("camera-host.jpg"), IsEmpty());
+    Write("camera-host.tif", camera->Embed(Encode(Gradient(8, 8), Codec::CODEC_ID_TIFF), nullptr));
+    Run("convert -size 8x8 gradient:red-blue bare.png");
+    Resave("bare.png", "bare.tif", Codec::CODEC_ID_TIFF);
+    for (const char* tiff : {"camera-host.tif", "bare.tif"})
+        EXPECT_EQ(Tags(tiff, "-XResolution -YResolution -ResolutionUnit"), "1\n1\n1\n") << tiff;
+    for (const char* source : {"camera.jpg", "a.png", "exif.png", "a.tif", "bare.png"}) {
         for (const char* codecId : kCodecs) {
             SCOPED_TRACE(source + " to "s + codecId);
             Resave(source, "copy", codecId, Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG));
@@ -331,6 +344,255 @@ TEST_F(MetadataCopy, CopiesHaveTheTagsThatTheirFormatRequiresOfExif)
     }
     Resave("camera.jpg", "copy.jpg", Codec::CODEC_ID_MJPEG);
     EXPECT_EQ(Tags("copy.jpg", "-YCbCrPositioning"), "1\n"); // The camera's missing one was none of ours.
+}
+
+TEST_F(MetadataCopy, NoCopyCarriesTheLayersOfTheOldPicture)
+{
+    // Photoshop keeps its layers in a tag of the first directory, and its resources with their thumbnail in another.
+    const std::string layers =
+        "Adobe Photoshop Document Data Block\0008BIMLayr"s + BigEndian(16, 4) + "old layer pixels";
+    const std::string resources = "8BIM\x04\x0C\0\0"s + BigEndian(18, 4) + "old thumbnail here";
+    Write("layers.bin", layers);
+    Write("long.bin", layers + std::string(100000, 'l'));
+    Run("convert -size 8x8 gradient:red-blue a.tif && convert a.tif a.png && convert a.tif a.jpg && cp a.tif long.tif"
+        " && for f in a.tif a.png a.jpg; do exiftool -q -overwrite_original -Make=Acme '-ImageSourceData<=layers.bin' "
+        "$f; done && exiftool -q -overwrite_original -Make=Acme '-ImageSourceData<=long.bin' long.tif");
+    // Layers far longer than the tags that a TIFF file gives do not take their place, and are not said to.
+    EXPECT_EQ(MetadataWarnings("long.tif"), "");
+    WriteJpegWithExif("resources.jpg", MakeExif(
+                                           [&](std::size_t exifAt, std::size_t) {
+                                               return std::vector<Entry>{{0x010F, 2, "Acme\0"s},
+                                                                         {0x8649, 1, resources},
+                                                                         {0x8769, 4, BigEndian(exifAt, 4)}};
+                                           },
+                                           {{0x829A, 5, BigEndian(1, 4) + BigEndian(60, 4)}}));
+    for (const char* source : {"a.tif", "long.tif", "a.png", "a.jpg", "resources.jpg"}) {
+        ASSERT_EQ(Tags(source, "-IFD0:Make"), "Acme\n") << source;
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId);
+            EXPECT_EQ(Tags("copy", "-IFD0:Make"), "Acme\n");
+            EXPECT_THAT(Warnings("copy"), Not(Contains(HasSubstr("0x935c"))));
+            EXPECT_EQ(Read("copy").find("old layer pixels"), std::string::npos);
+            EXPECT_EQ(Read("copy").find("old thumbnail here"), std::string::npos);
+            EXPECT_EQ(Run("identify copy 2>&1 >/dev/null"), "");
+        }
+    }
+}
+
+TEST_F(MetadataCopy, OnlyJpegCopiesHaveAnInteroperabilityDirectory)
+{
+    // EXIF defines the directory for JPEG files alone; TIFF readers warn of it.
+    Run("convert -size 8x8 gradient:red-blue a.jpg && exiftool -q -overwrite_original -Make=Acme -InteropIndex=R98 "
+        "-ExposureTime=0.004 a.jpg");
+    for (const char* codecId : kCodecs) {
+        SCOPED_TRACE(codecId);
+        Resave("a.jpg", "copy", codecId);
+        const bool tiff = codecId == Codec::CODEC_ID_TIFF;
+        EXPECT_EQ(Tags("copy", "-Make -ExposureTime -InteropIndex"), tiff ? "Acme\n0.004\n" : "Acme\n0.004\nR98\n");
+        EXPECT_THAT(NewWarnings("a.jpg", "copy"), IsEmpty());
+        if (tiff) {
+            EXPECT_EQ(LibtiffWarnings("copy"), "");
+        }
+        Resave("copy", "again.jpg", Codec::CODEC_ID_MJPEG);
+        EXPECT_EQ(Tags("again.jpg", "-InteropIndex"), tiff ? "" : "R98\n");
+    }
+}
+
+TEST_F(MetadataCopy, ATiffCopyHoldsOnceTheIptcDatasetsThatMayComeOnce)
+{
+    // The Photoshop segment and the EXIF each hold a value of datasets that may come once, and keywords, which may
+    // repeat. The segment's values win.
+    const std::string photoshop =
+        MakeIptc(2, {{0, BigEndian(4, 2)}, {5, "Evening"}, {25, "harbour"}, {90, "Oslo"}, {105, "At dusk"}});
+    const std::string exif =
+        MakeIptc(2, {{0, BigEndian(1, 2)}, {5, "Morning"}, {25, "boats"}, {90, "Bergen"}, {105, "At dawn"}});
+    WriteJpeg("a.jpg",
+              Segment('\xE1', "Exif\0\0"s + MakeExif(
+                                                [&](std::size_t exifAt, std::size_t) {
+                                                    return std::vector<Entry>{{0x010F, 2, "Acme\0"s},
+                                                                              {0x83BB, 7, exif},
+                                                                              {0x8769, 4, BigEndian(exifAt, 4)}};
+                                                },
+                                                {{0x829A, 5, BigEndian(1, 4) + BigEndian(60, 4)}})) +
+                  Segment('\xED', "Photoshop 3.0\0"s + MakeIptcResource(photoshop)));
+    Resave("a.jpg", "copy.tif", Codec::CODEC_ID_TIFF);
+    EXPECT_EQ(Run("exiftool -a -s3 -n -sep '|' -IPTC:ApplicationRecordVersion -IPTC:ObjectName -IPTC:Keywords "
+                  "-IPTC:City -IPTC:Headline copy.tif"),
+              "4\nEvening\nharbour|boats\nOslo\nAt dusk\n");
+    EXPECT_THAT(NewWarnings("a.jpg", "copy.tif"), IsEmpty());
+}
+
+TEST_F(MetadataCopy, AnEmptyGpsReferenceKeepsItsTwoCharacters)
+{
+    // Cameras without a fix leave the references empty, and EXIF gives them two characters.
+    const auto first = [](std::size_t gpsAt, std::size_t) {
+        return std::vector<Entry>{{0x010F, 2, "Acme\0"s}, {0x8825, 4, BigEndian(gpsAt, 4)}};
+    };
+    WriteJpegWithExif("a.jpg", MakeExif(first, {{0x0000, 1, "\2\3\0\0"s},
+                                                {0x0001, 2, "\0\0"s},
+                                                {0x0003, 2, "E\0"s},
+                                                {0x0009, 2, "V\0"s},
+                                                {0x0012, 2, "WGS-84\0"s}}));
+    ASSERT_THAT(Warnings("a.jpg"), Not(Contains(HasSubstr("count"))));
+    Resave("a.jpg", "a.tif", Codec::CODEC_ID_TIFF);
+    for (const char* source : {"a.jpg", "a.tif"}) {
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId);
+            EXPECT_THAT(Warnings("copy"), Not(Contains(HasSubstr("count"))));
+            EXPECT_EQ(Tags("copy", "-GPSLongitudeRef -GPSStatus -GPSMapDatum"), "E\nV\nWGS-84\n");
+        }
+    }
+}
+
+TEST_F(MetadataCopy, Utf16XmpComesIntoACopyAsUtf8)
+{
+    // XMP may be in UTF-16 where the format allows it, as a TIFF file does; PNG's text chunk is UTF-8.
+    const std::string packet = "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                               "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+                               " xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li "
+                               "xml:lang='x-default'>Harbour \xC3\x85se \xE2\x82\xAC</rdf:li></rdf:Alt></dc:title>"
+                               "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    Write("packet.xml", packet);
+    for (const bool big : {false, true}) {
+        const std::string encoded = Run("iconv -f UTF-8 -t UTF-16"s + (big ? "BE" : "LE") + " packet.xml");
+        const Ptr<IImageMetadata> metadata = ImageMetadata::Create();
+        metadata->SetValue(Names::XMP, "", "", encoded);
+        for (const char* codecId : kCodecs) {
+            SCOPED_TRACE(codecId + (big ? " big-endian"s : " little-endian"s));
+            Write("copy", metadata->Embed(Encode(Gradient(8, 8), codecId), nullptr));
+            EXPECT_EQ(Tags("copy", "-XMP-dc:Title"), "Harbour \xC3\x85se \xE2\x82\xAC\n");
+            EXPECT_THAT(Read("copy"), HasSubstr(packet.substr(packet.find("<x:xmpmeta"))));
+            EXPECT_THAT(Warnings("copy"), IsEmpty());
+        }
+    }
+}
+
+/// A folder of files such as hosts open: of every format that is read, each with or without each kind of metadata.
+class VariedFiles : public MetadataCopy
+{
+protected:
+    void SetUp() override
+    {
+        const std::string camera = " -Make=Acme -Model=One '-Artist=Ann Berg' -Copyright=Ann -ExposureTime=0.004"
+                                   " -FNumber=2.8 -ISO=400 '-DateTimeOriginal=2024:05:06 07:08:09' -Orientation=6"
+                                   " -UserComment=Evening";
+        const std::string gps = " -GPSLatitude=59.9 -GPSLatitudeRef=N -GPSLongitude=10.7 -GPSLongitudeRef=E"
+                                " -GPSAltitude=12 -GPSAltitudeRef=0";
+        const std::string xmp = " -XMP-dc:Title=Harbour -XMP-dc:Creator=Ann -XMP-dc:Subject=boats -XMP:Rating=3";
+        const std::string iptc = " -IPTC:City=Oslo -IPTC:ObjectName=Harbour -IPTC:Keywords=boats -IPTC:Keywords=sea";
+        const std::string everything = camera + gps + xmp + " -Comment=Evening '-ICC_Profile<=profile.icc'";
+        const std::string texts = " -PNG:Title=Harbour -PNG:Author=Ann -PNG:Copyright=Ann -PNG:Description=Boats"
+                                  " -PNG:Comment=Evening -PNG:Software=Editor '-PNG:CreationTime=2024:05:06 07:08:09'";
+        WriteProfile("profile.icc");
+        Write("long.txt", std::string(70000, 'd'));
+        Write("layers.bin", "Adobe Photoshop Document Data Block\0008BIMLayr"s + BigEndian(16, 4) + "old layer pixels");
+        Run("convert -size 16x12 gradient:red-blue plain.png");
+        // Each made from the plain one of its format by the command after its name, if any.
+        const std::pair<std::string, std::string> files[] = {
+            {"plain.jpg", ""},
+            {"plain.tif", ""},
+            {"plain.bmp", ""},
+            {"plain.pgm", "convert plain.png -colorspace gray plain.pgm"},
+            {"pages.tif", "convert plain.png plain.png plain.png plain.png pages.tif"},
+            {"dense.jpg", "-density 300 -units PixelsPerInch"},
+            {"dense.png", "-density 300 -units PixelsPerInch"},
+            {"dense.tif", "-density 118x59 -units PixelsPerCentimeter"},
+            {"dense.bmp", "-density 72 -units PixelsPerInch"},
+            {"exif.jpg", camera},
+            {"exif.png", camera},
+            {"exif.tif", camera},
+            {"gps.jpg", camera + gps + " -InteropIndex=R98"},
+            {"xmp.jpg", xmp},
+            {"xmp.png", xmp},
+            {"xmp.tif", xmp},
+            {"iptc.jpg", iptc},
+            {"iptc.tif", iptc},
+            {"icc.jpg", "'-ICC_Profile<=profile.icc'"},
+            {"icc.png", "'-ICC_Profile<=profile.icc'"},
+            {"icc.tif", "'-ICC_Profile<=profile.icc'"},
+            {"icc.bmp", "convert plain.png -profile profile.icc icc.bmp"},
+            {"comment.jpg", "-Comment=Evening"},
+            {"texts.png", texts},
+            {"long.png", camera + " '-ImageDescription<=long.txt'"},
+            {"layers.tif", camera + " '-ImageSourceData<=layers.bin'"},
+            {"everything.jpg", everything + iptc + " -InteropIndex=R98"},
+            {"everything.png", everything + texts},
+            {"everything.tif", everything + iptc},
+            {"everything.webp", "cwebp -quiet -metadata all everything.jpg -o everything.webp"},
+        };
+        for (const auto& [name, making] : files) {
+            const std::string plain = "plain" + name.substr(name.find('.'));
+            if (making.starts_with("convert ") || making.starts_with("cwebp "))
+                Run(making);
+            else if (making.starts_with("-density"))
+                Run("convert plain.png " + making + " " + name);
+            else
+                Run("test -e " + plain + " || convert plain.png " + plain +
+                    (name == plain ? "" : "; cp " + plain + " " + name) +
+                    (making.empty() ? "" : " && exiftool -q -q -overwrite_original -n " + making + " " + name));
+            m_sources.push_back(name);
+        }
+        m_sources.emplace_back("plain.png");
+        WriteJpegWithExif(
+            "makernote.jpg",
+            MakeExif(
+                [](std::size_t exifAt, std::size_t) {
+                    return std::vector<Entry>{{0x010F, 2, "Canon\0"s}, {0x8769, 4, BigEndian(exifAt, 4)}};
+                },
+                {{0x829A, 5, BigEndian(1, 4) + BigEndian(60, 4)},
+                 {0x927C, 7, MakeDirectory({{0x0001, 3, BigEndian(5, 2)}, {0x0004, 4, BigEndian(7, 4)}}, 0)}}));
+        // A camera without a fix leaves the references empty.
+        WriteJpegWithExif("nofix.jpg",
+                          MakeExif(
+                              [](std::size_t gpsAt, std::size_t) {
+                                  return std::vector<Entry>{{0x010F, 2, "Acme\0"s}, {0x8825, 4, BigEndian(gpsAt, 4)}};
+                              },
+                              {{0x0000, 1, "\2\3\0\0"s}, {0x0001, 2, "\0\0"s}, {0x0003, 2, "\0\0"s}}));
+        m_sources.insert(m_sources.end(), {"makernote.jpg", "nofix.jpg"});
+    }
+
+    /// An RGB profile that the tools take.
+    void WriteProfile(const std::string& name)
+    {
+        std::string profile(600, '\0');
+        for (std::size_t i = 152; i < profile.size(); ++i)
+            profile[i] = static_cast<char>(i * i >> 7);
+        profile.replace(0, 4, BigEndian(profile.size(), 4));
+        profile.replace(8, 16, "\2\0\0\0mntrRGB XYZ "s);
+        profile.replace(36, 4, "acsp").replace(68, 12, "\0\0\xF6\xD6\0\1\0\0\0\0\xD3\x2D"s);
+        profile.replace(128, 20, "\0\0\0\1priv\0\0\0\x90\0\0\0\x08text"s);
+        Write(name, profile);
+    }
+
+    std::vector<std::string> m_sources;
+};
+
+TEST_F(VariedFiles, CopiesInEveryFormatAddNoWarningToTheOriginals)
+{
+    const std::pair<const char*, const char*> formats[] = {{Codec::CODEC_ID_MJPEG, "jpg"},
+                                                           {Codec::CODEC_ID_PNG, "png"},
+                                                           {Codec::CODEC_ID_TIFF, "tif"},
+                                                           {Codec::CODEC_ID_BMP, "bmp"},
+                                                           {Codec::CODEC_ID_PGM, "pgm"}};
+    // TIFF requires how a position was found, which JPEG does not: a copy cannot say what the original does not.
+    const std::string unknownMethod = "Missing required GPS tag 0x001b GPSProcessingMethod";
+    for (const std::string& source : m_sources) {
+        const std::set<std::string> original = Warnings(source);
+        for (const auto& [codecId, extension] : formats) {
+            SCOPED_TRACE(source + " to " + extension);
+            const std::string copy = "copy-" + source + "." + extension;
+            Resave(source, copy, codecId);
+            std::set<std::string> added;
+            std::ranges::set_difference(Warnings(copy), original, std::inserter(added, added.end()));
+            if (codecId == Codec::CODEC_ID_TIFF)
+                added.erase(unknownMethod);
+            EXPECT_THAT(added, IsEmpty());
+            EXPECT_EQ(Run("identify " + copy + " 2>&1 >/dev/null"), "");
+        }
+    }
 }
 
 TEST_F(MetadataCopy, ABigTiffOriginalKeepsWhatItsClassicTwinKeepsInEveryCopy)

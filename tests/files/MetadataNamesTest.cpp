@@ -9,6 +9,7 @@ using namespace Proc;
 using namespace std::string_literals;
 using Names = IImageMetadata;
 using testing::HasSubstr;
+using testing::Not;
 
 std::string Get(const Ptr<IImageMetadata>& metadata, const std::string& block, const std::string& tag)
 {
@@ -118,6 +119,41 @@ TEST_F(MetadataNames, TheNewerTagsGoByNameOrNumberAndAreWrittenWithTheirOwnTypes
         EXPECT_EQ(Run("exiftool -s -s -n" + tags + " saved.jpg"), expected);
         // Each type is the standard's, or the check says which is not.
         EXPECT_EQ(Run("exiftool -s -s -validate -warning -a saved.jpg"), "Validate: OK\n");
+    }
+}
+
+TEST_F(MetadataNames, WindowsTagsGoByNameOrNumberAsTextAndAreWrittenAsBytes)
+{
+    // Windows keeps them in UTF-16 in values of bytes; a host gives and takes them as UTF-8 text, as the others.
+    Run("exiftool -q -o xp.jpg '-XPTitle=Harbour Åse' a.jpg");
+    EXPECT_EQ(Get(LoadMetadata("xp.jpg"), Names::BLOCK_IMAGE, "XPTitle"), "Harbour Åse");
+    // A file without them has no type to give them.
+    const Ptr<IImageMetadata>& metadata = m_metadata;
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"XPTitle", "0x9C9B", "Quay €", "XPTitle"},    {"XPComment", "0x9C9C", "Evening", "XPComment"},
+        {"XPAuthor", "0x9C9D", "Åse", "XPAuthor"},     {"XPKeywords", "0x9C9E", "harbour;boats", "XPKeywords"},
+        {"XPSubject", "0x9C9F", "Boats", "XPSubject"},
+    };
+    for (const bool byNumber : {false, true}) {
+        SCOPED_TRACE(byNumber ? "by number" : "by name");
+        std::string tags;
+        std::string expected;
+        for (const auto& [name, number, value, reading] : cases) {
+            metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, byNumber ? number : name, value);
+            EXPECT_EQ(Get(metadata, Names::BLOCK_IMAGE, name), value);
+            EXPECT_EQ(Get(metadata, Names::BLOCK_IMAGE, number), value);
+            tags += " -IFD0:"s + reading;
+            expected += reading + ": "s + value + "\n";
+        }
+        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
+            SCOPED_TRACE(codecId);
+            Write("saved", metadata->Embed(Encode(Gradient(4, 4), codecId), nullptr));
+            EXPECT_EQ(Run("exiftool -s -s" + tags + " saved"), expected);
+            EXPECT_THAT(Run("exiftool -s -s -validate -warning -a saved"), Not(HasSubstr("0x9c")));
+            const std::string layout = Run("exiftool -v3 saved");
+            for (const char* tag : {"9c9b", "9c9c", "9c9d", "9c9e", "9c9f"})
+                EXPECT_THAT(layout, testing::ContainsRegex("Tag 0x"s + tag + " \\([0-9]+ bytes, int8u\\["));
+        }
     }
 }
 

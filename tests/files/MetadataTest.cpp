@@ -210,11 +210,13 @@ protected:
     }
 
     /// What exiftool reads of the EXIF, except what a copy rightly changes: the thumbnail, the size, how pixels are
-    /// stored. It tells where a preview is in the file, which holds the block elsewhere; the preview itself must match.
+    /// stored, and the versions and colour space that EXIF requires. It tells where a preview is in the file, which
+    /// holds the block elsewhere; the preview itself must match.
     std::string Exif(const std::string& name)
     {
         return Run("exiftool -a -u -s -n -G1 -MakerNotes:all --PreviewImageStart -ExifIFD:all --ComponentsConfiguration"
-                   " --ExifImageWidth --ExifImageHeight -IFD0:Make -Warning " +
+                   " --ExifImageWidth --ExifImageHeight --ExifVersion --FlashpixVersion --ColorSpace -IFD0:Make"
+                   " -Warning " +
                    name);
     }
 
@@ -246,10 +248,13 @@ TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegPngAndTiff)
         for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
             SCOPED_TRACE(source + " to "s + codecId);
             const bool iptc = iptcSource && codecId != Codec::CODEC_ID_PNG;
+            // Our TIFF files have no interoperability directory, which is for JPEG files.
+            const bool interop = codecId != Codec::CODEC_ID_TIFF && source != "ours.tif"s;
             Resave(source, "saved", codecId);
             EXPECT_EQ(Tags("saved", "-Make -EXIF:Artist -ExposureTime -ExposureCompensation -GPS:GPSLatitude"
                                     " -InteropIndex -XMP:Title -IPTC:City -Warning"),
-                      "Acme\nÅse\n0.004\n-0.5\n59.5\nR98\nHarbour\n"s + (iptc ? "Oslo\n" : ""));
+                      "Acme\nÅse\n0.004\n-0.5\n59.5\n"s + (interop ? "R98\n" : "") + "Harbour\n" +
+                          (iptc ? "Oslo\n" : ""));
             // A TIFF file's EXIF gives no size, which is for compressed data: its own tags give that.
             EXPECT_EQ(Tags("saved", "-EXIF:Orientation -XMP:Orientation -EXIF:ExifImageWidth -XMP:ExifImageWidth"),
                       codecId == Codec::CODEC_ID_TIFF ? "1\n1\n30\n" : "1\n1\n30\n30\n");
@@ -260,6 +265,30 @@ TEST_F(Metadata, SurvivesOpenAndSaveBetweenJpegPngAndTiff)
             }
             EXPECT_EQ(Tags("saved", "'-*Thumbnail*'"), "");
             EXPECT_THAT(Read("saved"), Not(HasSubstr(m_oldThumbnail)));
+        }
+    }
+}
+
+TEST_F(Metadata, ABmpProfileComesIntoEveryCopy)
+{
+    // The fifth header of BMP holds a profile after the pixels; libvips takes it.
+    Write("profile.icc", m_profile);
+    Run("convert -size 8x8 gradient:red-blue -profile profile.icc a.bmp && convert -size 8x8 gradient:red-blue"
+        " -alpha set -channel A -evaluate set 60% -profile profile.icc alpha.bmp");
+    const auto profile = [&](const std::string& name) {
+        Run("vips copy " + name + " profile.png");
+        return Binary("profile.png", "-ICC_Profile");
+    };
+    ASSERT_TRUE(profile("a.bmp") == m_profile);
+    for (const char* source : {"a.bmp", "alpha.bmp"}) {
+        for (const char* codecId :
+             {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF, Codec::CODEC_ID_BMP}) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId);
+            EXPECT_TRUE(profile("copy") == m_profile);
+            Resave("copy", "again.bmp", Codec::CODEC_ID_BMP);
+            EXPECT_TRUE(profile("again.bmp") == m_profile);
+            EXPECT_TRUE(SameColors(Reference("again.bmp"), Load("copy")));
         }
     }
 }
@@ -329,6 +358,51 @@ TEST_F(Metadata, AMakerNoteKeepsTheValuesThatItStoresPastItsLength)
             }
         }
     }
+}
+
+TEST_F(Metadata, AMakerNoteKeepsWhatItsOwnDirectoriesLocateJustPastItsLength)
+{
+    // As a Nikon D1X writes it: the note's length ends within the values of its directory, and the directory of its
+    // preview lies wholly past it. Offsets count from the TIFF header in the note.
+    const std::string header = "Nikon\0\2\x10\0\0MM\0*\0\0\0\x08"s;
+    const std::string preview = ToText(Encode(NoiseFrame(PixFmt::Rgb, 16, 12), Codec::CODEC_ID_MJPEG));
+    const std::size_t previewDirectory = 8 + DirectorySize(3) + 16;
+    const std::size_t previewAt = previewDirectory + DirectorySize(2);
+    std::string trailer;
+    const auto note = [&](std::size_t) {
+        return header +
+               MakeDirectory({{0x0001, 7, "0210"},
+                              {0x0011, 4, BigEndian(previewDirectory, 4)},
+                              {0x009A, 5, BigEndian(59, 4) + BigEndian(10, 4) + BigEndian(439, 4) + BigEndian(100, 4)}},
+                             8, 0) +
+               MakeDirectory({{0x0201, 4, BigEndian(previewAt, 4)}, {0x0202, 4, BigEndian(preview.size(), 4)}},
+                             previewDirectory, 0) +
+               preview + trailer;
+    };
+    const std::size_t stated = header.size() - 8 + previewDirectory - 8; // Half of SensorPixelSize is past it.
+    WriteJpeg("a.jpg", MakeExifWithMakerNote("NIKON CORPORATION", stated, note));
+    const std::string original = Exif("a.jpg");
+    ASSERT_THAT(original, testing::ContainsRegex("SensorPixelSize +: 5.9 4.39\n"));
+    ASSERT_EQ(Binary("a.jpg", "-PreviewImage"), preview);
+    Resave("a.jpg", "a.tif", Codec::CODEC_ID_TIFF);
+    for (const char* source : {"a.jpg", "a.tif"}) {
+        for (const char* codecId : {Codec::CODEC_ID_MJPEG, Codec::CODEC_ID_PNG, Codec::CODEC_ID_TIFF}) {
+            SCOPED_TRACE(source + " to "s + codecId);
+            Resave(source, "copy", codecId, Encode(Gradient(6, 8), Codec::CODEC_ID_MJPEG));
+            EXPECT_EQ(Exif("copy"), original);
+            EXPECT_EQ(Binary("copy", "-PreviewImage"), preview);
+        }
+    }
+    // Where the block no longer fits a JPEG file as it was, it is laid out anew around the note, which takes with it
+    // what its own directories locate, but not what nobody locates behind that.
+    trailer = std::string(60000, 'x');
+    WriteJpeg("b.jpg", MakeExifWithMakerNote("NIKON CORPORATION", stated, note));
+    const Ptr<IImageMetadata> metadata = LoadMetadata("b.jpg");
+    metadata->SetValue(Names::EXIF, Names::BLOCK_IMAGE, "ImageDescription", std::string(6000, 'd'));
+    Write("saved.jpg", metadata->Embed(Encode(Gradient(4, 4), Codec::CODEC_ID_MJPEG), nullptr));
+    EXPECT_EQ(Exif("saved.jpg"), original);
+    EXPECT_EQ(Binary("saved.jpg", "-PreviewImage"), preview);
+    EXPECT_EQ(GetImageTag(LoadMetadata("saved.jpg"), "ImageDescription").size(), 6000U);
 }
 
 /// Cameras of these layouts store what their maker note locates past its stated length, behind other things that the

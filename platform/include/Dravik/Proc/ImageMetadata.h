@@ -20,7 +20,8 @@ public:
     /// A kind with the blocks below: the picture's directory, the EXIF, GPS and interoperability directories. Every
     /// tag that the EXIF standard lists goes by its name there ("Make", "DateTimeOriginal", "UserComment"; the older
     /// "ISOSpeedRatings" too), and any tag by its number ("0x829A"). Numbers are decimal, fractions "n/d", lists
-    /// space-separated; text and undefined values are their bytes.
+    /// space-separated; text and undefined values are their bytes. The Windows tags XPTitle, XPComment, XPAuthor,
+    /// XPKeywords and XPSubject are UTF-8 text, which the file holds as bytes of UTF-16.
     static constexpr char EXIF[] = "Exif";
     static constexpr char BLOCK_IMAGE[] = "Image";
     static constexpr char BLOCK_PHOTO[] = "Photo";
@@ -79,17 +80,20 @@ public:
     /// - JPEG: EXIF with `thumbnail` (a JPEG file, or null), ICC profile, XMP, IPTC and comments;
     /// - PNG: EXIF, ICC profile, XMP and comments, and the gamma, chromaticities, rendering intent and texts of a PNG
     ///   original;
-    /// - TIFF: EXIF, resolution, ICC profile, XMP and IPTC; with EXIF, the file is laid out anew in the EXIF's byte
-    ///   order.
+    /// - TIFF: EXIF without the interoperability directory, which is for JPEG files, resolution, ICC profile, XMP and
+    ///   IPTC; with EXIF, the file is laid out anew in the EXIF's byte order;
+    /// - BMP: the ICC profile.
     ///
     /// Of a PNG original's texts, JPEG and TIFF take Description, Author, Copyright and Software into the EXIF tags
     /// ImageDescription, Artist, Copyright and Software where it lacks them, and JPEG the Comment where there is no
     /// comment.
     ///
-    /// XMP of any length goes in: into a JPEG file as a standard packet and an extension that it names, where one
-    /// segment cannot hold it, and into the others as one packet, a JPEG original's extension included.
+    /// XMP of any length goes in, in UTF-8: into a JPEG file as a standard packet and an extension that it names,
+    /// where one segment cannot hold it, and into the others as one packet, a JPEG original's extension included.
     ///
-    /// Stored pixel dimensions are brought up to date, and a profile of another colour space is left out.
+    /// Stored pixel dimensions are brought up to date, the tags that hold the old picture (Photoshop's layers and
+    /// resources) and a profile of another colour space are left out, and an EXIF directory gets the versions and
+    /// the colour space that EXIF requires where it lacks them.
     ///
     /// What the format has no room for is left out: EXIF values that together are too long for a JPEG segment (the
     /// longest go first, until the rest fits), or a comment or a profile too long for a JPEG file. `leftOut`, unless

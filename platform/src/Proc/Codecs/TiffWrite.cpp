@@ -61,6 +61,12 @@ void WriteTags(TiffFile& tiff, const IDataVideo& frame, const EncodeOptions& opt
         tiff.Set(TIFFTAG_XRESOLUTION, static_cast<double>(options.Dpi));
         tiff.Set(TIFFTAG_YRESOLUTION, static_cast<double>(options.Dpi));
         tiff.Set(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    } else {
+        // TIFF requires a resolution. Square pixels without a unit state none, and invent no density.
+        constexpr double kSquare = 1;
+        tiff.Set(TIFFTAG_XRESOLUTION, kSquare);
+        tiff.Set(TIFFTAG_YRESOLUTION, kSquare);
+        tiff.Set(TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE);
     }
 }
 

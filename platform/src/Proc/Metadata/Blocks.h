@@ -64,7 +64,7 @@ using LeftOut = std::vector<std::string>;
 /// Adds the sentence, and logs it.
 void LeaveOut(LeftOut& leftOut, std::string sentence);
 
-/// `image` comes from one of our encoders. Null for a format without room for metadata.
+/// `image` comes from one of our encoders. Null for a format without room for metadata, or for these.
 Ptr<IBlob> EmbedBlocks(Bytes image, const Blocks& blocks, Bytes thumbnail, LeftOut& leftOut);
 
 // What follows is for the code of the single formats.
@@ -81,7 +81,8 @@ std::string CollectIptc(Bytes resources);
 /// The datasets of a list of IPTC up to the first that is damaged or cut short, without the padding behind them.
 Bytes WholeIptc(Bytes iptc);
 
-/// The datasets of both lists, those of `first` first, each that both hold once, and in the order of their records.
+/// The datasets of both lists, those of `first` first, each that both hold once, and in the order of their records. Of
+/// a dataset that may come only once, `first`'s is taken where both have one.
 std::string MergeIptc(Bytes first, Bytes second);
 
 /// The blocks as they should accompany a newly encoded picture.
@@ -98,9 +99,12 @@ void AddPngTexts(Blocks& blocks, bool comments);
 void ReadJpegBlocks(Bytes file, Blocks& blocks);
 void ReadPngBlocks(Bytes file, Blocks& blocks);
 void ReadTiffBlocks(Bytes file, Blocks& blocks);
+void ReadBmpBlocks(Bytes file, Blocks& blocks);
 
 Ptr<IBlob> EmbedInJpeg(Bytes image, const Blocks& blocks, Bytes thumbnail, LeftOut& leftOut);
 Ptr<IBlob> EmbedInPng(Bytes image, const Blocks& blocks);
 Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks);
+/// Only the colour profile: BMP has no place for other metadata.
+Ptr<IBlob> EmbedInBmp(Bytes image, const Blocks& blocks);
 
 } // namespace Dravik::Proc::Metadata

@@ -62,10 +62,18 @@ inline constexpr ExifTag kResolutionUnit{{Directory::Image, 0x0128}, FieldType::
 inline constexpr ExifTag kXmp{{Directory::Image, 0x02BC}, FieldType::Byte};
 inline constexpr ExifTag kIptc{{Directory::Image, 0x83BB}, FieldType::Undefined};
 inline constexpr ExifTag kImageResources{{Directory::Image, 0x8649}, FieldType::Byte};
+inline constexpr ExifTag kImageSourceData{{Directory::Image, 0x935C}, FieldType::Undefined};
 inline constexpr ExifTag kMakerNote{{Directory::Photo, 0x927C}, FieldType::Undefined};
 inline constexpr ExifTag kPixelXDimension{{Directory::Photo, 0xA002}, FieldType::Long};
 inline constexpr ExifTag kPixelYDimension{{Directory::Photo, 0xA003}, FieldType::Long};
 } // namespace Tags
+
+/// Whether the tag holds the old picture itself, which no copy is to show: Photoshop's layers, and its resources with
+/// their thumbnail.
+inline bool HoldsOldPicture(const ExifKey& key)
+{
+    return key == Tags::kImageSourceData || key == Tags::kImageResources;
+}
 
 /// The tags of an EXIF block, without its thumbnail. Values keep their bytes and their byte order, known or not.
 ///

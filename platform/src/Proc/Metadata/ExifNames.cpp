@@ -40,6 +40,9 @@ constexpr ExifTag Interop(std::uint16_t number, FieldType type)
 
 using enum FieldType;
 
+constexpr std::uint16_t kWindowsTitle = 0x9C9B;
+constexpr std::uint16_t kWindowsSubject = 0x9C9F;
+
 /// Every tag of the tables of the EXIF standard (version 2.32), by the names it gives them, with the type that it
 /// gives first. A tag that an older version named otherwise comes a second time under its old name.
 constexpr NamedTag kStandardTags[] = {
@@ -74,6 +77,12 @@ constexpr NamedTag kStandardTags[] = {
     {"YCbCrPositioning", Image(0x0213, Short)},
     {"ReferenceBlackWhite", Image(0x0214, Rational)},
     {"Copyright", Image(0x8298, Ascii)},
+    // Windows keeps these in UTF-16, little-endian whatever the block's order, as bytes with a terminator.
+    {"XPTitle", Image(kWindowsTitle, Byte)},
+    {"XPComment", Image(0x9C9C, Byte)},
+    {"XPAuthor", Image(0x9C9D, Byte)},
+    {"XPKeywords", Image(0x9C9E, Byte)},
+    {"XPSubject", Image(kWindowsSubject, Byte)},
     {"ExifIFDPointer", Image(0x8769, Long), Access::LaidOut},
     {"GPSInfoIFDPointer", Image(0x8825, Long), Access::LaidOut},
 
@@ -260,6 +269,11 @@ bool IsLaidOutByWriter(const ExifKey& key)
 {
     const NamedTag* standard = FindNamed(key);
     return standard && standard->Use == Access::LaidOut;
+}
+
+bool IsWindowsText(const ExifKey& key)
+{
+    return key.Home == Directory::Image && key.Number >= kWindowsTitle && key.Number <= kWindowsSubject;
 }
 
 } // namespace Dravik::Proc::Metadata

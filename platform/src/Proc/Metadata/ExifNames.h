@@ -17,4 +17,8 @@ std::string TagName(const ExifKey& key);
 /// Whether the tag holds an offset that only a writer can know: of a directory, a strip or a thumbnail.
 bool IsLaidOutByWriter(const ExifKey& key);
 
+/// Whether the tag is one of those in which Windows keeps text as UTF-16 bytes. A host gives and takes them as UTF-8
+/// text, as the other texts.
+bool IsWindowsText(const ExifKey& key);
+
 } // namespace Dravik::Proc::Metadata

@@ -25,9 +25,10 @@ bool IsOwnBlock(const ExifKey& key)
     return key.Home == Directory::Image && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
 }
 
+/// Photoshop's layers may be far longer than the tags that a TIFF file gives: they must not take their place.
 bool IsNotExif(const ExifKey& key)
 {
-    return DescribesStorage(key) || IsOwnBlock(key);
+    return DescribesStorage(key) || IsOwnBlock(key) || HoldsOldPicture(key);
 }
 
 bool IsNotOwnBlock(const ExifKey& key)

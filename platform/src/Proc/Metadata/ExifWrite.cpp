@@ -19,6 +19,14 @@ bool DescribesCompressedData(const ExifKey& key)
     return key.Home == Directory::Photo && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
 }
 
+/// The GPS references, texts of one letter that EXIF gives two characters, the terminator included, even when empty.
+bool IsGpsReference(const ExifKey& key)
+{
+    constexpr std::array<std::uint16_t, 11> kNumbers{0x0001, 0x0003, 0x0009, 0x000A, 0x000C, 0x000E,
+                                                     0x0010, 0x0013, 0x0015, 0x0017, 0x0019};
+    return key.Home == Directory::Gps && std::ranges::find(kNumbers, key.Number) != kNumbers.end();
+}
+
 /// The same value in the other byte order when `from` and `to` differ.
 std::string Reordered(std::string value, FieldType type, ByteOrder from, ByteOrder to)
 {
@@ -215,10 +223,16 @@ std::string Exif::WriteTiff(const Exif& picture, const std::vector<std::uint64_t
 {
     Exif file = *this;
     file.EraseIf([](const ExifKey& key) { return DescribesStorage(key) || DescribesCompressedData(key); });
-    // TIFF readers take a text to its first zero and warn of what follows it, or of a text without one.
-    for (auto& [key, field] : file.m_fields)
-        if (field.Type == FieldType::Ascii)
+    // TIFF readers take a text to its first zero and warn of what follows it, or of a text without one. A GPS
+    // reference keeps its count, which readers check.
+    constexpr std::size_t kGpsReferenceSize = 2;
+    for (auto& [key, field] : file.m_fields) {
+        if (field.Type == FieldType::Ascii) {
             field.Value = field.Value.substr(0, field.Value.find('\0')) + '\0';
+            if (IsGpsReference(key))
+                field.Value.resize(std::max(field.Value.size(), kGpsReferenceSize), '\0');
+        }
+    }
     for (const auto& [key, field] : picture.m_fields)
         file.m_fields.insert_or_assign(key,
                                        Field{field.Type, Reordered(field.Value, field.Type, picture.m_order, m_order)});

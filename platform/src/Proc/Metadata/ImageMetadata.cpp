@@ -3,6 +3,7 @@
 #include "Proc/Codecs/Formats.h"
 #include "Proc/Metadata/Blocks.h"
 #include "Proc/Metadata/ExifNames.h"
+#include "Proc/Metadata/Utf16.h"
 #include "Proc/Metadata/Xmp.h"
 
 #include <Dravik/Core/Exception.h>
@@ -55,11 +56,26 @@ ExifTag FindExifTag(const std::string& block, const std::string& name)
     return *tag;
 }
 
+/// UTF-16 with its terminator, as Windows writes it.
+std::string WindowsText(const std::string& text)
+{
+    const std::optional<std::string> utf16 = Utf8ToUtf16(text, Codecs::ByteOrder::Little);
+    if (!utf16)
+        Fail("\"" + text + "\" is no UTF-8 text");
+    return *utf16 + std::string(2, '\0');
+}
+
 std::optional<std::string> GetText(const Content& content, const std::string& kind, const std::string& block,
                                    const std::string& tag)
 {
-    if (kind == Names::EXIF)
-        return content.Tags.GetText(FindExifTag(block, tag));
+    if (kind == Names::EXIF) {
+        const ExifTag key = FindExifTag(block, tag);
+        if (IsWindowsText(key) && content.Tags.Has(key)) {
+            if (std::optional<std::string> text = Utf16ToUtf8(content.Tags.GetBytes(key), Codecs::ByteOrder::Little))
+                return text;
+        }
+        return content.Tags.GetText(key);
+    }
     if (kind == Names::BASE_INFO_MAIN && block == Names::BASE_INFO && content.BaseInfo.contains(tag))
         return content.BaseInfo.at(tag);
     if (kind == Names::COMMENT && !content.Comments.empty())
@@ -161,7 +177,10 @@ public:
                 Fail("The EXIF tag " + tag + " is laid out by the writer of each file and cannot be set");
             if (key.Type == FieldType::Undefined) // The file knows the type of an uncommon tag better than we do.
                 key.Type = m_content.Tags.GetType(key).value_or(key.Type);
-            m_content.Tags.SetText(key, text);
+            if (IsWindowsText(key))
+                m_content.Tags.SetBytes(key, WindowsText(text));
+            else
+                m_content.Tags.SetText(key, text);
         } else if (kind == BASE_INFO_MAIN && block == BASE_INFO) {
             m_content.BaseInfo[tag] = text;
         } else if (kind == COMMENT) {

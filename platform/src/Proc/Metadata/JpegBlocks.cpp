@@ -7,6 +7,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace Dravik::Proc::Metadata {
@@ -260,6 +261,25 @@ std::vector<Bytes> IptcDatasets(Bytes iptc)
     return datasets;
 }
 
+/// Whether IIM lets the dataset come more than once in a list. Of the two records that hosts write, those that it does
+/// not list may come once; of the others it is not known, and none is dropped.
+bool IsRepeatable(Bytes dataset)
+{
+    constexpr std::uint8_t kEnvelope = 1;
+    constexpr std::uint8_t kApplication = 2;
+    // Destination and product id; then object attributes, subjects, supplemental categories, keywords, location codes
+    // and names, references, by-lines and their titles, contacts and writers.
+    constexpr std::array<std::uint8_t, 2> kEnvelopeRepeatable{5, 50};
+    constexpr std::array<std::uint8_t, 13> kApplicationRepeatable{4, 12, 20, 25, 26, 27, 45, 47, 50, 80, 85, 118, 122};
+    const auto record = static_cast<std::uint8_t>(dataset[1]);
+    const auto number = static_cast<std::uint8_t>(dataset[2]);
+    if (record == kEnvelope)
+        return std::ranges::find(kEnvelopeRepeatable, number) != kEnvelopeRepeatable.end();
+    if (record == kApplication)
+        return std::ranges::find(kApplicationRepeatable, number) != kApplicationRepeatable.end();
+    return true;
+}
+
 } // namespace
 
 Bytes WholeIptc(Bytes iptc)
@@ -273,9 +293,14 @@ Bytes WholeIptc(Bytes iptc)
 std::string MergeIptc(Bytes first, Bytes second)
 {
     std::vector<Bytes> datasets = IptcDatasets(first);
-    for (const Bytes dataset : IptcDatasets(second))
-        if (std::ranges::find(datasets, dataset) == datasets.end())
+    const auto sameKind = [](Bytes one, Bytes other) { return one.substr(1, 2) == other.substr(1, 2); };
+    for (const Bytes dataset : IptcDatasets(second)) {
+        const bool held = IsRepeatable(dataset)
+                              ? std::ranges::find(datasets, dataset) != datasets.end()
+                              : std::ranges::any_of(datasets, [&](Bytes kept) { return sameKind(kept, dataset); });
+        if (!held)
             datasets.push_back(dataset);
+    }
     // Readers expect the records in order; within each, the datasets stay in the order they came.
     std::ranges::stable_sort(datasets, {}, [](Bytes dataset) { return static_cast<std::uint8_t>(dataset[1]); });
     std::string merged;

@@ -31,11 +31,14 @@ struct NoteDirectory
 };
 
 /// The end of the directory with its values, or nothing unless it is sound and each value that stands outside its
-/// entries lies after them and inside the block. That also tells which of the possible layouts a camera chose.
-std::optional<std::uint64_t> DirectoryEnd(Bytes block, const NoteDirectory& directory)
+/// entries lies after them and inside the block. That also tells which of the possible layouts a camera chose. A note
+/// may hold directories of its own, as Nikon's holds that of its preview, which the end takes in with the preview that
+/// they locate: cameras put them past the note's stated length too. Those are followed `depth` levels down.
+std::optional<std::uint64_t> DirectoryEnd(Bytes block, const NoteDirectory& directory, int depth = 1)
 {
     constexpr std::uint32_t kMostEntries = 1000;
     constexpr std::uint32_t kLastType = 13; // The offset of a directory, which stands in its entry.
+    constexpr std::uint32_t kDirectoryType = 13;
 
     const auto& [offset, base, order] = directory;
     if (!Holds(block, offset, 2))
@@ -46,19 +49,35 @@ std::optional<std::uint64_t> DirectoryEnd(Bytes block, const NoteDirectory& dire
     if (count == 0 || count > kMostEntries || !Holds(block, entries, valuesFrom - entries))
         return std::nullopt;
     std::uint64_t end = Holds(block, valuesFrom, 4) ? valuesFrom + 4 : valuesFrom; // Not every camera links a next one.
+    std::optional<std::uint64_t> previewAt;
+    std::optional<std::uint64_t> previewSize;
     for (std::uint64_t entry = entries; entry < valuesFrom; entry += kEntrySize) {
         const std::uint32_t type = ReadInt(block, entry + 2, 2, order);
         if (type == 0 || type > kLastType)
             return std::nullopt;
-        const std::uint64_t size =
-            LayoutOf(static_cast<FieldType>(type)).ItemSize() * ReadInt(block, entry + 4, 4, order);
-        const std::uint64_t value = base + ReadInt(block, entry + 8, 4, order);
+        const std::uint32_t items = ReadInt(block, entry + 4, 4, order);
+        const std::uint64_t size = LayoutOf(static_cast<FieldType>(type)).ItemSize() * items;
+        const std::uint32_t slot = ReadInt(block, entry + 8, 4, order);
+        const std::uint64_t value = base + slot;
+        const auto number = static_cast<std::uint16_t>(ReadInt(block, entry, 2, order));
+        if (number == kThumbnailOffset && items == 1)
+            previewAt = value;
+        if (number == kThumbnailLength && items == 1)
+            previewSize = slot;
+        // An offset of one number may be that of a directory of the note's own, behind the values.
+        if (items == 1 && (type == kDirectoryType || type == static_cast<std::uint32_t>(FieldType::Long)) &&
+            depth > 0 && value >= valuesFrom) {
+            if (const std::optional<std::uint64_t> below = DirectoryEnd(block, {value, base, order}, depth - 1))
+                end = std::max(end, *below);
+        }
         if (size <= kInlineSize)
             continue;
         if (value < valuesFrom || !Holds(block, value, size))
             return std::nullopt;
         end = std::max(end, value + size);
     }
+    if (previewAt && previewSize && Holds(block, *previewAt, *previewSize))
+        end = std::max(end, *previewAt + *previewSize);
     return end;
 }
 

@@ -90,6 +90,8 @@ Ptr<IBlob> EmbedInTiff(Bytes image, const Blocks& blocks)
     TiffFile tiff(out.get());
     const Blocks fitted = SetTags(tiff, blocks);
     Exif tags = fitted.Tags;
+    // EXIF defines the interoperability directory for JPEG files alone, and TIFF readers know no tag that points to it.
+    tags.EraseIf([](const ExifKey& key) { return key.Home == Directory::Interoperability; });
     // They go with the other tags, whose writer lays out values of any length.
     // One tag holds any length, and so the extension of a JPEG original too.
     if (const std::string xmp = MergeXmp(fitted.Xmp, fitted.XmpExtension); !xmp.empty())
