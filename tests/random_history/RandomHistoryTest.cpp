@@ -57,24 +57,12 @@ TEST(RandomHistory, KeepsThePromisesOfTheHeadersOverManySequences)
               << " failed\n";
 }
 
-/// A new kind goes at the end of the table: then every seed still makes the calls that it made, and the new kind's
-/// calls come in between them, whatever their share.
 TEST(RandomHistory, AKindAppendedToTheTableLeavesTheCallsThatTheSeedsMake)
 {
-    const std::vector<std::uint32_t> table = HistoryWeights();
-    const auto added = static_cast<std::uint32_t>(table.size());
-    for (const std::uint32_t weight : {1U, 2U, 12U, 60U}) {
-        std::vector<std::uint32_t> longer = table;
-        longer.push_back(weight);
-        std::size_t drawn = 0;
-        for (std::uint64_t seed = 1; seed <= kCiSeeds; ++seed) {
-            const std::vector calls = HistoryCallsOf(seed, kFewest, kMost, longer);
-            drawn += static_cast<std::size_t>(std::ranges::count(calls, added, &decltype(calls)::value_type::Kind));
-            EXPECT_TRUE(KeepsTheCallsOf(HistoryCallsOf(seed, kFewest, kMost, table), calls, added))
-                << "seed " << seed << ", a new kind of weight " << weight;
-        }
-        EXPECT_GT(drawn, 0U) << "a new kind of weight " << weight << " is never drawn";
-    }
+    ExpectAnAppendedKindToLeaveTheCalls(HistoryWeights(), kCiSeeds,
+                                        [](std::uint64_t seed, const std::vector<std::uint32_t>& table) {
+                                            return HistoryCallsOf(seed, kFewest, kMost, table);
+                                        });
 }
 
 } // namespace

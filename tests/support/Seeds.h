@@ -109,6 +109,29 @@ testing::AssertionResult KeepsTheCallsOf(const std::vector<Call>& before, const 
     return testing::AssertionSuccess();
 }
 
+/// A new kind goes at the end of a driver's `table`: then every one of the seeds 1 to `seeds` still makes the calls
+/// that it made, and the new kind's calls come in between them, whatever their share. `callsOf(seed, table)` draws a
+/// seed's calls by a table of weights.
+template <class CallsOf>
+void ExpectAnAppendedKindToLeaveTheCalls(const std::vector<std::uint32_t>& table, std::uint64_t seeds,
+                                         const CallsOf& callsOf)
+{
+    const auto added = static_cast<std::uint32_t>(table.size());
+    for (const std::uint32_t weight : {1U, 2U, 12U, 60U}) {
+        std::vector<std::uint32_t> longer = table;
+        longer.push_back(weight);
+        std::size_t drawn = 0;
+        for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+            const auto calls = callsOf(seed, longer);
+            drawn += static_cast<std::size_t>(
+                std::ranges::count_if(calls, [&](const auto& call) { return call.Kind == added; }));
+            EXPECT_TRUE(KeepsTheCallsOf(callsOf(seed, table), calls, added))
+                << "seed " << seed << ", a new kind of weight " << weight;
+        }
+        EXPECT_GT(drawn, 0U) << "a new kind of weight " << weight << " is never drawn";
+    }
+}
+
 /// The shortest part of `calls` that still fails by `run` with the same check as `failure`, and that failure. It drops
 /// ever smaller chunks of calls while the check still breaks without them: a failure shows at its call, so what follows
 /// it goes first.
